@@ -1,0 +1,69 @@
+#include "DbError.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+Q_LOGGING_CATEGORY(lcSql, "zuzav.sql", QtWarningMsg)
+
+namespace DbError {
+
+DbFailure classify(const QSqlError &error)
+{
+    if (error.type() == QSqlError::NoError)
+        return DbFailure::None;
+    bool ok = false;
+    // the driver reports primary or extended codes; the low byte is the primary one
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    if (!ok)
+        return DbFailure::Other;
+    switch (code) {
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return DbFailure::Busy;
+    case 13: // SQLITE_FULL
+        return DbFailure::Full;
+    case 8: // SQLITE_READONLY
+        return DbFailure::ReadOnly;
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return DbFailure::Corrupt;
+    case 10: // SQLITE_IOERR
+    case 14: // SQLITE_CANTOPEN
+        return DbFailure::Io;
+    default:
+        return DbFailure::Other;
+    }
+}
+
+QString message(const QSqlError &error, const QString &fallback)
+{
+    switch (classify(error)) {
+    case DbFailure::Busy:
+        return QStringLiteral("另一台工作站正在写入户口数据库，请稍后再试。");
+    case DbFailure::Full:
+        return QStringLiteral("磁盘空间已满，数据没有保存。\r请腾出磁盘空间后再试。");
+    case DbFailure::ReadOnly:
+        return QStringLiteral("户口数据库是只读的（文件或所在文件夹没有写入权限），数据没有保存。");
+    case DbFailure::Corrupt:
+        return QStringLiteral("户口数据库已损坏，读出的数据不完整。\r请从最近的备份（dp日期.back）恢复数据库。");
+    case DbFailure::Io:
+        return QStringLiteral("读写户口数据库时磁盘或网络出错：%1").arg(error.databaseText());
+    case DbFailure::None:
+    case DbFailure::Other:
+        break;
+    }
+    return fallback;
+}
+
+void log(const QString &sql, const QSqlError &error)
+{
+    qCWarning(lcSql).noquote() << "statement failed:" << error.nativeErrorCode() << error.databaseText()
+                               << error.driverText() << "\n  " << sql;
+}
+
+void log(const QSqlQuery &query)
+{
+    log(query.lastQuery(), query.lastError());
+}
+
+} // namespace DbError

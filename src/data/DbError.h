@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QString>
+
+class QSqlError;
+class QSqlQuery;
+
+Q_DECLARE_LOGGING_CATEGORY(lcSql)
+
+// Why a statement failed, as far as the user can do something about it.
+enum class DbFailure {
+    None,
+    Busy, // another workstation holds the write lock
+    Full, // disk or quota full
+    ReadOnly, // file or folder not writable
+    Corrupt, // damaged file (or not a database at all)
+    Io, // the disk or network share failed a read or write
+    Other,
+};
+
+namespace DbError {
+
+DbFailure classify(const QSqlError &error);
+
+// The message for a failed statement: a failure the user can act on gets its
+// own sentence, anything else keeps the screen's own message (fallback).
+QString message(const QSqlError &error, const QString &fallback);
+
+// Logs the statement and SQLite's own text; every failure goes through here.
+void log(const QString &sql, const QSqlError &error);
+void log(const QSqlQuery &query);
+
+} // namespace DbError
