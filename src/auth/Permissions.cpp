@@ -23,7 +23,7 @@ const QList<Entry> &catalogue()
         {"205", QStringLiteral("显示字段选择"), "mi200"},
         {"206", QStringLiteral("保存当前网格"), "mi200"},
         {"207", QStringLiteral("复制"), "mi200"},
-        {"208", QStringLiteral("救助对像簿"), "mi200"},
+        {"208", QStringLiteral("救助对象簿"), "mi200"},
         {"209", QStringLiteral("居民通讯录"), "mi200"},
         {"210", QStringLiteral("家庭档案设置"), "mi200"},
         {"301", QStringLiteral("导出"), "mi300"},

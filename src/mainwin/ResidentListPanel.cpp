@@ -8,9 +8,11 @@
 #include "residents/TDLGzidingyiXZ.h"
 #include "support/Messages.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTimer>
 
 namespace {
 
@@ -79,8 +81,12 @@ ResidentListPanel::ResidentListPanel(QWidget *parent)
     f3->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f3, &QShortcut::activated, ui->BitBtn1, &QPushButton::click);
     connect(ui->SpeedButton2, &QToolButton::clicked, this, &ResidentListPanel::advancedQueryClicked);
-    connect(ui->tvTree, &QTreeWidget::itemDoubleClicked, this, [this] { refreshList(); });
-    connect(ui->tvTree1, &QTreeWidget::itemDoubleClicked, this, [this] { refreshList(); });
+    // The list always shows what the highlighted node of the shown tree says.
+    connect(ui->tvTree, &QTreeWidget::itemSelectionChanged, this, &ResidentListPanel::typeNodeChosen);
+    connect(ui->tvTree1, &QTreeWidget::itemSelectionChanged, this, &ResidentListPanel::ageNodeChosen);
+    connect(ui->rpcTVtree, &QTabWidget::currentChanged, this, [this] { refreshList(); });
+    connect(ui->tvTree, &QTreeWidget::itemDoubleClicked, this, &ResidentListPanel::nodeDoubleClicked);
+    connect(ui->tvTree1, &QTreeWidget::itemDoubleClicked, this, &ResidentListPanel::nodeDoubleClicked);
     connect(ui->ListView1, &QListWidget::currentRowChanged, this, &ResidentListPanel::pickDetailPage);
 
     for (QWidget *w : { static_cast<QWidget *>(ui->CheckBox1), static_cast<QWidget *>(ui->ComboBox1),
@@ -119,7 +125,8 @@ void ResidentListPanel::setupGrids()
             return DataGrid::RowStyle { QColor(Qt::red), palette().color(QPalette::Button) };
         return std::nullopt;
     });
-    g->setSortablePredicate([](const QString &field) { return field.compare(QLatin1String("id"), Qt::CaseInsensitive) != 0; });
+    g->setSortablePredicate(
+        [](const QString &field) { return field.compare(QLatin1String("id"), Qt::CaseInsensitive) != 0; });
     connect(g, &DataGrid::currentRowChanged, this, &ResidentListPanel::currentResidentChanged);
     connect(g, &QAbstractItemView::doubleClicked, this, &ResidentListPanel::residentDoubleClicked);
 
@@ -149,12 +156,15 @@ void ResidentListPanel::firstShowSetup()
 {
     fillChooser();
     try {
+        const QSignalBlocker block(ui->tvTree);
         DataModule::FillTypeTree(ui->tvTree);
     } catch (const DataError &) {
         ShowMess(QStringLiteral("操作失败，请检查数据连接... "), MessError);
     }
-    if (ui->tvTree->topLevelItemCount() > 0)
+    if (ui->tvTree->topLevelItemCount() > 0) {
+        const QSignalBlocker block(ui->tvTree);
         ui->tvTree->setCurrentItem(ui->tvTree->topLevelItem(0));
+    }
     refreshList();
     GridLayouts::LoadGridLayout(ui->DBGridEh1, QStringLiteral("hukoumain"));
     if (ui->DBGridEh1->currentRow() < 0 && rowCount() > 0) {
@@ -209,20 +219,95 @@ bool ResidentListPanel::currentFilter(ResidentStore::Filter &filter)
             filter.householdType = sel.first()->text(0).trimmed();
         return true;
     }
-    const QList<QTreeWidgetItem *> sel = ui->tvTree1->selectedItems();
-    if (sel.isEmpty())
+    if (!m_appliedAge)
         return true;
-    const int number = sel.first()->data(0, Qt::UserRole).toInt();
+    const int number = m_appliedAge->data(0, Qt::UserRole).toInt();
     if (number == AgeAll)
         return true;
     if (number == AgeCustom) {
-        int a = 0, b = 0;
-        if (TDLGzidingyiXZ::AskAgeBand(a, b, this))
-            filter.age = ResidentStore::AgeRange { a, b };
+        filter.age = m_customRange;
         return true;
     }
-    filter.age = ResidentStore::ageBand(sel.first()->text(0));
+    filter.age = ResidentStore::ageBand(m_appliedAge->text(0));
     return filter.age.has_value();
+}
+
+namespace {
+
+QTreeWidgetItem *selectedNode(const QTreeWidget *tree)
+{
+    const QList<QTreeWidgetItem *> sel = tree->selectedItems();
+    return sel.isEmpty() ? nullptr : sel.first();
+}
+
+bool isCustomNode(const QTreeWidgetItem *node)
+{
+    return node && node->data(0, Qt::UserRole).toInt() == ResidentListPanel::AgeCustom;
+}
+
+} // namespace
+
+void ResidentListPanel::typeNodeChosen()
+{
+    if (ui->rpcTVtree->currentIndex() != 0)
+        return;
+    refreshList();
+    m_justApplied = selectedNode(ui->tvTree);
+    m_sinceApplied.start();
+}
+
+void ResidentListPanel::ageNodeChosen()
+{
+    QTreeWidgetItem *node = selectedNode(ui->tvTree1);
+    if (ui->rpcTVtree->currentIndex() != 1 || node == m_appliedAge)
+        return;
+    if (isCustomNode(node)) {
+        // not from inside the tree's mouse handling
+        QTimer::singleShot(0, this, [this] { askCustomRange(false); });
+        return;
+    }
+    m_appliedAge = node;
+    m_customRange.reset();
+    refreshList();
+    m_justApplied = node;
+    m_sinceApplied.start();
+}
+
+void ResidentListPanel::askCustomRange(bool again)
+{
+    QTreeWidgetItem *node = selectedNode(ui->tvTree1);
+    if (!isCustomNode(node) || (node == m_appliedAge && !again))
+        return;
+    int a = 0, b = 0;
+    if (TDLGzidingyiXZ::AskAgeBand(a, b, this)) {
+        m_appliedAge = node;
+        m_customRange = ResidentStore::AgeRange { a, b };
+        refreshList();
+        return;
+    }
+    // Closed: the list keeps its filter, and the tree shows the node it was made with.
+    const QSignalBlocker block(ui->tvTree1);
+    if (m_appliedAge) {
+        ui->tvTree1->setCurrentItem(m_appliedAge);
+    } else {
+        ui->tvTree1->clearSelection();
+        ui->tvTree1->setCurrentItem(nullptr);
+    }
+}
+
+void ResidentListPanel::nodeDoubleClicked(QTreeWidgetItem *node)
+{
+    // the double-click's first click has just applied the node
+    const bool justApplied = node == m_justApplied && m_sinceApplied.isValid()
+        && m_sinceApplied.elapsed() < QApplication::doubleClickInterval();
+    m_justApplied = nullptr;
+    if (justApplied)
+        return;
+    if (isCustomNode(node) && node == m_appliedAge) {
+        QTimer::singleShot(0, this, [this] { askCustomRange(true); });
+        return;
+    }
+    refreshList();
 }
 
 bool ResidentListPanel::refreshList()

@@ -2,6 +2,7 @@
 
 #include "ResidentStore.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -91,6 +92,12 @@ private:
     void currentResidentChanged();
     void showFamily();
     void pickDetailPage(int row);
+    void typeNodeChosen();
+    void ageNodeChosen();
+    // Asks for the custom age range when its node is chosen, or again when the
+    // chosen node is double-clicked; closing the dialog changes nothing.
+    void askCustomRange(bool again);
+    void nodeDoubleClicked(QTreeWidgetItem *node);
     // Builds the filter from the controls; false when the age band has no bounds.
     bool currentFilter(ResidentStore::Filter &filter);
     QString valueText() const;
@@ -106,4 +113,12 @@ private:
     bool m_layoutLoaded = false;
     bool m_switching = false;
     QVariant m_shownMainId;
+    // The age node the list was last made with, and the custom range asked
+    // when that node was chosen.
+    QTreeWidgetItem *m_appliedAge = nullptr;
+    std::optional<ResidentStore::AgeRange> m_customRange;
+    // The node a selection change has just applied, so that the double-click
+    // it began with does not build the same list again.
+    QTreeWidgetItem *m_justApplied = nullptr;
+    QElapsedTimer m_sinceApplied;
 };

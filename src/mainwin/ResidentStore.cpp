@@ -1,27 +1,40 @@
 #include "ResidentStore.h"
 
-#include "data/Database.h"
 #include "data/DataModule.h"
+#include "data/Database.h"
+#include "data/DbError.h"
 #include "support/Messages.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
 
 // Photo bytes stay out of the list: a screenful would read megabytes.
-const char *const kColumns =
-    "select F_ID,F_mainID,F_Code,F_Name,F_HKtype,F_LDcode,F_HScode,F_ZYname,F_HZname,F_HZguanxi,F_SFZcode,"
-    "F_QFwork,F_QFdate,F_CSdate,F_CSaddress,F_sex,F_SG,F_XX,F_JKmem,F_HJaddress,F_MinZu,F_JGaddress,"
-    "F_ZZaddress,F_QTaddress,F_WHchengdu,F_HYmem,F_BYmem,F_ZJxinyang,F_ZZmianmao,F_work,F_workAddress,"
-    "F_memo1,F_QRflag,F_QCflag,F_QRdate,F_OLDaddress,F_QRtype,F_QRreason,F_QCdate,F_NewAddress,F_QCtype,"
-    "F_QCreason,F_WGflag,F_ZXflag,F_SWdate,F_SWreason,F_ZXdate,F_ZXreason,F_ZF1,F_ZF2,F_ZF3,F_ZF4,F_ZF5,"
-    "F_SZ1,F_SZ2,F_SZ3,F_RQ1,F_RQ2,F_RQ3,F_HKcode,F_JSflag,F_HJstatus,F_JTphone,F_Znum,F_Nnum,F_Fnum,"
-    "F_SRprice,F_JJstatus,F_ZStype,F_memo2,F_DBflag,F_SYflag,F_YFflag,F_LLflag,F_LNflag,F_CJflag,"
-    "F_editDate,F_imagePath,F_HKxingzhi,F_JTcode,F_JTaddress from ZuZav where (1=1) ";
+const char *const kColumns
+    = "select F_ID,F_mainID,F_Code,F_Name,F_HKtype,F_LDcode,F_HScode,F_ZYname,F_HZname,F_HZguanxi,F_SFZcode,"
+      "F_QFwork,F_QFdate,F_CSdate,F_CSaddress,F_sex,F_SG,F_XX,F_JKmem,F_HJaddress,F_MinZu,F_JGaddress,"
+      "F_ZZaddress,F_QTaddress,F_WHchengdu,F_HYmem,F_BYmem,F_ZJxinyang,F_ZZmianmao,F_work,F_workAddress,"
+      "F_memo1,F_QRflag,F_QCflag,F_QRdate,F_OLDaddress,F_QRtype,F_QRreason,F_QCdate,F_NewAddress,F_QCtype,"
+      "F_QCreason,F_WGflag,F_ZXflag,F_SWdate,F_SWreason,F_ZXdate,F_ZXreason,F_ZF1,F_ZF2,F_ZF3,F_ZF4,F_ZF5,"
+      "F_SZ1,F_SZ2,F_SZ3,F_RQ1,F_RQ2,F_RQ3,F_HKcode,F_JSflag,F_HJstatus,F_JTphone,F_Znum,F_Nnum,F_Fnum,"
+      "F_SRprice,F_JJstatus,F_ZStype,F_memo2,F_DBflag,F_SYflag,F_YFflag,F_LLflag,F_LNflag,F_CJflag,"
+      "F_editDate,F_imagePath,F_HKxingzhi,F_JTcode,F_JTaddress from ZuZav where (1=1) ";
 
-QString yearStart(int year)
+// The day after today `years` years ago, as stored text: whoever was born
+// before it is at least that old. Beyond the years a stored date can have, a
+// text that sorts before or after every stored date.
+QString dayAfterBirthday(const QDate &today, int years)
 {
-    return QStringLiteral("%1-01-01").arg(qBound(0, year, 9999), 4, 10, QLatin1Char('0'));
+    const QDate d = today.addYears(-qBound(-20000, years, 20000)).addDays(1);
+    if (d.year() < 1)
+        return QStringLiteral("0000-01-01");
+    if (d.year() > 9999)
+        return QStringLiteral(":");
+    return QStringLiteral("%1-%2-%3")
+        .arg(d.year(), 4, 10, QLatin1Char('0'))
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -108,15 +121,13 @@ QString ResidentStore::likeLiteral(const QString &value)
 
 QString ResidentStore::ageCondition(const AgeRange &range, const QDate &today, QVariantList &params)
 {
-    // DateDiff("yyyy") compares calendar years only, so an age between from and to
-    // is a birth year between today's year - to and today's year - from. As a
-    // range on the text the birth-date index serves it; empty and NULL dates fall
-    // outside like DateDiff's NULL, and the null date 1900-08-14 is a year as any.
-    const int year = today.year();
-    params << yearStart(year - range.to);
-    if (year - range.from + 1 > 9999)
-        return QStringLiteral("and F_CSdate >= ? ");
-    params << yearStart(year - range.from + 1);
+    // Age in completed years: at least n when born on or before today n years
+    // ago (QDate moves 29 February to the 28th, so a leap-day child is a year
+    // older on 1 March of other years). Each bound is the first day outside,
+    // so a stored date-time on the last day inside still counts. As a range
+    // on the text the birth-date index serves it; empty and NULL dates fall
+    // outside, and the null date 1900-08-14 is a birthday as any.
+    params << dayAfterBirthday(today, range.to + 1) << dayAfterBirthday(today, range.from);
     return QStringLiteral("and F_CSdate >= ? and F_CSdate < ? ");
 }
 
@@ -139,10 +150,11 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
     // Nearly everyone is not cancelled: searching that flag's index row by row is
     // slower than reading the table, so with a field or type filter the flag is
     // only checked (+), and the index stays for the plain list and age bands.
-    const bool otherFilter = (filter.field >= 0 && filter.field < fieldEntries().size())
-        || !filter.householdType.trimmed().isEmpty();
+    const bool otherFilter
+        = (filter.field >= 0 && filter.field < fieldEntries().size()) || !filter.householdType.trimmed().isEmpty();
     if (!filter.includeCancelled)
-        s.sql += otherFilter && !filter.age ? QStringLiteral("and +F_ZXflag = false ") : QStringLiteral("and F_ZXflag = false ");
+        s.sql += otherFilter && !filter.age ? QStringLiteral("and +F_ZXflag = false ")
+                                            : QStringLiteral("and F_ZXflag = false ");
     return s;
 }
 
@@ -177,7 +189,8 @@ bool ResidentStore::deleteResident(const QVariant &mainId, const QVariant &rowId
         QSqlQuery q;
         if (mainId.isNull()) {
             // without a serial nothing can hang on him: remove just his row
-            ok = t.ok() && Database::exec(q, QStringLiteral("delete from ZuZav where F_ID = ?"), QVariantList { rowId });
+            ok = t.ok()
+                && Database::exec(q, QStringLiteral("delete from ZuZav where F_ID = ?"), QVariantList { rowId });
         } else {
             ok = t.ok()
                 && Database::exec(q, QStringLiteral("delete from ZuZav where F_mainID = ?"), QVariantList { mainId })
@@ -199,6 +212,36 @@ bool ResidentStore::deleteChangeRecord(qint64 id)
 bool ResidentStore::deleteReminder(qint64 id)
 {
     return DataModule::DeleteRecord(QStringLiteral("t_TXrec"), id);
+}
+
+namespace {
+
+const char *const kEmptyRow = " from ZuZav where trim(coalesce(F_code, '')) = '' and trim(coalesce(F_name, '')) = ''";
+
+} // namespace
+
+int ResidentStore::emptyRowCount()
+{
+    const QString sql = QStringLiteral("select count(*)") + QLatin1String(kEmptyRow);
+    QSqlQuery q;
+    if (!Database::exec(q, sql) || !q.next()) {
+        DbError::log(sql, q.lastError());
+        ShowMess(DbError::message(q.lastError(), QStringLiteral("打开操作失败，请检查数据连接... ")), MessError);
+        return -1;
+    }
+    return q.value(0).toInt();
+}
+
+int ResidentStore::clearEmptyRows()
+{
+    const QString sql = QStringLiteral("delete") + QLatin1String(kEmptyRow);
+    QSqlQuery q;
+    if (!Database::exec(q, sql)) {
+        DbError::log(sql, q.lastError());
+        ShowMess(DbError::message(q.lastError(), QStringLiteral("操作失败，请检查数据连接... ")), MessError);
+        return -1;
+    }
+    return q.numRowsAffected();
 }
 
 QString ResidentStore::countText(int rows)

@@ -37,7 +37,7 @@ public:
         int field = -1; // chooser entry 0..27, -1 none
         QString value; // trimmed here
         QString householdType; // empty: every type
-        std::optional<AgeRange> age; // calendar-year difference to today, both included
+        std::optional<AgeRange> age; // completed years today, both included
         bool includeCancelled = false;
     };
 
@@ -53,8 +53,9 @@ public:
     // The bounds of an age-tree node, from its KeyValue row; nothing when the row
     // is missing or a bound is empty.
     static std::optional<AgeRange> ageBand(const QString &nodeText);
-    // The birth-date condition equal to DateDiff("yyyy",F_CSdate,Date()) between
-    // from and to for dates kept as "yyyy-MM-dd", with its two bound values.
+    // The birth-date condition for an age in completed years (birthday
+    // reached) between from and to on the given day, for dates kept as
+    // "yyyy-MM-dd", with its two bound values.
     static QString ageCondition(const AgeRange &range, const QDate &today, QVariantList &params);
 
     // LIKE pattern that matches the value literally (escape character '\').
@@ -68,6 +69,12 @@ public:
     static bool deleteResident(const QVariant &mainId, const QVariant &rowId);
     static bool deleteChangeRecord(qint64 id);
     static bool deleteReminder(qint64 id);
+
+    // Rows without code and name (empty, blank or NULL): how many there are,
+    // and deleting them, which returns how many went; -1 when the statement
+    // failed (the message was shown).
+    static int emptyRowCount();
+    static int clearEmptyRows();
 
     static QString countText(int rows);
     static QString deleteResidentQuestion(const QString &name);

@@ -2,21 +2,23 @@
 
 #include "ui_TFrmMain.h"
 
+#include "DesktopOpener.h"
 #include "ResidentListPanel.h"
+#include "ResidentStore.h"
 #include "TfrmAbout.h"
-#include "auth/TfrmModPass.h"
-#include "auth/TfrmOperGl.h"
-#include "codes/TDLGcodeNewXZ.h"
-#include "codes/TFrmCodeMan.h"
-#include "residents/TfrmHKbiangeEdit.h"
 #include "app/AppPaths.h"
 #include "app/IniFile.h"
 #include "app/Startup.h"
 #include "auth/LoginDialog.h"
 #include "auth/Permissions.h"
+#include "auth/TfrmModPass.h"
+#include "auth/TfrmOperGl.h"
+#include "codes/TDLGcodeNewXZ.h"
+#include "codes/TFrmCodeMan.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/RunValues.h"
+#include "residents/TfrmHKbiangeEdit.h"
 #include "support/Compact.h"
 #include "support/Messages.h"
 
@@ -27,8 +29,8 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,7 +45,6 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 
 namespace {
 const QString kClockFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
@@ -56,9 +57,9 @@ TFrmMain::TFrmMain(QWidget *parent)
     ui->setupUi(this);
     setWindowTitle(Run::AppTitle);
 
-    const QStringList initial = {QStringLiteral(" 当前用户"), QString(), QStringLiteral(" 当前日期时间"), QString(),
-                                 Run::AppTitle};
-    const int widths[] = {70, 120, 100, 160, 0};
+    const QStringList initial
+        = { QStringLiteral(" 当前用户"), QString(), QStringLiteral(" 当前日期时间"), QString(), Run::AppTitle };
+    const int widths[] = { 70, 120, 100, 160, 0 };
     for (int i = 0; i < 5; ++i) {
         auto *l = new QLabel(initial.at(i), this);
         l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
@@ -116,8 +117,8 @@ void TFrmMain::createActions()
 {
     for (const Permissions::Entry &e : Permissions::catalogue())
         newAction(QStringLiteral("Action") + e.code, e.caption);
-    const QStringList mainCaptions = {QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("删除"),
-                                      QStringLiteral("排序..."), QStringLiteral("显示字段选择"), QStringLiteral("保存当前网格")};
+    const QStringList mainCaptions = { QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("删除"),
+        QStringLiteral("排序..."), QStringLiteral("显示字段选择"), QStringLiteral("保存当前网格") };
     for (int i = 0; i < mainCaptions.size(); ++i)
         newAction(QStringLiteral("Action90%1").arg(i + 1), mainCaptions.at(i));
     newAction(QStringLiteral("Action31"), QStringLiteral("导出"));
@@ -138,15 +139,23 @@ void TFrmMain::createActions()
 
     QStyle *s = style();
     const QList<QPair<const char *, QStyle::StandardPixmap>> icons = {
-        {"Action901", QStyle::SP_FileIcon},           {"Action207", QStyle::SP_FileDialogNewFolder},
-        {"Action902", QStyle::SP_FileDialogDetailedView}, {"Action903", QStyle::SP_TrashIcon},
-        {"Action402", QStyle::SP_MessageBoxInformation}, {"Action904", QStyle::SP_ArrowDown},
-        {"Action210", QStyle::SP_DirHomeIcon},        {"Action208", QStyle::SP_DialogHelpButton},
-        {"Action209", QStyle::SP_DriveNetIcon},       {"tbRelogin", QStyle::SP_BrowserReload},
-        {"tbClose", QStyle::SP_DialogCloseButton},    {"Action201", QStyle::SP_FileIcon},
-        {"Action202", QStyle::SP_FileDialogDetailedView}, {"Action203", QStyle::SP_TrashIcon},
-        {"Action204", QStyle::SP_ArrowDown},          {"Action301", QStyle::SP_DialogSaveButton},
-        {"Action31", QStyle::SP_DialogSaveButton},
+        { "Action901", QStyle::SP_FileIcon },
+        { "Action207", QStyle::SP_FileDialogNewFolder },
+        { "Action902", QStyle::SP_FileDialogDetailedView },
+        { "Action903", QStyle::SP_TrashIcon },
+        { "Action402", QStyle::SP_MessageBoxInformation },
+        { "Action904", QStyle::SP_ArrowDown },
+        { "Action210", QStyle::SP_DirHomeIcon },
+        { "Action208", QStyle::SP_DialogHelpButton },
+        { "Action209", QStyle::SP_DriveNetIcon },
+        { "tbRelogin", QStyle::SP_BrowserReload },
+        { "tbClose", QStyle::SP_DialogCloseButton },
+        { "Action201", QStyle::SP_FileIcon },
+        { "Action202", QStyle::SP_FileDialogDetailedView },
+        { "Action203", QStyle::SP_TrashIcon },
+        { "Action204", QStyle::SP_ArrowDown },
+        { "Action301", QStyle::SP_DialogSaveButton },
+        { "Action31", QStyle::SP_DialogSaveButton },
     };
     for (const auto &[name, pix] : icons)
         action(QString::fromLatin1(name))->setIcon(s->standardIcon(pix));
@@ -164,14 +173,18 @@ void TFrmMain::createMenus()
                 m->addAction(action(item));
         }
     };
-    add(ui->mi100, {"Action101", "Action102", "Action103", "-", "Action104", "Action105", "-", "actRelogin", "actExit"});
-    add(ui->mi200, {"Action901", "Action207", "Action902", "Action903", "-", "Action210=家庭档案表", "Action208", "Action209",
-                    "-", "Action904", "Action31", "-", "Action905", "Action906"});
-    add(ui->mi300, {"Action31", "Action302", "-", "Action303", "Action305", "Action304", "Action306", "Action307",
-                    "Action308", "Action309", "Action310", "Action311", "Action312", "Action313"});
-    add(ui->mi400, {"Action401", "Action402", "-", "Action403", "Action404", "Action405", "Action406", "Action407",
-                    "Action408", "Action409", "Action410", "Action411"});
-    add(ui->mi500, {"Action501", "actClearEmpty", "Action502", "Action503", "-", "Action504", "Action505"});
+    add(ui->mi100,
+        { "Action101", "Action102", "Action103", "-", "Action104", "Action105", "-", "actRelogin", "actExit" });
+    add(ui->mi200,
+        { "Action901", "Action207", "Action902", "Action903", "-", "Action210=家庭档案表", "Action208", "Action209",
+            "-", "Action904", "Action31", "-", "Action905", "Action906" });
+    add(ui->mi300,
+        { "Action31", "Action302", "-", "Action303", "Action305", "Action304", "Action306", "Action307", "Action308",
+            "Action309", "Action310", "Action311", "Action312", "Action313" });
+    add(ui->mi400,
+        { "Action401", "Action402", "-", "Action403", "Action404", "Action405", "Action406", "Action407", "Action408",
+            "Action409", "Action410", "Action411" });
+    add(ui->mi500, { "Action501", "actClearEmpty", "Action502", "Action503", "-", "Action504", "Action505" });
 
     auto toggle = [this](const QString &name, const QString &caption, std::function<void(bool)> apply) {
         auto *a = new QAction(caption, this);
@@ -181,15 +194,17 @@ void TFrmMain::createMenus()
         connect(a, &QAction::toggled, this, std::move(apply));
         ui->N9->addAction(a);
     };
-    toggle(QStringLiteral("actViewToolbar"), QStringLiteral("工具栏"), [this](bool on) { ui->ToolBar1->setVisible(on); });
+    toggle(
+        QStringLiteral("actViewToolbar"), QStringLiteral("工具栏"), [this](bool on) { ui->ToolBar1->setVisible(on); });
     toggle(QStringLiteral("actViewTree"), QStringLiteral("导航树"), [this](bool on) {
         if (m_list)
             m_list->setTreePanelVisible(on);
     });
-    toggle(QStringLiteral("actViewStatus"), QStringLiteral("状态栏"), [this](bool on) { ui->StatusBar1->setVisible(on); });
+    toggle(
+        QStringLiteral("actViewStatus"), QStringLiteral("状态栏"), [this](bool on) { ui->StatusBar1->setVisible(on); });
 
-    add(ui->N45, {"actCalc", "actNotepad"});
-    add(ui->nFz, {"actHelp", "actTip", "actFaq", "-", "actReadme", "actWhatsNew", "-", "actAbout", "actWebsite"});
+    add(ui->N45, { "actCalc", "actNotepad" });
+    add(ui->nFz, { "actHelp", "actTip", "actFaq", "-", "actReadme", "actWhatsNew", "-", "actAbout", "actWebsite" });
 }
 
 void TFrmMain::createToolBar()
@@ -198,10 +213,10 @@ void TFrmMain::createToolBar()
     tb->addAction(action(QStringLiteral("tbRelogin")));
     tb->addSeparator();
     tb->addAction(proxy(action(QStringLiteral("Action210")), QStringLiteral("家庭档案")));
-    tb->addAction(proxy(action(QStringLiteral("Action208")), QStringLiteral("救助对像")));
+    tb->addAction(proxy(action(QStringLiteral("Action208")), QStringLiteral("救助对象")));
     tb->addAction(proxy(action(QStringLiteral("Action209")), QStringLiteral("通讯录")));
     tb->addSeparator();
-    for (const char *n : {"Action901", "Action207", "Action902", "Action903"})
+    for (const char *n : { "Action901", "Action207", "Action902", "Action903" })
         tb->addAction(action(QString::fromLatin1(n)));
     tb->addSeparator();
     tb->addAction(action(QStringLiteral("Action402")));
@@ -233,7 +248,8 @@ void TFrmMain::createHandlers()
     m_handlers.insert(QStringLiteral("Action504"), [this] { compactDatabase(); });
     m_handlers.insert(QStringLiteral("actClearEmpty"), [this] { clearEmptyRows(); });
     m_handlers.insert(QStringLiteral("actCalc"), [this] { runTool(calculatorPrograms(), QStringLiteral("计算器")); });
-    m_handlers.insert(QStringLiteral("actNotepad"), [this] { runTool(editorPrograms(), QStringLiteral("文本编辑器")); });
+    m_handlers.insert(
+        QStringLiteral("actNotepad"), [this] { runTool(editorPrograms(), QStringLiteral("文本编辑器")); });
     m_handlers.insert(QStringLiteral("actHelp"), [this] { openHelpFile(QStringLiteral("help/index.html")); });
     m_handlers.insert(QStringLiteral("actFaq"), [] {}); // a heading in the menu, no command
     m_handlers.insert(QStringLiteral("actTip"), [] {});
@@ -310,7 +326,7 @@ void TFrmMain::firstShow()
     m_shown = true;
     // Dates are always shown and compared as yyyy-MM-dd, whatever the locale says.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    setWindowTitle(Run::ProductTitle + Run::ProductVersion);
+    setWindowTitle(Run::ProductTitle.trimmed() + QLatin1Char(' ') + Run::ProductVersion.trimmed());
     setStatusPanel(1, QLatin1Char(' ') + Run::CurrentOperator);
     updateClock();
 
@@ -330,7 +346,8 @@ void TFrmMain::relogin(bool fromToolbar)
 
 void TFrmMain::closeEvent(QCloseEvent *e)
 {
-    if (ShowMess(QStringLiteral("真的要退出“") + Run::ProductTitle + QStringLiteral("”软件吗？"), MessQuestion) == MessOk)
+    if (ShowMess(QStringLiteral("真的要退出“") + Run::ProductTitle.trimmed() + QStringLiteral("”吗？"), MessQuestion)
+        == MessOk)
         e->accept();
     else
         e->ignore();
@@ -368,15 +385,15 @@ bool TFrmMain::eventFilter(QObject *watched, QEvent *e)
 
 QStringList TFrmMain::calculatorPrograms()
 {
-    return {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"), QStringLiteral("mate-calc"),
-            QStringLiteral("galculator"), QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")};
+    return { QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"), QStringLiteral("mate-calc"),
+        QStringLiteral("galculator"), QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc") };
 }
 
 QStringList TFrmMain::editorPrograms()
 {
-    return {QStringLiteral("gnome-text-editor"), QStringLiteral("gedit"), QStringLiteral("kate"), QStringLiteral("kwrite"),
-            QStringLiteral("mousepad"), QStringLiteral("pluma"), QStringLiteral("xed"), QStringLiteral("featherpad"),
-            QStringLiteral("leafpad")};
+    return { QStringLiteral("gnome-text-editor"), QStringLiteral("gedit"), QStringLiteral("kate"),
+        QStringLiteral("kwrite"), QStringLiteral("mousepad"), QStringLiteral("pluma"), QStringLiteral("xed"),
+        QStringLiteral("featherpad"), QStringLiteral("leafpad") };
 }
 
 void TFrmMain::runTool(const QStringList &programs, const QString &what)
@@ -393,11 +410,13 @@ void TFrmMain::openHelpFile(const QString &file)
 {
     const QString path = AppPaths::programFolder() + file;
     if (!QFileInfo::exists(path)) {
-        ShowMess(QStringLiteral("找不到文件 %1").arg(path), MessWarning);
+        ShowMess(QStringLiteral("找不到文件 %1").arg(QDir::toNativeSeparators(path)), MessWarning);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        ShowMess(QStringLiteral("没有可以打开此文件的程序，文件位于：\n%1").arg(path), MessInfo);
+    if (!DesktopOpener::openFile(path))
+        ShowMess(
+            QStringLiteral("没有可以打开此文件的程序，请自行打开，文件位于：\n%1").arg(QDir::toNativeSeparators(path)),
+            MessInfo);
 }
 
 void TFrmMain::showAbout()
@@ -408,8 +427,21 @@ void TFrmMain::showAbout()
 
 void TFrmMain::clearEmptyRows()
 {
-    if (DataModule::ExecSql(QStringLiteral("delete from ZuZav where F_code = '' and F_name = '' ")))
-        emit listRebuildRequested();
+    const int rows = ResidentStore::emptyRowCount();
+    if (rows < 0)
+        return;
+    if (rows == 0) {
+        ShowMess(QStringLiteral("没有编号和姓名都为空的户口记录。"), MessInfo);
+        return;
+    }
+    if (ShowMess(QStringLiteral("编号和姓名都为空的户口记录共有 %1 条，真的要删除吗？").arg(rows), MessQuestion)
+        != MessOk)
+        return;
+    const int removed = ResidentStore::clearEmptyRows();
+    if (removed < 0)
+        return;
+    emit listRebuildRequested();
+    ShowMess(QStringLiteral("已删除 %1 条户口空行。").arg(removed), MessInfo);
 }
 
 void TFrmMain::compactDatabase()

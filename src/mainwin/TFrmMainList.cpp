@@ -21,15 +21,14 @@
 
 namespace {
 
-const char *const kReportTemplates[] = {"frHkXianqing", "frHkBianGeng", "frHkList",   "frHkDengJiBiao",
-                                        "frHkFenLei",   "frHKreport1",  "frHKreport2", "frHKreport3",
-                                        "frHKreport4",  "frHKreport5",  "frHKreport6"};
+const char *const kReportTemplates[] = { "frHkXianqing", "frHkBianGeng", "frHkList", "frHkDengJiBiao", "frHkFenLei",
+    "frHKreport1", "frHKreport2", "frHKreport3", "frHKreport4", "frHKreport5", "frHKreport6" };
 
 void popupFor(QWidget *w, QMenu *menu)
 {
     w->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(w, &QWidget::customContextMenuRequested, menu,
-                     [w, menu](const QPoint &p) { menu->popup(w->mapToGlobal(p)); });
+    QObject::connect(
+        w, &QWidget::customContextMenuRequested, menu, [w, menu](const QPoint &p) { menu->popup(w->mapToGlobal(p)); });
 }
 
 // The resident editor walks and reopens the main list through this.
@@ -57,8 +56,10 @@ void TFrmMain::createListPanel()
     m_list = new ResidentListPanel(this);
     centralWidget()->layout()->addWidget(m_list);
     connect(this, &TFrmMain::listRebuildRequested, m_list, [this] { m_list->refreshList(); });
-    connect(m_list, &ResidentListPanel::residentDoubleClicked, this, [this] { runIfVisible(QStringLiteral("Action902")); });
-    connect(m_list, &ResidentListPanel::detailDoubleClicked, this, [this] { runIfVisible(QStringLiteral("Action202")); });
+    connect(
+        m_list, &ResidentListPanel::residentDoubleClicked, this, [this] { runIfVisible(QStringLiteral("Action902")); });
+    connect(
+        m_list, &ResidentListPanel::detailDoubleClicked, this, [this] { runIfVisible(QStringLiteral("Action202")); });
     if (QAction *tree = findChild<QAction *>(QStringLiteral("actViewTree"))) {
         connect(m_list, &ResidentListPanel::treePanelVisibilityChanged, tree, [tree](bool on) {
             const QSignalBlocker block(tree);
@@ -67,18 +68,20 @@ void TFrmMain::createListPanel()
     }
 
     QToolBar *detailBar = m_list->detailToolBar();
-    for (const char *n : {"Action201", "Action202", "Action203", "Action204", "Action301"})
+    for (const char *n : { "Action201", "Action202", "Action203", "Action204", "Action301" })
         detailBar->addAction(action(QString::fromLatin1(n)));
 
     auto *popup1 = new QMenu(this);
     popup1->setObjectName(QStringLiteral("PopupMenu1"));
-    for (const char *n : {"Action901", "Action207", "Action902", "Action903", "-", "Action904", "Action31", "Action905", "Action906"})
+    for (const char *n :
+        { "Action901", "Action207", "Action902", "Action903", "-", "Action904", "Action31", "Action905", "Action906" })
         n[0] == '-' ? (void)popup1->addSeparator() : popup1->addAction(action(QString::fromLatin1(n)));
     popupFor(m_list->grid(), popup1);
 
     auto *popup4 = new QMenu(this);
     popup4->setObjectName(QStringLiteral("PopupMenu4"));
-    for (const char *n : {"Action201", "Action202", "Action203", "-", "Action204", "Action301", "Action205", "Action206"})
+    for (const char *n :
+        { "Action201", "Action202", "Action203", "-", "Action204", "Action301", "Action205", "Action206" })
         n[0] == '-' ? (void)popup4->addSeparator() : popup4->addAction(action(QString::fromLatin1(n)));
     popupFor(m_list->detailGrid1(), popup4);
     popupFor(m_list->detailGrid3(), popup4);
@@ -92,6 +95,7 @@ Reports::MainSources TFrmMain::reportSources() const
     s.residents = m_list->listModel();
     s.currentRow = qMax(0, m_list->grid()->currentRow());
     s.listSql = m_list->listSql();
+    s.listParams = m_list->listParams();
     return s;
 }
 
@@ -111,7 +115,7 @@ void TFrmMain::createListHandlers()
     });
     m_handlers.insert(QStringLiteral("Action902"), [this] {
         if (m_list->rowCount() == 0) {
-            ShowMess(QStringLiteral("此表为空，没有客户记录需要修改！"), MessError);
+            ShowMess(QStringLiteral("此表为空，没有户口记录需要修改！"), MessError);
             return;
         }
         ListPanelCursor cursor(m_list);
@@ -134,9 +138,8 @@ void TFrmMain::createListHandlers()
         if (ShowMess(QStringLiteral("真的要保存当前网格设置吗？"), MessQuestion) == MessOk)
             GridLayouts::SaveGridLayout(m_list->grid(), QStringLiteral("hukoumain"));
     });
-    m_handlers.insert(QStringLiteral("Action31"), [this] {
-        GridExport::ExportGridToExcel(m_list->grid(), QStringLiteral("户口档案管理资料"), true);
-    });
+    m_handlers.insert(QStringLiteral("Action31"),
+        [this] { GridExport::ExportGridToExcel(m_list->grid(), QStringLiteral("户口档案管理资料"), true); });
     m_handlers.insert(QStringLiteral("Action302"), [this] {
         TFrmReportGl chooser(reportSources(), this);
         chooser.exec();
@@ -156,13 +159,15 @@ void TFrmMain::detailAdd()
     if (page != 1 && page != 3)
         return;
     if (m_list->rowCount() == 0) {
-        ShowMess(page == 1 ? QStringLiteral("请先选择要增加变更记录的户口！") : QStringLiteral("请先选择要增加提醒事务的户口！"),
-                 MessInfo);
+        ShowMess(page == 1 ? QStringLiteral("请先选择要增加变更记录的户口！")
+                           : QStringLiteral("请先选择要增加提醒事务的户口！"),
+            MessInfo);
         m_list->grid()->setFocus();
         return;
     }
     if (page == 1) {
-        TfrmHKbiangeEdit editor(m_list->detailGrid1(), [this](const QString &f) { return m_list->currentValue(f); }, this);
+        TfrmHKbiangeEdit editor(
+            m_list->detailGrid1(), [this](const QString &f) { return m_list->currentValue(f); }, this);
         editor.ShowEditor(0);
     } else {
         ShowMess(QStringLiteral("此功能尚未完成"), MessInfo);
@@ -177,7 +182,8 @@ void TFrmMain::detailEdit()
             ShowMess(QStringLiteral("此表为空，没有户口变更记录需要修改！"), MessError);
             return;
         }
-        TfrmHKbiangeEdit editor(m_list->detailGrid1(), [this](const QString &f) { return m_list->currentValue(f); }, this);
+        TfrmHKbiangeEdit editor(
+            m_list->detailGrid1(), [this](const QString &f) { return m_list->currentValue(f); }, this);
         editor.ShowEditor(1);
     } else if (page == 3) {
         if (m_list->detailModel3()->rowCount() == 0) {

@@ -164,7 +164,7 @@ bool previewMainTemplate(const QString &name, const MainSources &sources, QWidge
     bindMainWindow(*report, sources);
     if (name.compare(QStringLiteral("frHkFenLei"), Qt::CaseInsensitive) == 0)
         report->bind(QStringLiteral("frxDM"),
-            ModelDataSet::fromSql(sources.listSql + QStringLiteral(" order by F_HKtype, F_code")));
+            ModelDataSet::fromSql(sources.listSql + QStringLiteral(" order by F_HKtype, F_code"), sources.listParams));
     return previewReport(report, parent);
 }
 

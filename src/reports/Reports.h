@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 
@@ -24,12 +25,14 @@ QString templatePath(const QString &name);
 // The main window's data sets: frxMain on its resident list as shown (rows
 // in displayed order, currentRow the selected one), frxDetail1 (change
 // records) and frxDetail3 (reminders) following each resident by F_mainID,
-// frxDetail2 on t_ZXrec. listSql is the list statement without its ordering.
+// frxDetail2 on t_ZXrec. listSql is the list statement without its ordering,
+// listParams the values bound to it.
 struct MainSources
 {
     SqlRowModel *residents = nullptr;
     int currentRow = 0;
     QString listSql;
+    QVariantList listParams;
 };
 void bindMainWindow(Rpt::Report &report, const MainSources &sources);
 // frxSysInfo, the community's own row; every report has it.

@@ -241,7 +241,7 @@ void TestStartup::mainWindowStatusBarAndCaption()
     QCOMPARE(main.statusPanel(2), QStringLiteral(" 当前日期时间"));
     QCOMPARE(main.statusPanel(4), QStringLiteral("岚舟户口管理软件(社区版)"));
     main.firstShow();
-    QCOMPARE(main.windowTitle(), QStringLiteral("岚舟户口管理软件 v1.85(社区版) "));
+    QCOMPARE(main.windowTitle(), QStringLiteral("岚舟户口管理软件 v1.85(社区版)"));
     QCOMPARE(main.statusPanel(1), QStringLiteral(" admin"));
     QVERIFY(QRegularExpression(QStringLiteral("^ \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(main.statusPanel(3)).hasMatch());
     // the clock moves on by itself
@@ -269,7 +269,7 @@ void TestStartup::exitQuestion()
     MessageRecorder rec;
     rec.answers = {answer};
     QTest::keyClick(&main, Qt::Key_Escape);
-    QCOMPARE(rec.texts(), QStringList{QStringLiteral("真的要退出“岚舟户口管理软件 ”软件吗？")});
+    QCOMPARE(rec.texts(), QStringList{QStringLiteral("真的要退出“岚舟户口管理软件”吗？")});
     QCOMPARE(main.isVisible(), !closed);
 }
 

@@ -41,9 +41,10 @@ int count(const QString &sql, const QVariant &params = {})
     return Database::exec(q, sql, params) && q.next() ? q.value(0).toInt() : -1;
 }
 
-QString yearsAgo(int years, const char *monthDay)
+// The birth date of someone who is `years` old today, moved by `days`.
+QString bornYearsAgo(int years, int days = 0)
 {
-    return QStringLiteral("%1-%2").arg(QDate::currentDate().year() - years).arg(QLatin1String(monthDay));
+    return QDate::currentDate().addYears(-years).addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 // Seven persons; 钱七 has no code, 赵六 is cancelled, birth dates cover the null
@@ -55,24 +56,25 @@ void addResidents()
         "F_minZu,F_HKxingzhi,F_XX,F_HZname,F_ZZaddress,F_QFdate) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     const QVariant null;
     const QList<QVariantList> rows = {
-        { 3, "00000003", "张三", "男", "非农业家庭户口", yearsAgo(15, "06-01"), 0, "户主", "100%纯", "1栋", "汉族",
+        { 3, "00000003", "张三", "男", "非农业家庭户口", bornYearsAgo(15, -100), 0, "户主", "100%纯", "1栋", "汉族",
             "常住户口", "A型", "张大", "幸福路1号", "1901-08-14" },
-        { 1, "00000001", "李四", "女", "农业家庭户口", yearsAgo(40, "01-01"), 0, "妻", "O'Brien", "2栋", "回族",
+        { 1, "00000001", "李四", "女", "农业家庭户口", bornYearsAgo(50, 1), 0, "妻", "O'Brien", "2栋", "回族",
             "暂住户口", "AB型", "李大", "幸福路2号", "2001-03-04" },
-        { 2, "00000002", "王张伟", "男", "非农业家庭户口", yearsAgo(70, "12-31"), 0, "子", "a_b", "3栋", "汉族",
+        { 2, "00000002", "王张伟", "男", "非农业家庭户口", bornYearsAgo(70), 0, "子", "a_b", "3栋", "汉族",
             "非常住户口", "A型RH阴性", "王大", "幸福路3号", "1900-08-14" },
-        { 4, "00000004", "赵六", "女", "居民家庭户口", yearsAgo(5, "03-03"), 1, "女", "", "1栋", "汉族", "常住户口",
+        { 4, "00000004", "赵六", "女", "居民家庭户口", bornYearsAgo(5, -30), 1, "女", "", "1栋", "汉族", "常住户口",
             "O型", "赵大", "", "1900-08-14" },
         { 5, null, "钱七", "女", "集体户口", "", 0, "长女", "axb", "4栋", "汉族", "常住户口", "B型", "钱大", "", "" },
-        { 6, "00000005", "孙八", null, "非农业家庭户口", "1900-08-14", 0, "女", "50%", "5栋", "满族", "常住户口",
-            "O型", "孙大", "", "" },
-        { 7, "00000006", "周九", "男", "农业家庭户口", null, 0, "子", "back\\slash", "5栋", "汉族", "常住户口",
-            "B型", "周大", "", "" },
+        { 6, "00000005", "孙八", null, "非农业家庭户口", "1900-08-14", 0, "女", "50%", "5栋", "满族", "常住户口", "O型",
+            "孙大", "", "" },
+        { 7, "00000006", "周九", "男", "农业家庭户口", null, 0, "子", "back\\slash", "5栋", "汉族", "常住户口", "B型",
+            "周大", "", "" },
     };
     for (const QVariantList &r : rows) {
         QVariantList values;
         for (const QVariant &v : r)
-            values << (v.typeId() == QMetaType::Char || v.typeId() == QMetaType::QByteArray ? QVariant(v.toString()) : v);
+            values << (v.typeId() == QMetaType::Char || v.typeId() == QMetaType::QByteArray ? QVariant(v.toString())
+                                                                                            : v);
         exec(sql, values);
     }
 }
@@ -90,7 +92,6 @@ void addDetails()
     exec(reminder, QVariantList { 3, "2030-02-02", "体检", "2024-02-05" });
 }
 
-
 QStringList names(const ResidentListPanel &p)
 {
     QStringList out;
@@ -105,6 +106,19 @@ QTreeWidgetItem *node(QTreeWidget *tree, const QString &text)
     if (found.isEmpty())
         qFatal("no node %s", qPrintable(text));
     return found.first();
+}
+
+void clickNode(QTreeWidget *tree, const QString &text)
+{
+    QTreeWidgetItem *item = node(tree, text);
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+}
+
+QString highlighted(QTreeWidget *tree)
+{
+    const QList<QTreeWidgetItem *> sel = tree->selectedItems();
+    return sel.isEmpty() ? QString() : sel.first()->text(0);
 }
 
 void doubleClickNode(QTreeWidget *tree, const QString &text)
@@ -131,6 +145,25 @@ void clickListEntry(QListWidget *list, int row)
 {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
 }
+
+// Closes every age dialog that comes up while it lives, and counts them.
+class AgeDialogCloser : public QObject
+{
+public:
+    AgeDialogCloser() { startTimer(5); }
+    int closed = 0;
+
+protected:
+    void timerEvent(QTimerEvent *) override
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<TDLGzidingyiXZ *>(w); d && d->isVisible()) {
+                ++closed;
+                d->reject();
+            }
+        }
+    }
+};
 
 // Runs once when the next modal dialog is up.
 void whenModal(std::function<void(QWidget *)> act)
@@ -159,13 +192,14 @@ private slots:
     void fieldFilter();
     void typeTree_data();
     void typeTree();
-    void singleClickDoesNotRebuild();
+    void treeHighlightAndListAgree();
     void ageNode_data();
     void ageNode();
-    void ageRangeMatchesDateDiff_data();
-    void ageRangeMatchesDateDiff();
+    void ageInCompletedYears_data();
+    void ageInCompletedYears();
     void customAgeRange_data();
     void customAgeRange();
+    void customAgeRangeAskedAgain();
     void customAgeRangeRefusesReversedBounds();
     void includeCancelled();
     void nullDateDisplay();
@@ -182,6 +216,9 @@ private slots:
     void detailsFollowCurrentResident();
     void advancedQuery();
     void listSqlKeepsStatementWithoutOrder();
+    void mnemonicsAreDistinct();
+    void treeRowsAreEven_data();
+    void treeRowsAreEven();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -189,7 +226,7 @@ private:
     std::unique_ptr<ResidentListPanel> m_panel;
 
     ResidentListPanel &panel() { return *m_panel; }
-    template<typename T> T *w(const char *name) { return child<T>(m_panel.get(), name); }
+    template <typename T> T *w(const char *name) { return child<T>(m_panel.get(), name); }
 };
 
 void TestResidentList::init()
@@ -264,8 +301,7 @@ void TestResidentList::fieldFilter_data()
     QTest::newRow("性别 empty hides NULL") << 10 << "" << QStringList { "钱七", "李四", "王张伟", "张三", "周九" };
     QTest::newRow("与户主关系 is a prefix") << 6 << "女" << QStringList { "孙八" };
     QTest::newRow("血型 is a prefix") << 12 << "A型" << QStringList { "王张伟", "张三" };
-    QTest::newRow("户口性质 contains") << 26 << "常住户口"
-                                   << QStringList { "钱七", "王张伟", "张三", "孙八", "周九" };
+    QTest::newRow("户口性质 contains") << 26 << "常住户口" << QStringList { "钱七", "王张伟", "张三", "孙八", "周九" };
     QTest::newRow("民族") << 15 << "回族" << QStringList { "李四" };
     QTest::newRow("备注 percent is literal") << 27 << "%" << QStringList { "张三", "孙八" };
     QTest::newRow("备注 underscore is literal") << 27 << "_" << QStringList { "王张伟" };
@@ -274,7 +310,8 @@ void TestResidentList::fieldFilter_data()
     QTest::newRow("备注 backslash") << 27 << "\\" << QStringList { "周九" };
     QTest::newRow("备注 statement text") << 27 << "') or (1=1" << QStringList {};
     QTest::newRow("户主姓名") << 5 << "大" << QStringList { "钱七", "李四", "王张伟", "张三", "孙八", "周九" };
-    QTest::newRow("现住址 empty keeps empty text") << 17 << "" << QStringList { "钱七", "李四", "王张伟", "张三", "孙八", "周九" };
+    QTest::newRow("现住址 empty keeps empty text")
+        << 17 << "" << QStringList { "钱七", "李四", "王张伟", "张三", "孙八", "周九" };
 }
 
 void TestResidentList::fieldFilter()
@@ -318,17 +355,35 @@ void TestResidentList::typeTree()
     QCOMPARE(names(panel()), expected);
 }
 
-void TestResidentList::singleClickDoesNotRebuild()
+// The list always shows what the highlighted node of the shown tree says:
+// a click, a key or a page switch applies it, and F3 has nothing left over.
+void TestResidentList::treeHighlightAndListAgree()
 {
-    auto *tree = w<QTreeWidget>("tvTree");
-    QTreeWidgetItem *item = node(tree, QStringLiteral("集体户口"));
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
-    QCOMPARE(panel().rowCount(), 6);
-    w<QTabWidget>("rpcTVtree")->setCurrentIndex(1);
-    QCOMPARE(panel().rowCount(), 6);
-    w<QTabWidget>("rpcTVtree")->setCurrentIndex(0);
+    auto *types = w<QTreeWidget>("tvTree");
+    auto *ages = w<QTreeWidget>("tvTree1");
+    clickNode(types, QStringLiteral("集体户口"));
+    QCOMPARE(names(panel()), QStringList { "钱七" });
     QTest::mouseClick(w<QPushButton>("BitBtn1"), Qt::LeftButton);
     QCOMPARE(names(panel()), QStringList { "钱七" });
+    QTest::keyClick(types, Qt::Key_Home);
+    QCOMPARE(highlighted(types), QStringLiteral("全部"));
+    QCOMPARE(panel().rowCount(), 6);
+
+    w<QTabWidget>("rpcTVtree")->setCurrentIndex(1); // nothing highlighted there
+    QCOMPARE(panel().rowCount(), 6);
+    clickNode(ages, QStringLiteral("老年人"));
+    QCOMPARE(names(panel()), (QStringList { "王张伟", "孙八" }));
+    QTest::keyClick(ages, Qt::Key_Down);
+    QCOMPARE(highlighted(ages), QStringLiteral("学龄前儿童"));
+    QCOMPARE(panel().rowCount(), 0); // 赵六 is cancelled
+    w<QTabWidget>("rpcTVtree")->setCurrentIndex(0);
+    QCOMPARE(panel().rowCount(), 6);
+    clickNode(types, QStringLiteral("农业家庭户口"));
+    w<QTabWidget>("rpcTVtree")->setCurrentIndex(1);
+    QCOMPARE(panel().rowCount(), 0);
+    QTest::mouseClick(w<QPushButton>("BitBtn1"), Qt::LeftButton);
+    QCOMPARE(panel().rowCount(), 0);
+    QVERIFY(m_messages->messages.isEmpty());
 }
 
 void TestResidentList::ageNode_data()
@@ -341,8 +396,9 @@ void TestResidentList::ageNode_data()
     QTest::newRow("未成年人 with cancelled") << "未成年人" << true << QStringList { "张三", "赵六" };
     QTest::newRow("成年人 counts the null date") << "成年人" << false << QStringList { "李四", "王张伟", "孙八" };
     QTest::newRow("10-19") << "10-19" << false << QStringList { "张三" };
-    QTest::newRow("40-49 from 1 January") << "40-49" << false << QStringList { "李四" };
-    QTest::newRow("70-79 to 31 December") << "70-79" << false << QStringList { "王张伟" };
+    QTest::newRow("40-49 until the eve of the 50th birthday") << "40-49" << false << QStringList { "李四" };
+    QTest::newRow("50-59 not before the birthday") << "50-59" << false << QStringList {};
+    QTest::newRow("70-79 from the birthday itself") << "70-79" << false << QStringList { "王张伟" };
     QTest::newRow("老年人") << "老年人" << false << QStringList { "王张伟", "孙八" };
     QTest::newRow("学龄前儿童") << "学龄前儿童" << true << QStringList { "赵六" };
     QTest::newRow("100以上 is the null date") << "100以上" << false << QStringList { "孙八" };
@@ -363,100 +419,150 @@ void TestResidentList::ageNode()
     QVERIFY(m_messages->messages.isEmpty());
 }
 
-void TestResidentList::ageRangeMatchesDateDiff_data()
+void TestResidentList::ageInCompletedYears_data()
 {
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QVariant>("born");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
-    // the delivered age bands
-    QTest::newRow("成年人") << 18 << 200;
-    QTest::newRow("未成年人") << 0 << 17;
-    QTest::newRow("学龄前儿童") << 0 << 6;
-    QTest::newRow("1-9") << 0 << 9;
-    QTest::newRow("40-49") << 40 << 49;
-    QTest::newRow("100以上") << 100 << 200;
-    QTest::newRow("one year") << 15 << 15;
-    QTest::newRow("null date year") << QDate::currentDate().year() - 1900 << QDate::currentDate().year() - 1900;
-    QTest::newRow("born this year") << 0 << 0;
-    QTest::newRow("custom widest") << 1 << 200;
-    QTest::newRow("reversed") << 30 << 20;
-    QTest::newRow("future births") << -3 << 2;
+    QTest::addColumn<bool>("inside");
+    const QDate day(2026, 12, 12);
+    QTest::newRow("adult: birthday in five days") << day << QVariant("2008-12-17") << 18 << 200 << false;
+    QTest::newRow("adult: birthday today") << day << QVariant("2008-12-12") << 18 << 200 << true;
+    QTest::newRow("adult: birthday yesterday") << day << QVariant("2008-12-11") << 18 << 200 << true;
+    QTest::newRow("adult: date-time on the birthday") << day << QVariant("2008-12-12 10:11:12") << 18 << 200 << true;
+    QTest::newRow("minor: birthday in five days") << day << QVariant("2008-12-17") << 0 << 17 << true;
+    QTest::newRow("minor: birthday today") << day << QVariant("2008-12-12") << 0 << 17 << false;
+    QTest::newRow("elderly: birthday today") << day << QVariant("1966-12-12") << 60 << 200 << true;
+    QTest::newRow("elderly: birthday tomorrow") << day << QVariant("1966-12-13") << 60 << 200 << false;
+    QTest::newRow("10-19: turns 20 tomorrow") << day << QVariant("2006-12-13") << 10 << 19 << true;
+    QTest::newRow("10-19: turned 20 today") << day << QVariant("2006-12-12") << 10 << 19 << false;
+    QTest::newRow("10-19: date-time on the 20th birthday")
+        << day << QVariant("2006-12-12 00:00:01") << 10 << 19 << false;
+    QTest::newRow("born today is 0") << day << QVariant("2026-12-12") << 0 << 0 << true;
+    QTest::newRow("born tomorrow is not 0") << day << QVariant("2026-12-13") << 0 << 0 << false;
+    QTest::newRow("null date is a birthday") << day << QVariant("1900-08-14") << 100 << 200 << true;
+    QTest::newRow("empty date") << day << QVariant("") << 0 << 200 << false;
+    QTest::newRow("NULL date") << day << QVariant() << 0 << 200 << false;
+    QTest::newRow("older than dates go") << day << QVariant("0001-01-01") << 0 << 20000 << true;
+    QTest::newRow("younger than dates go") << day << QVariant("0001-01-01") << 10000 << 20000 << false;
+    QTest::newRow("reversed range") << day << QVariant("2000-01-01") << 30 << 20 << false;
+    // 29 February: a year older on 1 March of common years
+    QTest::newRow("leap child, 28 Feb of a common year")
+        << QDate(2026, 2, 28) << QVariant("2008-02-29") << 18 << 200 << false;
+    QTest::newRow("leap child, 1 Mar of a common year")
+        << QDate(2026, 3, 1) << QVariant("2008-02-29") << 18 << 200 << true;
+    QTest::newRow("leap child, 29 Feb") << QDate(2028, 2, 29) << QVariant("2008-02-29") << 20 << 20 << true;
+    QTest::newRow("leap child, 28 Feb of a leap year")
+        << QDate(2028, 2, 28) << QVariant("2008-02-29") << 19 << 19 << true;
+    QTest::newRow("leap day: born 28 Feb") << QDate(2028, 2, 29) << QVariant("2010-02-28") << 18 << 18 << true;
+    QTest::newRow("leap day: born 1 Mar") << QDate(2028, 2, 29) << QVariant("2010-03-01") << 17 << 17 << true;
+    QTest::newRow("leap day: born 29 Feb four years ago")
+        << QDate(2028, 2, 29) << QVariant("2024-02-29") << 4 << 4 << true;
+    QTest::newRow("common year: born 29 Feb three years ago")
+        << QDate(2027, 2, 28) << QVariant("2024-02-29") << 2 << 2 << true;
 }
 
-// The birth-date range stands for DateDiff("yyyy",F_CSdate,Date()) between
-// from and to: both must pick the same persons from every kind of stored date.
-void TestResidentList::ageRangeMatchesDateDiff()
+// The birth-date range is the age in completed years, whatever the calendar
+// years say.
+void TestResidentList::ageInCompletedYears()
 {
+    QFETCH(QDate, today);
+    QFETCH(QVariant, born);
     QFETCH(int, from);
     QFETCH(int, to);
-    exec(QStringLiteral("delete from ZuZav"));
-    const int year = QDate::currentDate().year();
-    QVariantList dates { QVariant(), "", "1900-08-14", "1901-08-14", "0001-01-01", "1980-5-6", "1980-05-06 10:11:12" };
-    for (int y = year - 210; y <= year + 3; ++y)
-        for (const char *md : { "-01-01", "-06-15", "-12-31" })
-            dates << QString::number(y).rightJustified(4, QLatin1Char('0')) + QLatin1String(md);
-    {
-        Transaction t;
-        for (const QVariant &d : dates)
-            exec(QStringLiteral("insert into ZuZav(F_Name,F_CSdate) values('x',?)"), QVariantList { d });
-        QVERIFY(t.commit());
-    }
-
-    QVariantList params;
-    const QString range = ResidentStore::ageCondition({ from, to }, QDate::currentDate(), params);
-    auto ids = [](const QString &sql, const QVariantList &p) {
-        QSqlQuery q;
-        QList<qint64> out;
-        if (!Database::exec(q, sql, p))
-            qFatal("statement failed: %s", qPrintable(sql));
-        while (q.next())
-            out << q.value(0).toLongLong();
-        return out;
-    };
-    const QList<qint64> byRange = ids(QStringLiteral("select F_ID from ZuZav where (1=1) ") + range + " order by F_ID", params);
-    const QList<qint64> byDateDiff = ids(QStringLiteral("select F_ID from ZuZav where DateDiff(\"yyyy\",F_CSdate,Date()) "
-                                                        ">= ? and DateDiff(\"yyyy\",F_CSdate,Date()) <= ? order by F_ID"),
-        { from, to });
-    QCOMPARE(byRange, byDateDiff);
+    QFETCH(bool, inside);
+    QVariantList params { born };
+    const QString range = ResidentStore::ageCondition({ from, to }, today, params);
+    QSqlQuery q;
+    QVERIFY(
+        Database::exec(q, QStringLiteral("select count(*) from (select ? as F_CSdate) where (1=1) ") + range, params));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt() == 1, inside);
 }
 
 void TestResidentList::customAgeRange_data()
 {
     QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("shownNode");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("confirmed 30-75") << true << QStringList { "李四", "王张伟" };
-    QTest::newRow("closed: no age condition") << false << QStringList { "钱七", "李四", "王张伟", "张三", "孙八", "周九" };
+    QTest::newRow("confirmed 30-75") << true << "自定义范围" << QStringList { "李四", "王张伟" };
+    QTest::newRow("closed: the node before stays") << false << "老年人" << QStringList { "王张伟", "孙八" };
 }
 
+// The range is asked once, when the node is chosen, and kept while it stays
+// chosen; closing the dialog leaves list and tree as they were.
 void TestResidentList::customAgeRange()
 {
     QFETCH(bool, confirm);
+    QFETCH(QString, shownNode);
     QFETCH(QStringList, expected);
     appConfig().writeInteger(QStringLiteral("Config"), QStringLiteral("iMin"), 30);
     appConfig().writeInteger(QStringLiteral("Config"), QStringLiteral("iMax"), 50);
+    auto *ages = w<QTreeWidget>("tvTree1");
     w<QTabWidget>("rpcTVtree")->setCurrentIndex(1);
-    int shownMin = 0, shownMax = 0;
-    whenModal([&](QWidget *dlg) {
+    clickNode(ages, QStringLiteral("老年人"));
+    int asked = 0, shownMin = 0, shownMax = 0;
+    whenShown<TDLGzidingyiXZ>([&](TDLGzidingyiXZ *dlg) {
+        ++asked;
         QCOMPARE(dlg->windowTitle(), QStringLiteral("自定义取值范围"));
         shownMin = child<QSpinBox>(dlg, "seMin")->value();
         shownMax = child<QSpinBox>(dlg, "seMax")->value();
         child<QSpinBox>(dlg, "seMax")->setValue(75);
         QTest::mouseClick(child<QPushButton>(dlg, confirm ? "btnOK" : "btnClose"), Qt::LeftButton);
     });
-    doubleClickNode(w<QTreeWidget>("tvTree1"), QStringLiteral("自定义范围"));
+    clickNode(ages, QStringLiteral("自定义范围"));
+    QTRY_COMPARE(asked, 1);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(shownMin, 30);
     QCOMPARE(shownMax, 50);
     QCOMPARE(names(panel()), expected);
+    QCOMPARE(highlighted(ages), shownNode);
     QCOMPARE(appConfig().readInteger(QStringLiteral("Config"), QStringLiteral("iMax"), 0), confirm ? 75 : 50);
 
-    // while that node is selected, a keystroke in the value box asks again
+    // typing in the value box and F3 keep the filter without asking again
+    AgeDialogCloser closer;
     w<QComboBox>("ComboBox1")->setCurrentIndex(1);
-    whenModal([](QWidget *dlg) {
-        child<QSpinBox>(dlg, "seMin")->setValue(10);
-        child<QSpinBox>(dlg, "seMax")->setValue(20);
-        QTest::keyClick(dlg, Qt::Key_Escape);
-    });
-    typeText(w<QLineEdit>("Edit1"), QStringLiteral("张"));
-    QCOMPARE(names(panel()), (QStringList { "王张伟", "张三" }));
+    typeText(w<QLineEdit>("Edit1"), QStringLiteral("王张"));
+    QTest::mouseClick(w<QPushButton>("BitBtn1"), Qt::LeftButton);
+    QTest::qWait(50);
+    QCOMPARE(closer.closed, 0);
+    QCOMPARE(names(panel()), QStringList { "王张伟" });
+    w<QLineEdit>("Edit1")->clear();
+    QCOMPARE(names(panel()), expected);
+    QCOMPARE(closer.closed, 0);
+}
+
+// A double-click on the chosen custom node asks again; closing keeps the range.
+void TestResidentList::customAgeRangeAskedAgain()
+{
+    auto *ages = w<QTreeWidget>("tvTree1");
+    w<QTabWidget>("rpcTVtree")->setCurrentIndex(1);
+    QList<QPair<int, int>> ranges { { 30, 75 }, { 1, 10 }, { 60, 80 } };
+    QList<bool> confirms { true, false, true };
+    int asked = 0;
+    std::function<void(TDLGzidingyiXZ *)> answer = [&](TDLGzidingyiXZ *dlg) {
+        child<QSpinBox>(dlg, "seMin")->setValue(ranges.at(asked).first);
+        child<QSpinBox>(dlg, "seMax")->setValue(ranges.at(asked).second);
+        QTest::mouseClick(child<QPushButton>(dlg, confirms.at(asked) ? "btnOK" : "btnClose"), Qt::LeftButton);
+        ++asked;
+    };
+    whenShown<TDLGzidingyiXZ>(answer);
+    clickNode(ages, QStringLiteral("自定义范围"));
+    QTRY_COMPARE(asked, 1);
+    QCOMPARE(names(panel()), (QStringList { "李四", "王张伟" }));
+
+    whenShown<TDLGzidingyiXZ>(answer);
+    QTest::mouseDClick(ages->viewport(), Qt::LeftButton, {}, ages->visualItemRect(node(ages, "自定义范围")).center());
+    QTRY_COMPARE(asked, 2);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(names(panel()), (QStringList { "李四", "王张伟" }));
+    QCOMPARE(highlighted(ages), QStringLiteral("自定义范围"));
+
+    whenShown<TDLGzidingyiXZ>(answer);
+    QTest::mouseDClick(ages->viewport(), Qt::LeftButton, {}, ages->visualItemRect(node(ages, "自定义范围")).center());
+    QTRY_COMPARE(asked, 3);
+    QTRY_COMPARE(names(panel()), QStringList { "王张伟" });
 }
 
 void TestResidentList::customAgeRangeRefusesReversedBounds()
@@ -562,7 +668,8 @@ void TestResidentList::deleteDetail_data()
     QTest::addColumn<QString>("question");
     QTest::addColumn<int>("left");
     QTest::newRow("change record") << 0 << int(MessOk) << "真的要删除当前变更日期为“2020-01-02”的户口变更记录吗？" << 1;
-    QTest::newRow("change record kept") << 0 << int(MessCancel) << "真的要删除当前变更日期为“2020-01-02”的户口变更记录吗？" << 2;
+    QTest::newRow("change record kept") << 0 << int(MessCancel)
+                                        << "真的要删除当前变更日期为“2020-01-02”的户口变更记录吗？" << 2;
     QTest::newRow("reminder") << 2 << int(MessOk) << "真的要删除当前2024-02-03日的事务提醒记录吗？" << 1;
     QTest::newRow("reminder kept") << 2 << int(MessCancel) << "真的要删除当前2024-02-03日的事务提醒记录吗？" << 2;
 }
@@ -608,16 +715,18 @@ void TestResidentList::listFailure_data()
 {
     QTest::addColumn<QString>("breakage");
     QTest::addColumn<QString>("node");
-    QTest::newRow("age band without bounds") << "delete from KeyValue where F_name = '10-19'" << "10-19";
-    QTest::newRow("table gone") << "alter table ZuZav rename to ZuZav_old" << "全部";
+    QTest::newRow("age band without bounds") << "delete from KeyValue where F_name = '10-19'"
+                                             << "10-19";
+    QTest::newRow("table gone") << "alter table ZuZav rename to ZuZav_old"
+                                << "全部";
 }
 
 void TestResidentList::listFailure()
 {
     QFETCH(QString, breakage);
     QFETCH(QString, node);
-    exec(breakage);
     w<QTabWidget>("rpcTVtree")->setCurrentIndex(1);
+    exec(breakage);
     doubleClickNode(w<QTreeWidget>("tvTree1"), node);
     QCOMPARE(m_messages->texts(), QStringList { "打开操作失败，请检查数据连接... " });
     QCOMPARE(m_messages->messages.first().kind, int(MessError));
@@ -691,9 +800,49 @@ void TestResidentList::listSqlKeepsStatementWithoutOrder()
     QVERIFY(!panel().listSql().contains(QStringLiteral("张")));
     QVERIFY(!panel().listSql().contains(QStringLiteral("F_empImage"), Qt::CaseInsensitive));
     QSqlQuery q;
-    QVERIFY(Database::exec(q, QStringLiteral("select count(*) from (") + panel().listSql() + ") ", panel().listParams()));
+    QVERIFY(
+        Database::exec(q, QStringLiteral("select count(*) from (") + panel().listSql() + ") ", panel().listParams()));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 2);
+}
+
+void TestResidentList::mnemonicsAreDistinct()
+{
+    QHash<QKeySequence, QString> taken;
+    QStringList texts;
+    for (QLabel *l : m_panel->findChildren<QLabel *>())
+        texts << l->text();
+    for (QAbstractButton *b : m_panel->findChildren<QAbstractButton *>())
+        texts << b->text();
+    for (const QString &text : std::as_const(texts)) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (key.isEmpty())
+            continue;
+        QVERIFY2(!taken.contains(key), qPrintable(text + QStringLiteral(" / ") + taken.value(key)));
+        taken.insert(key, text);
+    }
+    QVERIFY(taken.size() >= 2);
+}
+
+void TestResidentList::treeRowsAreEven_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("tree");
+    QTest::newRow("household types") << 0 << "tvTree";
+    QTest::newRow("ages") << 1 << "tvTree1";
+}
+
+void TestResidentList::treeRowsAreEven()
+{
+    QFETCH(int, page);
+    QFETCH(QString, tree);
+    w<QTabWidget>("rpcTVtree")->setCurrentIndex(page);
+    auto *t = m_panel->findChild<QTreeWidget *>(tree);
+    QVERIFY(t);
+    QSet<int> heights;
+    for (int i = 0; i < t->topLevelItemCount(); ++i)
+        heights << t->visualItemRect(t->topLevelItem(i)).height();
+    QCOMPARE(heights.size(), 1);
 }
 
 QTEST_MAIN(TestResidentList)
