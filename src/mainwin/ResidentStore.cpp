@@ -123,10 +123,11 @@ QString ResidentStore::ageCondition(const AgeRange &range, const QDate &today, Q
 {
     // Age in completed years: at least n when born on or before today n years
     // ago (QDate moves 29 February to the 28th, so a leap-day child is a year
-    // older on 1 March of other years). Each bound is the first day outside,
-    // so a stored date-time on the last day inside still counts. As a range
-    // on the text the birth-date index serves it; empty and NULL dates fall
-    // outside, and the null date 1900-08-14 is a birthday as any.
+    // older on 1 March of other years). The bounds are whole days, the first
+    // inside and the first outside, so a stored date-time on the last day
+    // inside still counts. As a range on the text the birth-date index serves
+    // it; empty and NULL dates fall outside, and the null date 1900-08-14 is a
+    // birthday as any.
     params << dayAfterBirthday(today, range.to + 1) << dayAfterBirthday(today, range.from);
     return QStringLiteral("and F_CSdate >= ? and F_CSdate < ? ");
 }
