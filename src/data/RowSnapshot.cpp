@@ -6,6 +6,7 @@
 #include "support/Messages.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -147,14 +148,14 @@ QString displayText(const QString &table, const QString &column, const QVariant 
         if (!isEmpty(value))
             return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
         break;
-    case Schema::Kind::Date:
-    case Schema::Kind::DateText:
-        if (!isEmpty(value) && value.toString().left(10) < QLatin1String("1901-08-14"))
-            return QStringLiteral("（空）");
-        break;
     default:
         break;
     }
+    // the null date, also where a text column holds the date (F_ZXdate)
+    static const QRegularExpression datePattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
+    if (kind != Schema::Kind::Memo && datePattern.match(value.toString()).hasMatch()
+        && value.toString().left(10) < QLatin1String("1901-08-14"))
+        return QStringLiteral("（空）");
     if (isEmpty(value))
         return QStringLiteral("（空）");
     QString text = value.toString();
