@@ -4,6 +4,7 @@
 #include "data/Schema.h"
 #include "support/Passwords.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 bool OperatorStore::isAdministrator(const QString &name)
@@ -59,12 +60,31 @@ QStringList OperatorStore::grantsOf(const QString &name)
     return out;
 }
 
+RowSnapshot OperatorStore::snapshot(qint64 id)
+{
+    return RowSnapshot::read(QStringLiteral("OperList"), QStringLiteral("F_ID"), id,
+        { QStringLiteral("F_Name"), QStringLiteral("F_PassWord"), QStringLiteral("F_Mem"), QStringLiteral("F_Flag"),
+            QStringLiteral("F_xtFlag") });
+}
+
+QString OperatorStore::caption(const QString &column)
+{
+    static const QHash<QString, QString> captions = { { QStringLiteral("f_name"), QStringLiteral("用户名称") },
+        { QStringLiteral("f_password"), QStringLiteral("密码") },
+        { QStringLiteral("f_mem"), QStringLiteral("详细描述") },
+        { QStringLiteral("f_flag"), QStringLiteral("用户禁用") },
+        { QStringLiteral("f_xtflag"), QStringLiteral("只看到自己的合同") },
+        { QStringLiteral("operlimit"), QStringLiteral("权限") } };
+    return captions.value(column.toLower(), column);
+}
+
 int OperatorStore::nameLimit()
 {
     return Schema::textSize(QStringLiteral("OperList"), QStringLiteral("F_Name"));
 }
 
-OperatorStore::SaveResult OperatorStore::save(qint64 id, const OperatorInput &input, qint64 *savedId)
+OperatorStore::SaveResult OperatorStore::save(
+    qint64 id, const OperatorInput &input, qint64 *savedId, OperatorConflict *conflict)
 {
     const QString name = input.name.trimmed();
     if (name.isEmpty())
@@ -91,6 +111,38 @@ OperatorStore::SaveResult OperatorStore::save(qint64 id, const OperatorInput &in
     Transaction t;
     if (!t.ok())
         return SaveResult::Failed;
+    // inside the transaction: nobody can write between this look and the update
+    if (id > 0 && input.read.isValid()) {
+        OperatorConflict found;
+        switch (input.read.compare(&found.differences, &found.current)) {
+        case RowSnapshot::Check::Missing:
+            return SaveResult::Missing;
+        case RowSnapshot::Check::Failed:
+            return SaveResult::Failed;
+        default:
+            break;
+        }
+        for (RowSnapshot::Difference &d : found.differences) {
+            // a stored password is never shown, not even as its hash
+            if (d.column.compare(QLatin1String("F_PassWord"), Qt::CaseInsensitive) == 0) {
+                d.read = QStringLiteral("******");
+                d.stored = QStringLiteral("（已更改）");
+            }
+        }
+        found.currentGrants = grantsOf(found.current.value(QStringLiteral("F_Name")).toString());
+        QStringList before = input.readGrants;
+        QStringList now = found.currentGrants;
+        before.sort();
+        now.sort();
+        if (before != now)
+            found.differences.append({ QStringLiteral("OperLimit"), input.readGrants.join(QStringLiteral("、")),
+                found.currentGrants.join(QStringLiteral("、")) });
+        if (!found.differences.isEmpty()) {
+            if (conflict)
+                *conflict = found;
+            return SaveResult::Changed;
+        }
+    }
     QSqlQuery q;
     QVariantMap values { { QStringLiteral(":fName"), name }, { QStringLiteral(":mem"), input.mem },
         { QStringLiteral(":fFlag"), input.disabled ? 1 : 0 }, { QStringLiteral(":xtFlag"), input.ownOnly ? 1 : 0 } };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/RowSnapshot.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,13 +28,25 @@ struct OperatorInput
     bool disabled = false;
     bool ownOnly = false;
     QStringList grants; // catalogue labels, in list order
+    // When changing: the operator as the editor read him, and his grants then.
+    // The save refuses to overwrite what was changed elsewhere since.
+    RowSnapshot read;
+    QStringList readGrants;
+};
+
+// What changed elsewhere since the editor read the operator.
+struct OperatorConflict
+{
+    QList<RowSnapshot::Difference> differences;
+    RowSnapshot current; // the row as it stands now
+    QStringList currentGrants;
 };
 
 // The rules and statements of operators, their passwords and their grants.
 class OperatorStore
 {
 public:
-    enum class SaveResult { Saved, EmptyName, NameTooLong, PasswordMismatch, Duplicate, Failed };
+    enum class SaveResult { Saved, EmptyName, NameTooLong, PasswordMismatch, Duplicate, Changed, Missing, Failed };
 
     static bool isAdministrator(const QString &name);
 
@@ -45,14 +59,21 @@ public:
     // Labels of the permissions the editor offers (Limits.F_flag), in table order.
     static QStringList offeredPermissions();
     static QStringList grantsOf(const QString &name);
+    // The stored row of an operator as an editor reads it, to save against.
+    static RowSnapshot snapshot(qint64 id);
+    // Caption of a column (or "OperLimit" for the grants) for messages.
+    static QString caption(const QString &column);
 
     static int nameLimit();
 
     // Adds an operator (id 0) or changes one. When changing, empty password
     // boxes keep the stored password. Grants are rewritten under the saved
     // name and leave any former name. One transaction; nothing is written
-    // unless Saved. savedId receives the row's F_ID.
-    static SaveResult save(qint64 id, const OperatorInput &input, qint64 *savedId = nullptr);
+    // unless Saved. savedId receives the row's F_ID. Changing an operator
+    // whose row or grants differ from input.read / input.readGrants writes
+    // nothing: Changed, with conflict filled.
+    static SaveResult save(
+        qint64 id, const OperatorInput &input, qint64 *savedId = nullptr, OperatorConflict *conflict = nullptr);
 
     // Removes the operator and his grants together.
     static bool remove(qint64 id);

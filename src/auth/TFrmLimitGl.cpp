@@ -6,6 +6,7 @@
 #include "codes/ButtonKeys.h"
 #include "codes/CodeStore.h"
 #include "data/DataModule.h"
+#include "data/RowSnapshot.h"
 #include "support/Messages.h"
 
 #include <QKeyEvent>
@@ -54,11 +55,53 @@ void TFrmLimitGl::clearEditor()
     ui->cbbName->setFocus();
 }
 
-void TFrmLimitGl::loadOperator()
+OperatorInput TFrmLimitGl::formInput() const
 {
-    const auto op = OperatorStore::byId(m_id);
-    if (!op)
+    OperatorInput in;
+    in.name = ui->cbbName->currentText();
+    in.password = ui->edtPassWord->text();
+    in.confirm = ui->edtRepPass->text();
+    in.mem = ui->Mem1->toPlainText();
+    in.disabled = ui->CheckBox1->isChecked();
+    in.ownOnly = ui->cbXtFlag->isChecked();
+    for (int i = 0; i < ui->clbOperLimt->count(); ++i)
+        if (ui->clbOperLimt->item(i)->checkState() == Qt::Checked)
+            in.grants << ui->clbOperLimt->item(i)->text();
+    return in;
+}
+
+// After "重新读取": the stored operator comes back, and what the user changed himself goes on top of it.
+void TFrmLimitGl::reloadKeepingChanges()
+{
+    const OperatorInput before = m_loaded;
+    const OperatorInput mine = formInput();
+    if (!loadOperator()) {
+        ShowMess(RowConflict::missingMessage(QStringLiteral("这个操作员")), MessError);
         return;
+    }
+    if (mine.name != before.name)
+        ui->cbbName->setEditText(mine.name);
+    if (mine.mem != before.mem)
+        ui->Mem1->setPlainText(mine.mem);
+    if (mine.disabled != before.disabled)
+        ui->CheckBox1->setChecked(mine.disabled);
+    if (mine.ownOnly != before.ownOnly)
+        ui->cbXtFlag->setChecked(mine.ownOnly);
+    for (int i = 0; i < ui->clbOperLimt->count(); ++i) {
+        QListWidgetItem *item = ui->clbOperLimt->item(i);
+        const bool ticked = mine.grants.contains(item->text());
+        if (ticked != before.grants.contains(item->text()))
+            item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+bool TFrmLimitGl::loadOperator()
+{
+    // read first: whatever changes after this is found when saving
+    const RowSnapshot read = OperatorStore::snapshot(m_id);
+    const auto op = OperatorStore::byId(m_id);
+    if (!op || !read.isValid())
+        return false;
     ui->cbbName->setEditText(op->name);
     ui->Mem1->setPlainText(op->mem);
     ui->CheckBox1->setChecked(op->disabled);
@@ -68,6 +111,10 @@ void TFrmLimitGl::loadOperator()
         QListWidgetItem *item = ui->clbOperLimt->item(i);
         item->setCheckState(grants.contains(item->text()) ? Qt::Checked : Qt::Unchecked);
     }
+    m_loaded = formInput();
+    m_loaded.read = read;
+    m_loaded.readGrants = grants;
+    return true;
 }
 
 void TFrmLimitGl::setAllTicked(bool ticked)
@@ -87,19 +134,28 @@ void TFrmLimitGl::refillNames()
 
 bool TFrmLimitGl::save()
 {
-    OperatorInput in;
-    in.name = ui->cbbName->currentText();
-    in.password = ui->edtPassWord->text();
-    in.confirm = ui->edtRepPass->text();
-    in.mem = ui->Mem1->toPlainText();
-    in.disabled = ui->CheckBox1->isChecked();
-    in.ownOnly = ui->cbXtFlag->isChecked();
-    for (int i = 0; i < ui->clbOperLimt->count(); ++i)
-        if (ui->clbOperLimt->item(i)->checkState() == Qt::Checked)
-            in.grants << ui->clbOperLimt->item(i)->text();
+    OperatorInput in = formInput();
+    if (m_mode == EditMode) {
+        in.read = m_loaded.read;
+        in.readGrants = m_loaded.readGrants;
+    }
 
     using R = OperatorStore::SaveResult;
-    switch (OperatorStore::save(m_id, in)) {
+    OperatorConflict conflict;
+    R result = OperatorStore::save(m_id, in, nullptr, &conflict);
+    while (result == R::Changed) {
+        const QString details
+            = RowConflict::describe(QStringLiteral("OperList"), conflict.differences, &OperatorStore::caption);
+        if (RowConflict::ask(QStringLiteral("操作员“%1”").arg(m_loaded.name.trimmed()), details)
+            != RowConflict::Choice::Overwrite) {
+            reloadKeepingChanges();
+            return false;
+        }
+        in.read = conflict.current;
+        in.readGrants = conflict.currentGrants;
+        result = OperatorStore::save(m_id, in, nullptr, &conflict);
+    }
+    switch (result) {
     case R::EmptyName:
         ShowMess(QStringLiteral("操作员名称不能为空！"), MessInfo);
         ui->cbbName->setFocus();
@@ -116,6 +172,10 @@ bool TFrmLimitGl::save()
         ShowMess(QStringLiteral("操作员名称重复，请重新输入！"), MessInfo);
         ui->cbbName->setFocus();
         return false;
+    case R::Missing:
+        ShowMess(RowConflict::missingMessage(QStringLiteral("这个操作员")), MessError);
+        return false;
+    case R::Changed:
     case R::Failed:
         ShowMess(QStringLiteral("保存失败，请检测数据库连接！"), MessError);
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OperatorStore.h"
+
 #include <QDialog>
 
 namespace Ui {
@@ -33,10 +35,13 @@ protected:
 
 private:
     void clearEditor();
-    void loadOperator();
+    bool loadOperator();
+    OperatorInput formInput() const;
+    void reloadKeepingChanges();
     void refillNames();
 
     Ui::TFrmLimitGl *ui;
     Mode m_mode;
     qint64 m_id;
+    OperatorInput m_loaded; // the operator as loaded, with what the form showed of him
 };

@@ -1,6 +1,7 @@
 #include "CodeStore.h"
 
 #include "data/Database.h"
+#include "data/RowSnapshot.h"
 #include "data/Schema.h"
 
 #include <QSqlQuery>
@@ -79,12 +80,12 @@ QString CodeStore::tooLongMessage()
 std::optional<QList<CodeRow>> CodeStore::rows(const QString &key)
 {
     QSqlQuery q;
-    if (!Database::exec(
-            q, QStringLiteral("select F_ID, F_name from t_code where F_type = ? order by F_ID"), QVariantList { key }))
+    if (!Database::exec(q, QStringLiteral("select F_ID, F_name, F_type from t_code where F_type = ? order by F_ID"),
+            QVariantList { key }))
         return std::nullopt;
     QList<CodeRow> out;
     while (q.next())
-        out.append({ q.value(0).toLongLong(), q.value(1).toString() });
+        out.append({ q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString() });
     return out;
 }
 
@@ -103,27 +104,55 @@ bool CodeStore::remove(qint64 id)
     return Database::exec(q, QStringLiteral("delete from t_code where F_ID = ?"), QVariantList { id });
 }
 
-bool CodeStore::apply(const QString &key, QList<CodeRow> &inserted, const QList<CodeRow> &renamed)
+CodeStore::ApplyResult CodeStore::apply(const QString &key, QList<CodeRow> &inserted, const QList<CodeRow> &renamed,
+    const QList<CodeRow> &asRead, QList<CodeConflict> *conflicts)
 {
     Transaction t;
     if (!t.ok())
-        return false;
+        return ApplyResult::Failed;
+    // inside the transaction: nobody can write between this look and the updates
+    QList<CodeConflict> found;
+    for (const CodeRow &r : asRead) {
+        const RowSnapshot read(QStringLiteral("t_code"), QStringLiteral("F_ID"), r.id,
+            { { QStringLiteral("F_name"), r.name }, { QStringLiteral("F_type"), r.type } });
+        RowSnapshot now;
+        switch (read.compare(nullptr, &now)) {
+        case RowSnapshot::Check::Unchanged:
+            break;
+        case RowSnapshot::Check::Failed:
+            return ApplyResult::Failed;
+        case RowSnapshot::Check::Missing:
+            found.append({ r.id, r.name, true, {}, {} });
+            break;
+        case RowSnapshot::Check::Changed:
+            found.append({ r.id, r.name, false, now.value(QStringLiteral("F_name")).toString(),
+                now.value(QStringLiteral("F_type")).toString() });
+            break;
+        }
+    }
+    if (!found.isEmpty()) {
+        if (conflicts)
+            *conflicts = found;
+        return ApplyResult::Changed;
+    }
     QSqlQuery q;
     for (const CodeRow &r : renamed) {
         if (!Database::exec(q, QStringLiteral("update t_code set F_name = ?, F_type = ? where F_ID = ?"),
                 QVariantList { r.name, key, r.id }))
-            return false;
+            return ApplyResult::Failed;
     }
     QList<qint64> ids;
     for (const CodeRow &r : inserted) {
         if (!Database::exec(
                 q, QStringLiteral("insert into t_code(F_type, F_name) values(?, ?)"), QVariantList { key, r.name }))
-            return false;
+            return ApplyResult::Failed;
         ids << q.lastInsertId().toLongLong();
     }
     if (!t.commit())
-        return false;
-    for (int i = 0; i < inserted.size(); ++i)
+        return ApplyResult::Failed;
+    for (int i = 0; i < inserted.size(); ++i) {
         inserted[i].id = ids.at(i);
-    return true;
+        inserted[i].type = key;
+    }
+    return ApplyResult::Applied;
 }

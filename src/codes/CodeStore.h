@@ -9,6 +9,17 @@ struct CodeRow
 {
     qint64 id = 0; // 0 for a row not yet in the database
     QString name;
+    QString type; // F_type as stored, when read
+};
+
+// A renamed value that was changed or deleted elsewhere since it was read.
+struct CodeConflict
+{
+    qint64 id = 0;
+    QString readName;
+    bool missing = false;
+    QString currentName;
+    QString currentType;
 };
 
 // A code type the manager keeps: its tab's objectName ("t" + key) and caption.
@@ -38,7 +49,11 @@ public:
     // Stores one value at once; its new id, or 0 on failure.
     static qint64 add(const QString &key, const QString &name);
     static bool remove(qint64 id);
+    enum class ApplyResult { Applied, Changed, Failed };
     // Writes renamed rows and inserts new ones (id 0) under key, all or nothing.
-    // New ids are written back into the rows.
-    static bool apply(const QString &key, QList<CodeRow> &inserted, const QList<CodeRow> &renamed);
+    // New ids are written back into the rows. asRead holds each renamed row as
+    // it was read (same order): when any of them was changed or deleted since,
+    // nothing is written and conflicts tells which (Changed).
+    static ApplyResult apply(const QString &key, QList<CodeRow> &inserted, const QList<CodeRow> &renamed,
+        const QList<CodeRow> &asRead, QList<CodeConflict> *conflicts = nullptr);
 };

@@ -1,6 +1,9 @@
 #include "CodeTableModel.h"
 
+#include "data/RowSnapshot.h"
 #include "support/Messages.h"
+
+#include <algorithm>
 
 CodeTableModel::CodeTableModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -66,6 +69,7 @@ CodeTableModel::ApplyResult CodeTableModel::apply(const QString &key, int *badRo
     QList<CodeRow> inserted;
     QList<int> insertedAt;
     QList<CodeRow> renamed;
+    QList<CodeRow> asRead;
     for (int i = 0; i < m_rows.size(); ++i) {
         const Row &r = m_rows.at(i);
         const QString name = r.code.name.trimmed();
@@ -78,11 +82,19 @@ CodeTableModel::ApplyResult CodeTableModel::apply(const QString &key, int *badRo
             inserted.append({ 0, name });
             insertedAt << i;
         } else if (name != r.stored) {
-            renamed.append({ r.code.id, name });
+            renamed.append({ r.code.id, name, key });
+            asRead.append({ r.code.id, r.stored, r.code.type });
         }
     }
-    if (!CodeStore::apply(key, inserted, renamed))
+    m_conflicts.clear();
+    switch (CodeStore::apply(key, inserted, renamed, asRead, &m_conflicts)) {
+    case CodeStore::ApplyResult::Applied:
+        break;
+    case CodeStore::ApplyResult::Changed:
+        return ApplyResult::Changed;
+    case CodeStore::ApplyResult::Failed:
         return ApplyResult::Failed;
+    }
     for (int i = 0; i < inserted.size(); ++i) {
         Row &r = m_rows[insertedAt.at(i)];
         r.code = inserted.at(i);
@@ -90,12 +102,71 @@ CodeTableModel::ApplyResult CodeTableModel::apply(const QString &key, int *badRo
     }
     for (Row &r : m_rows) {
         r.code.name = r.code.name.trimmed();
+        r.code.type = key;
         r.stored = r.code.name;
     }
     m_key = key;
     if (!m_rows.isEmpty())
         emit dataChanged(index(0, 0), index(static_cast<int>(m_rows.size()) - 1, 0));
     return ApplyResult::Applied;
+}
+
+QString CodeTableModel::conflictDetails() const
+{
+    QList<RowSnapshot::Difference> differences;
+    for (const CodeConflict &c : m_conflicts)
+        differences.append(
+            { QStringLiteral("F_name"), c.readName, c.missing ? QStringLiteral("（已删除）") : c.currentName });
+    return RowConflict::describe(
+        QStringLiteral("t_code"), differences, [](const QString &) { return QStringLiteral("名称"); });
+}
+
+void CodeTableModel::takeCurrent()
+{
+    for (const CodeConflict &c : m_conflicts) {
+        for (Row &r : m_rows) {
+            if (r.code.id != c.id)
+                continue;
+            if (c.missing) {
+                r.code.id = 0;
+            } else {
+                r.stored = c.currentName;
+                r.code.type = c.currentType;
+            }
+        }
+    }
+    m_conflicts.clear();
+}
+
+bool CodeTableModel::reloadKeepingEdits()
+{
+    QList<CodeRow> renamed;
+    QStringList added;
+    for (const Row &r : m_rows) {
+        if (r.code.id == 0)
+            added << r.code.name;
+        else if (r.code.name != r.stored)
+            renamed << r.code;
+    }
+    if (!load(m_key))
+        return false;
+    for (const CodeRow &mine : renamed) {
+        const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &r) { return r.code.id == mine.id; });
+        if (it == m_rows.end()) {
+            // renamed here but deleted elsewhere: kept as a new value, so nothing typed is lost
+            added.prepend(mine.name);
+            continue;
+        }
+        it->code.name = mine.name;
+        const int row = static_cast<int>(it - m_rows.begin());
+        emit dataChanged(index(row, 0), index(row, 0));
+    }
+    for (const QString &name : added) {
+        const int row = appendRow();
+        m_rows[row].code.name = name;
+        emit dataChanged(index(row, 0), index(row, 0));
+    }
+    return true;
 }
 
 bool CodeTableModel::discard()

@@ -10,7 +10,7 @@ class CodeTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum class ApplyResult { Applied, TooLong, Failed };
+    enum class ApplyResult { Applied, TooLong, Changed, Failed };
 
     explicit CodeTableModel(QObject *parent = nullptr);
 
@@ -31,7 +31,17 @@ public:
 
     // Writes the cached edits under the given key (trimmed names). On TooLong,
     // badRow is the first offending row; nothing is written unless Applied.
+    // Changed: a renamed value was changed or deleted elsewhere since it was
+    // read; conflictDetails() tells which, and the edits stay cached.
     ApplyResult apply(const QString &key, int *badRow = nullptr);
+    // "名称：stored → now" for each value of the last Changed.
+    QString conflictDetails() const;
+    // To overwrite knowingly: the next apply() checks against the values as
+    // they stand now; a value deleted elsewhere is added again.
+    void takeCurrent();
+    // Reads the rows again and puts the cached edits back on top of them
+    // (a renamed value deleted elsewhere comes back as a new one).
+    bool reloadKeepingEdits();
     // Drops the cached edits by reading the rows again.
     bool discard();
     // Deletes one stored row from the database at once.
@@ -51,6 +61,7 @@ private:
         QString stored; // the name in the database
     };
     QList<Row> m_rows;
+    QList<CodeConflict> m_conflicts;
     QString m_key;
     QString m_caption;
     bool m_editable = false;

@@ -5,6 +5,7 @@
 #include "CodeTableModel.h"
 #include "ui_TFrmCodeMan.h"
 
+#include "data/RowSnapshot.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "reports/Reports.h"
@@ -194,6 +195,14 @@ bool TFrmCodeMan::saveRows()
         ShowMess(CodeStore::tooLongMessage(), MessInfo);
         selectRow(bad);
         ui->DBGrid1->setFocus();
+        return false;
+    case CodeTableModel::ApplyResult::Changed:
+        if (RowConflict::ask(QStringLiteral("“%1”中的选项").arg(currentCaption().trimmed()), m_model->conflictDetails())
+            == RowConflict::Choice::Overwrite) {
+            m_model->takeCurrent();
+            return saveRows();
+        }
+        m_model->reloadKeepingEdits();
         return false;
     case CodeTableModel::ApplyResult::Failed:
         // The edits stay cached, so nothing typed is lost.

@@ -1,19 +1,46 @@
 #include "ChangeRecordStore.h"
 
 #include "data/Database.h"
+#include "data/DbError.h"
 #include "data/Schema.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+
+namespace {
+
+const QStringList &checkedColumns()
+{
+    static const QStringList c = { QStringLiteral("F_mainID"), QStringLiteral("F_Date"), QStringLiteral("F_BGtype"),
+        QStringLiteral("F_Memo1"), QStringLiteral("F_Memo2"), QStringLiteral("F_Memo3"), QStringLiteral("F_EmpName"),
+        QStringLiteral("F_editDate") };
+    return c;
+}
+
+} // namespace
+
+QString ChangeRecordStore::caption(const QString &column)
+{
+    static const QHash<QString, QString> captions = { { QStringLiteral("f_mainid"), QStringLiteral("所属人员") },
+        { QStringLiteral("f_date"), QStringLiteral("日期") },
+        { QStringLiteral("f_bgtype"), QStringLiteral("变更类型") },
+        { QStringLiteral("f_memo1"), QStringLiteral("原始内容") },
+        { QStringLiteral("f_memo2"), QStringLiteral("变更后内容") },
+        { QStringLiteral("f_memo3"), QStringLiteral("备注") },
+        { QStringLiteral("f_empname"), QStringLiteral("经手人") },
+        { QStringLiteral("f_editdate"), QStringLiteral("录入日期") } };
+    return captions.value(column.toLower(), column);
+}
 
 bool ChangeRecordStore::load(qint64 id, ChangeRecord *out)
 {
     QSqlQuery q;
     if (!Database::exec(q,
-                        QStringLiteral("select F_ID,F_mainID,F_Date,F_BGtype,F_Memo1,F_Memo2,F_Memo3,F_EmpName,F_editDate "
-                                       "from t_BGrec where F_ID = ?"),
-                        QVariantList{id})
+            QStringLiteral("select F_ID,F_mainID,F_Date,F_BGtype,F_Memo1,F_Memo2,F_Memo3,F_EmpName,F_editDate "
+                           "from t_BGrec where F_ID = ?"),
+            QVariantList { id })
         || !q.next())
         return false;
     out->id = q.value(0).toLongLong();
@@ -25,52 +52,82 @@ bool ChangeRecordStore::load(qint64 id, ChangeRecord *out)
     out->remark = q.value(6).toString();
     out->handler = q.value(7).toString();
     out->editDate = q.value(8).toString();
+    QVariantMap raw;
+    for (int i = 0; i < checkedColumns().size(); ++i)
+        raw.insert(checkedColumns().at(i), q.value(i + 1));
+    out->read = RowSnapshot(QStringLiteral("t_BGrec"), QStringLiteral("F_ID"), out->id, raw);
     return true;
 }
 
-qint64 ChangeRecordStore::save(const ChangeRecord &r, QString *error)
+qint64 ChangeRecordStore::save(const ChangeRecord &r, QString *error, ChangeConflict *conflict)
 {
     const QString type = r.type.trimmed();
     const QString handler = r.handler.trimmed();
     // refuse what the columns cannot hold rather than cut it silently
     if (type.size() > Schema::textSize(QStringLiteral("t_BGrec"), QStringLiteral("F_BGtype"))) {
         if (error)
-            *error = QStringLiteral("“变更类型”太长，最多 %1 个字。").arg(Schema::textSize(QStringLiteral("t_BGrec"), QStringLiteral("F_BGtype")));
+            *error = QStringLiteral("“变更类型”太长，最多 %1 个字。")
+                         .arg(Schema::textSize(QStringLiteral("t_BGrec"), QStringLiteral("F_BGtype")));
         return 0;
     }
     if (handler.size() > Schema::textSize(QStringLiteral("t_BGrec"), QStringLiteral("F_EmpName"))) {
         if (error)
-            *error = QStringLiteral("“经手人”太长，最多 %1 个字。").arg(Schema::textSize(QStringLiteral("t_BGrec"), QStringLiteral("F_EmpName")));
+            *error = QStringLiteral("“经手人”太长，最多 %1 个字。")
+                         .arg(Schema::textSize(QStringLiteral("t_BGrec"), QStringLiteral("F_EmpName")));
         return 0;
     }
     Transaction t;
     QSqlQuery q;
-    QVariantMap p{{QStringLiteral("Date"), r.date},     {QStringLiteral("BGtype"), type},
-                  {QStringLiteral("Memo1"), r.before},  {QStringLiteral("Memo2"), r.after},
-                  {QStringLiteral("Memo3"), r.remark},  {QStringLiteral("EmpName"), handler}};
+    QVariantMap p { { QStringLiteral("Date"), r.date }, { QStringLiteral("BGtype"), type },
+        { QStringLiteral("Memo1"), r.before }, { QStringLiteral("Memo2"), r.after },
+        { QStringLiteral("Memo3"), r.remark }, { QStringLiteral("EmpName"), handler } };
     bool ok = t.ok();
     qint64 id = r.id;
+    if (ok && r.id > 0 && r.read.isValid()) {
+        ChangeConflict found;
+        switch (r.read.compare(&found.differences, &found.current)) {
+        case RowSnapshot::Check::Unchanged:
+            break;
+        case RowSnapshot::Check::Changed:
+            if (error)
+                *error = QStringLiteral("这条变更记录在您打开之后已被别处修改。");
+            if (conflict)
+                *conflict = found;
+            return 0;
+        case RowSnapshot::Check::Missing:
+            if (error)
+                *error = RowConflict::missingMessage(QStringLiteral("这条变更记录"));
+            return 0;
+        case RowSnapshot::Check::Failed:
+            ok = false;
+            break;
+        }
+    }
     if (ok && r.id > 0) {
         p.insert(QStringLiteral("ID"), r.id);
         ok = Database::exec(q,
-                            QStringLiteral("Update t_BGrec Set F_Date = :Date,F_BGtype = :BGtype,F_Memo1 = :Memo1, "
-                                           "F_Memo2 = :Memo2,F_Memo3 = :Memo3,F_EmpName = :EmpName Where F_ID = :ID"),
-                            p);
+            QStringLiteral("Update t_BGrec Set F_Date = :Date,F_BGtype = :BGtype,F_Memo1 = :Memo1, "
+                           "F_Memo2 = :Memo2,F_Memo3 = :Memo3,F_EmpName = :EmpName Where F_ID = :ID"),
+            p);
     } else if (ok) {
         p.insert(QStringLiteral("mainID"), r.mainId);
-        p.insert(QStringLiteral("EditDate"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        p.insert(
+            QStringLiteral("EditDate"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
         ok = Database::exec(q,
-                            QStringLiteral("Insert into t_BGrec(F_mainID,F_Date,F_BGtype,F_memo1,F_memo2,F_memo3,F_empName,"
-                                           "F_editDate) Values(:mainID,:Date,:BGtype,:Memo1,:Memo2,:Memo3,:EmpName,:EditDate)"),
-                            p);
+            QStringLiteral("Insert into t_BGrec(F_mainID,F_Date,F_BGtype,F_memo1,F_memo2,F_memo3,F_empName,"
+                           "F_editDate) Values(:mainID,:Date,:BGtype,:Memo1,:Memo2,:Memo3,:EmpName,:EditDate)"),
+            p);
         if (ok)
             id = q.lastInsertId().toLongLong();
     }
+    const QSqlError failure = q.lastError();
     if (ok)
         ok = t.commit();
     if (!ok) {
+        if (failure.type() != QSqlError::NoError)
+            DbError::log(q);
         if (error)
-            *error = QStringLiteral("保存失败，请检测数据库连接！");
+            *error = DbError::message(failure, QStringLiteral("保存失败，请检测数据库连接！"));
         return 0;
     }
     return id;

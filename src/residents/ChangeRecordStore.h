@@ -1,10 +1,13 @@
 #pragma once
 
+#include "data/RowSnapshot.h"
+
 #include <QString>
 #include <QVariant>
 
 // One household change record of a person (table t_BGrec).
-struct ChangeRecord {
+struct ChangeRecord
+{
     qint64 id = 0; // 0 for a new record
     qint64 mainId = 0;
     QString date; // yyyy-MM-dd
@@ -14,6 +17,14 @@ struct ChangeRecord {
     QString remark;
     QString handler;
     QString editDate; // yyyy-MM-dd hh:mm:ss, set once on insert
+    RowSnapshot read; // the stored row as loaded; an edit is checked against it
+};
+
+// An edited change record that was changed elsewhere since it was read.
+struct ChangeConflict
+{
+    QList<RowSnapshot::Difference> differences;
+    RowSnapshot current; // the row as it stands now
 };
 
 class ChangeRecordStore
@@ -21,6 +32,9 @@ class ChangeRecordStore
 public:
     static bool load(qint64 id, ChangeRecord *out);
     // Inserts (id 0) or updates in one transaction; returns the row's key or 0.
-    // error receives why a save failed.
-    static qint64 save(const ChangeRecord &record, QString *error = nullptr);
+    // error receives why a save failed. An update whose row changed since
+    // record.read was taken writes nothing and fills conflict.
+    static qint64 save(const ChangeRecord &record, QString *error = nullptr, ChangeConflict *conflict = nullptr);
+    // Caption of a column for messages, such as "变更类型".
+    static QString caption(const QString &column);
 };

@@ -2,6 +2,7 @@
 
 #include "data/DataModule.h"
 #include "data/Database.h"
+#include "data/DbError.h"
 #include "data/Schema.h"
 
 #include <QHash>
@@ -39,7 +40,7 @@ constexpr ColumnCaption kColumns[] = {
     {"F_SRprice", "月均收入"}, {"F_JJstatus", "经济状况"}, {"F_ZStype", "住所类型"}, {"F_memo2", "家庭备注"},
     {"F_DBflag", "低保户"}, {"F_SYflag", "失业"}, {"F_YFflag", "优抚对象"}, {"F_LLflag", "两劳人员"},
     {"F_LNflag", "老年人"}, {"F_CJflag", "残疾人"}, {"F_editDate", "登记日期"}, {"F_HKxingzhi", "户口性质"},
-    {"F_JTcode", "家庭编号"},
+    {"F_JTcode", "家庭编号"}, {"F_JTaddress", "家庭地址"},
 };
 // clang-format on
 
@@ -99,8 +100,22 @@ const QStringList &ResidentRecordStore::columns()
     return list;
 }
 
+QStringList ResidentRecordStore::savedColumns()
+{
+    QStringList all = columns();
+    all.prepend(QStringLiteral("F_mainID"));
+    all << QStringLiteral("F_EmpImage") << QStringLiteral("F_imagePath");
+    return all;
+}
+
 QString ResidentRecordStore::caption(const QString &column)
 {
+    if (column.compare(QLatin1String("F_mainID"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("人员序号");
+    if (column.compare(QLatin1String("F_EmpImage"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("相片");
+    if (column.compare(QLatin1String("F_imagePath"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("相片文件名");
     for (const ColumnCaption &c : kColumns)
         if (column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
             return QString::fromUtf8(c.caption);
@@ -132,6 +147,13 @@ bool ResidentRecordStore::load(qint64 id, ResidentRecord *out)
         }
     }
     r.photo = Photo::fromStored(q.value(cols.size() + 2).toByteArray(), q.value(cols.size() + 3).toString());
+    QVariantMap raw;
+    raw.insert(QStringLiteral("F_mainID"), q.value(1));
+    for (int i = 0; i < cols.size(); ++i)
+        raw.insert(cols.at(i), q.value(i + 2));
+    raw.insert(QStringLiteral("F_EmpImage"), q.value(cols.size() + 2));
+    raw.insert(QStringLiteral("F_imagePath"), q.value(cols.size() + 3));
+    r.read = RowSnapshot(kTable, QStringLiteral("F_ID"), r.id, raw);
     *out = r;
     return true;
 }
@@ -154,6 +176,23 @@ qint64 ResidentRecordStore::otherWithCode(const QString &code, qint64 exceptId)
 qint64 ResidentRecordStore::otherWithName(const QString &name, qint64 exceptId)
 {
     return other("F_Name", name.trimmed(), exceptId);
+}
+
+ResidentRecordStore::Holder ResidentRecordStore::otherWithIdentity(const QString &number, qint64 exceptId)
+{
+    Holder h;
+    QSqlQuery q;
+    if (number.trimmed().isEmpty()
+        || !Database::exec(q,
+            QStringLiteral("select F_ID, F_Name, F_Code from ZuZav where F_SFZcode = ? and F_ID <> ? "
+                           "and F_ZXflag = false order by F_ID limit 1"),
+            QVariantList { number.trimmed(), exceptId })
+        || !q.next())
+        return h;
+    h.id = q.value(0).toLongLong();
+    h.name = q.value(1).toString();
+    h.code = q.value(2).toString();
+    return h;
 }
 
 QString ResidentRecordStore::tooLongColumn(const ResidentRecord &r)
@@ -183,6 +222,23 @@ ResidentRecordStore::Outcome ResidentRecordStore::save(const ResidentRecord &r, 
         o.message = failed;
         return o;
     }
+    // inside the transaction: nobody can write between this look and the update
+    if (r.id != 0 && r.read.isValid()) {
+        switch (r.read.compare(&o.differences, &o.current)) {
+        case RowSnapshot::Check::Unchanged:
+            break;
+        case RowSnapshot::Check::Changed:
+            o.result = Result::Changed;
+            o.message = QStringLiteral("这条户口记录在您打开之后已被别处修改。");
+            return o;
+        case RowSnapshot::Check::Missing:
+            o.message = QStringLiteral("要修改的户口记录已不存在，可能已被删除！");
+            return o;
+        case RowSnapshot::Check::Failed:
+            o.message = failed;
+            return o;
+        }
+    }
     o.code = r.text(QStringLiteral("F_Code")).trimmed();
     // rechecked here: another workstation may have taken the number since the form asked
     if (!o.code.isEmpty()) {
@@ -211,8 +267,10 @@ ResidentRecordStore::Outcome ResidentRecordStore::save(const ResidentRecord &r, 
     o.mainId = r.mainId;
     if (r.id == 0) {
         QSqlQuery q;
-        if (!Database::exec(q, QStringLiteral("select coalesce(max(F_mainID),0) + 1 from ZuZav")) || !q.next()) {
-            o.message = failed;
+        const QString sql = QStringLiteral("select coalesce(max(F_mainID),0) + 1 from ZuZav");
+        if (!Database::exec(q, sql) || !q.next()) {
+            DbError::log(sql, q.lastError());
+            o.message = DbError::message(q.lastError(), failed);
             return o;
         }
         o.mainId = q.value(0).toLongLong();
@@ -222,25 +280,25 @@ ResidentRecordStore::Outcome ResidentRecordStore::save(const ResidentRecord &r, 
 
     QVariantMap p;
     for (const QString &c : columns())
-        p.insert(c, valueToStore(c, r.values.value(c)));
-    p.insert(QStringLiteral("F_Code"), o.code);
+        p.insert(c, r.asStored.contains(c) ? r.asStored.value(c) : valueToStore(c, r.values.value(c)));
+    const bool codeAsTyped = r.asStored.contains(QStringLiteral("F_Code"))
+        && r.asStored.value(QStringLiteral("F_Code")).toString().trimmed() == o.code;
+    if (!codeAsTyped)
+        p.insert(QStringLiteral("F_Code"), o.code);
     p.insert(QStringLiteral("F_mainID"), o.mainId);
     p.insert(QStringLiteral("F_EmpImage"),
         r.photo.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(r.photo.bytes()));
     p.insert(QStringLiteral("F_imagePath"), r.photo.storedName());
 
-    QStringList all = columns();
-    all << QStringLiteral("F_EmpImage") << QStringLiteral("F_imagePath");
+    const QStringList all = savedColumns();
     QString sql;
     if (r.id == 0) {
-        all.prepend(QStringLiteral("F_mainID"));
         QStringList params;
         for (const QString &c : all)
             params << QLatin1Char(':') + c;
         sql = QStringLiteral("insert into ZuZav(%1) values(%2)")
                   .arg(all.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
     } else {
-        all.prepend(QStringLiteral("F_mainID"));
         QStringList sets;
         for (const QString &c : all)
             sets << c + QStringLiteral(" = :") + c;
@@ -249,7 +307,8 @@ ResidentRecordStore::Outcome ResidentRecordStore::save(const ResidentRecord &r, 
     }
     QSqlQuery q;
     if (!Database::exec(q, sql, p)) {
-        o.message = failed;
+        DbError::log(q);
+        o.message = DbError::message(q.lastError(), failed);
         return o;
     }
     if (r.id != 0 && q.numRowsAffected() == 0) {

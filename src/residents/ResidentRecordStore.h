@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Photo.h"
+#include "data/RowSnapshot.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,12 @@ struct ResidentRecord
     // "yyyy-MM-dd" (or "1900-08-14" for none), booleans, doubles.
     QVariantMap values;
     Photo photo;
+    // The stored row as the editor read it (edit mode): the save refuses to
+    // overwrite it unseen when it has changed since.
+    RowSnapshot read;
+    // Columns the user left alone, with their values exactly as read: written
+    // back as they are, not as the form shows them (rounded, trimmed).
+    QVariantMap asStored;
 
     QString text(const QString &column) const { return values.value(column).toString(); }
 };
@@ -28,7 +35,10 @@ public:
     // Caption of a column for messages, such as "姓名".
     static QString caption(const QString &column);
 
-    // Reads the person with this F_ID, photo included.
+    // Every column the save writes: F_mainID, columns(), F_EmpImage, F_imagePath.
+    static QStringList savedColumns();
+
+    // Reads the person with this F_ID, photo and snapshot included.
     static bool load(qint64 id, ResidentRecord *out);
 
     // The largest serial plus one (1 for an empty register).
@@ -39,12 +49,20 @@ public:
     // trimmed, without regard to case); 0 when there is none or the read failed.
     static qint64 otherWithCode(const QString &code, qint64 exceptId);
     static qint64 otherWithName(const QString &name, qint64 exceptId);
+    // Another person, not cancelled, holding this identity number (letter case ignored).
+    struct Holder
+    {
+        qint64 id = 0;
+        QString name;
+        QString code;
+    };
+    static Holder otherWithIdentity(const QString &number, qint64 exceptId);
 
     // The first text column whose trimmed value is longer than the column holds; empty when all fit.
     static QString tooLongColumn(const ResidentRecord &r);
     static QString tooLongMessage(const QString &column);
 
-    enum class Result { Saved, CodeTaken, NoNextCode, Failed };
+    enum class Result { Saved, CodeTaken, NoNextCode, Changed, Failed };
     struct Outcome
     {
         Result result = Result::Failed;
@@ -52,10 +70,14 @@ public:
         qint64 mainId = 0; // serial written
         QString code; // number written
         QString message; // why it was not saved
+        // Changed: what differs from r.read, and the row as it stands now
+        QList<RowSnapshot::Difference> differences;
+        RowSnapshot current;
     };
     // Inserts (id 0) or updates the person in one transaction. The serial of a
     // new person, and with autoNumber a replacement for a number another person
     // holds, are taken inside it, so two editors never write the same ones.
     // Texts are stored trimmed. Nothing is written unless everything is.
+    // An edit whose row changed since r.read was taken is not written: Changed.
     static Outcome save(const ResidentRecord &r, bool autoNumber);
 };

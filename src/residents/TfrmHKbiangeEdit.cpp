@@ -4,6 +4,7 @@
 
 #include "ChangeRecordStore.h"
 #include "data/DataModule.h"
+#include "data/RowSnapshot.h"
 #include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
@@ -34,8 +35,10 @@ TfrmHKbiangeEdit::TfrmHKbiangeEdit(DataGrid *changeList, PersonValue person, QWi
     , m_person(std::move(person))
 {
     ui->setupUi(this);
-    const QStringList nav = {QStringLiteral("tbFirst"), QStringLiteral("tbPrior"), QStringLiteral("tbNext"), QStringLiteral("tbLast")};
-    const QStringList navText = {QStringLiteral("首记录"), QStringLiteral("上一条"), QStringLiteral("下一条"), QStringLiteral("末记录")};
+    const QStringList nav
+        = { QStringLiteral("tbFirst"), QStringLiteral("tbPrior"), QStringLiteral("tbNext"), QStringLiteral("tbLast") };
+    const QStringList navText
+        = { QStringLiteral("首记录"), QStringLiteral("上一条"), QStringLiteral("下一条"), QStringLiteral("末记录") };
     for (int i = 0; i < nav.size(); ++i) {
         QAction *a = ui->navBar->addAction(navText.at(i));
         a->setObjectName(nav.at(i));
@@ -63,8 +66,9 @@ TfrmHKbiangeEdit::~TfrmHKbiangeEdit()
 int TfrmHKbiangeEdit::ShowEditor(int mode)
 {
     SetEditMode(mode == 1);
-    DataModule::FillItems(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = 'bgtype' "),
-                          ui->cbbBGtype);
+    DataModule::FillItems(
+        QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = 'bgtype' "),
+        ui->cbbBGtype);
     if (mode == 1)
         LoadRecord();
     else
@@ -84,6 +88,7 @@ void TfrmHKbiangeEdit::SetEditMode(bool edit)
 
 void TfrmHKbiangeEdit::ClearRecord()
 {
+    m_loaded = ChangeRecord();
     FillPersonSummary(ui->Memo1, m_person);
     ui->dtpDate->setDate(QDate::currentDate());
     ui->cbbBGtype->setCurrentIndex(-1);
@@ -99,9 +104,19 @@ void TfrmHKbiangeEdit::ClearRecord()
 void TfrmHKbiangeEdit::LoadRecord()
 {
     FillPersonSummary(ui->Memo1, m_person);
-    ChangeRecord r;
-    if (!m_list || !ChangeRecordStore::load(m_list->currentValue(QStringLiteral("F_ID")).toLongLong(), &r))
+    m_loaded = ChangeRecord();
+    if (!m_list)
         return;
+    m_loaded.id = m_list->currentValue(QStringLiteral("F_ID")).toLongLong();
+    loadChange(m_loaded.id);
+}
+
+bool TfrmHKbiangeEdit::loadChange(qint64 id)
+{
+    ChangeRecord r;
+    if (!ChangeRecordStore::load(id, &r))
+        return false;
+    m_loaded = r;
     ui->dtpDate->setDate(QDate::fromString(r.date, QStringLiteral("yyyy-MM-dd")));
     ui->cbbBGtype->setEditText(r.type);
     ui->cbbEmpName->setEditText(r.handler);
@@ -109,22 +124,69 @@ void TfrmHKbiangeEdit::LoadRecord()
     ui->Memo3->setPlainText(r.after);
     ui->Memo4->setPlainText(r.remark);
     ui->edtEditDate->setText(r.editDate);
+    m_loaded = formRecord();
+    m_loaded.id = r.id;
+    m_loaded.read = r.read;
+    return true;
 }
 
-bool TfrmHKbiangeEdit::save()
+ChangeRecord TfrmHKbiangeEdit::formRecord() const
 {
     ChangeRecord r;
-    if (m_edit)
-        r.id = m_list ? m_list->currentValue(QStringLiteral("F_ID")).toLongLong() : 0;
-    r.mainId = m_person ? m_person(QStringLiteral("F_mainID")).toLongLong() : 0;
     r.date = ui->dtpDate->date().toString(QStringLiteral("yyyy-MM-dd"));
     r.type = ui->cbbBGtype->currentText();
     r.handler = ui->cbbEmpName->currentText();
     r.before = ui->Memo2->toPlainText();
     r.after = ui->Memo3->toPlainText();
     r.remark = ui->Memo4->toPlainText();
+    return r;
+}
+
+// After "重新读取": the stored record comes back, and what the user changed himself goes on top of it.
+void TfrmHKbiangeEdit::reloadKeepingChanges()
+{
+    const ChangeRecord before = m_loaded;
+    const ChangeRecord mine = formRecord();
+    if (!loadChange(before.id)) {
+        ShowMess(RowConflict::missingMessage(QStringLiteral("这条变更记录")), MessError);
+        return;
+    }
+    if (mine.date != before.date)
+        ui->dtpDate->setDate(QDate::fromString(mine.date, QStringLiteral("yyyy-MM-dd")));
+    if (mine.type != before.type)
+        ui->cbbBGtype->setEditText(mine.type);
+    if (mine.handler != before.handler)
+        ui->cbbEmpName->setEditText(mine.handler);
+    if (mine.before != before.before)
+        ui->Memo2->setPlainText(mine.before);
+    if (mine.after != before.after)
+        ui->Memo3->setPlainText(mine.after);
+    if (mine.remark != before.remark)
+        ui->Memo4->setPlainText(mine.remark);
+}
+
+bool TfrmHKbiangeEdit::save()
+{
+    ChangeRecord r = formRecord();
+    if (m_edit) {
+        r.id = m_loaded.id;
+        r.read = m_loaded.read;
+    }
+    r.mainId = m_person ? m_person(QStringLiteral("F_mainID")).toLongLong() : 0;
     QString error;
-    const qint64 id = ChangeRecordStore::save(r, &error);
+    ChangeConflict conflict;
+    qint64 id = ChangeRecordStore::save(r, &error, &conflict);
+    while (id == 0 && !conflict.differences.isEmpty()) {
+        const QString details
+            = RowConflict::describe(QStringLiteral("t_BGrec"), conflict.differences, &ChangeRecordStore::caption);
+        if (RowConflict::ask(QStringLiteral("这条变更记录"), details) != RowConflict::Choice::Overwrite) {
+            reloadKeepingChanges();
+            return false;
+        }
+        r.read = conflict.current;
+        conflict = ChangeConflict();
+        id = ChangeRecordStore::save(r, &error, &conflict);
+    }
     if (id == 0) {
         ShowMess(error, MessError);
         return false;
@@ -163,8 +225,9 @@ bool TfrmHKbiangeEdit::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::FocusIn && (watched == ui->cbbEmpName || watched == ui->cbbEmpName->lineEdit())) {
         const QString text = ui->cbbEmpName->currentText();
-        DataModule::FillItems(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = 'empname' "),
-                              ui->cbbEmpName);
+        DataModule::FillItems(
+            QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = 'empname' "),
+            ui->cbbEmpName);
         ui->cbbEmpName->setEditText(text);
     }
     return QDialog::eventFilter(watched, e);

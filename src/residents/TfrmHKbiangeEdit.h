@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChangeRecordStore.h"
 #include "PersonSummary.h"
 
 #include <QDialog>
@@ -29,7 +30,8 @@ public:
 
     // Opens the code pick dialog for a code type into a drop-down; set by the
     // code tables room so this form does not depend on it.
-    using CodePicker = std::function<void(const QString &type, const QString &caption, class QComboBox *combo, QWidget *parent)>;
+    using CodePicker
+        = std::function<void(const QString &type, const QString &caption, class QComboBox *combo, QWidget *parent)>;
     static void setCodePicker(CodePicker picker);
 
 protected:
@@ -38,10 +40,14 @@ protected:
 
 private:
     void navigate(int where);
+    bool loadChange(qint64 id);
+    ChangeRecord formRecord() const;
+    void reloadKeepingChanges();
 
     Ui::TfrmHKbiangeEdit *ui;
     DataGrid *m_list;
     PersonValue m_person;
     bool m_edit = false;
     QString m_editDate;
+    ChangeRecord m_loaded; // the record as loaded, with what the form showed of it
 };

@@ -107,8 +107,9 @@ void TfrmImageDisp::loadPicture()
                        "JPEG 图像 (*.jpg *.jpeg);;GIF 图像 (*.gif);;位图 (*.bmp)"));
     if (file.isEmpty())
         return;
-    m_path = file;
-    loadFile(file);
+    // the path shown (and handed back) is always that of the picture on view
+    if (loadFile(file))
+        m_path = file;
     showStatus();
 }
 

@@ -7,6 +7,7 @@
 #include "TfrmImageDisp.h"
 #include "codes/TDLGcodeNewXZ.h"
 #include "data/DataModule.h"
+#include "data/RowSnapshot.h"
 #include "data/RunValues.h"
 #include "grid/DisplayFormat.h"
 #include "support/FormPos.h"
@@ -53,7 +54,7 @@ constexpr Binding kBindings[] = {
     {"dtpRQ1", "F_RQ1"}, {"dtpRQ2", "F_RQ2"}, {"dtpRQ3", "F_RQ3"},
     {"cbDBflag", "F_DBflag"}, {"cbSYflag", "F_SYflag"}, {"cbYFflag", "F_YFflag"}, {"cbLLflag", "F_LLflag"},
     {"cbCJflag", "F_CJflag"}, {"cbLNflag", "F_LNflag"}, {"cbJSflag", "F_JSflag"},
-    {"edtJTcode", "F_JTcode"},
+    {"edtJTcode", "F_JTcode"}, {"edtJTaddress", "F_JTaddress"},
 };
 
 // Kept for the next person while "保留家庭信息不清空" is ticked.
@@ -88,6 +89,10 @@ constexpr CodeList kCodeLists[] = {
     {"cbbHKxingzhi", "sbHKxingzhi", "hkxingzhi", "户口性质"},
 };
 // clang-format on
+
+// A status tick and the date it happened: ticking the status opens its date.
+constexpr std::pair<const char *, const char *> kStatusDates[] = { { "cbQRflag", "dtpQRdate" },
+    { "cbQCflag", "dtpQCdate" }, { "cbWGflag", "dtpSWdate" }, { "cbZXflag", "dtpZXdate" } };
 
 constexpr const char *kCustomLabels[]
     = { "lblZF1", "lblZF2", "lblZF3", "lblZF4", "lblZF5", "lblSZ1", "lblSZ2", "lblSZ3", "lblRQ1", "lblRQ2", "lblRQ3" };
@@ -153,7 +158,22 @@ TfrmZuzavEdit::TfrmZuzavEdit(ResidentCursor *cursor, QWidget *parent)
     ui->edtSFZcode->installEventFilter(this);
     ui->edtSFZcode->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9Xx]*")), ui->edtSFZcode));
-    connect(ui->edtSFZcode, &QLineEdit::editingFinished, this, &TfrmZuzavEdit::fillFromIdentity);
+    // birth date and sex follow the number until the user sets them himself
+    connect(ui->edtSFZcode, &QLineEdit::textChanged, this, [this] {
+        if (!m_loading)
+            fillFromIdentity();
+    });
+    connect(ui->dtpCSdate, &QDateEdit::dateChanged, this, [this] {
+        if (!m_loading && !m_fillingFromNumber)
+            m_birthTyped = true;
+    });
+    connect(ui->cbbSex, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_loading && !m_fillingFromNumber)
+            m_sexTyped = true;
+    });
+
+    for (const auto &[flag, date] : kStatusDates)
+        findChild<DateEditCheck *>(QLatin1String(date))->followTick(findChild<QCheckBox *>(QLatin1String(flag)));
 
     // the present address follows the family address until it is typed separately
     connect(ui->edtJTaddress, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -344,26 +364,73 @@ void TfrmZuzavEdit::clearControl(QWidget *w)
 
 bool TfrmZuzavEdit::LoadRecord()
 {
+    return m_cursor && loadPerson(m_cursor->currentId());
+}
+
+bool TfrmZuzavEdit::loadPerson(qint64 id)
+{
     ResidentRecord r;
-    if (!m_cursor || !ResidentRecordStore::load(m_cursor->currentId(), &r))
+    if (!ResidentRecordStore::load(id, &r))
         return false;
     m_loading = true;
     m_loadedId = r.id;
     m_curMainId = r.mainId;
     for (const Binding &b : kBindings)
         setValue(findChild<QWidget *>(QLatin1String(b.control)), r.values.value(QLatin1String(b.column)));
-    ui->edtJTaddress->setText(r.text(QStringLiteral("F_ZZaddress")));
-    m_mirroredAddress = ui->edtJTaddress->text();
+    m_mirroredAddress.clear();
     m_loading = false;
     setPhoto(r.photo);
+    m_photoChanged = false;
+    m_read = r.read;
+    m_loadedForm = formValues();
+    // what agrees with the number counts as taken from it, and keeps following it
+    const QString number = ui->edtSFZcode->text().trimmed();
+    const QDate born = IdentityNumber::hasValidForm(number) ? IdentityNumber::birthDate(number) : QDate();
+    const QString sex = IdentityNumber::hasValidForm(number) ? IdentityNumber::sex(number) : QString();
+    m_birthTyped = !born.isValid() || ui->dtpCSdate->date() != born;
+    m_sexTyped = !ui->cbbSex->currentText().isEmpty() && ui->cbbSex->currentText() != sex;
     updateNavigator();
     return true;
+}
+
+QVariantMap TfrmZuzavEdit::formValues() const
+{
+    QVariantMap m;
+    for (const Binding &b : kBindings)
+        m.insert(QLatin1String(b.column), valueOf(findChild<QWidget *>(QLatin1String(b.control))));
+    return m;
+}
+
+// After "重新读取": the stored row comes back, and what the user changed himself goes on top of it.
+void TfrmZuzavEdit::reloadKeepingChanges()
+{
+    QList<std::pair<QWidget *, QVariant>> mine;
+    for (const Binding &b : kBindings) {
+        QWidget *w = findChild<QWidget *>(QLatin1String(b.control));
+        const QVariant v = valueOf(w);
+        if (v != m_loadedForm.value(QLatin1String(b.column)))
+            mine.append({ w, v });
+    }
+    const bool photoMine = m_photoChanged;
+    const Photo photo = m_photo;
+    if (!loadPerson(m_loadedId)) {
+        ShowMess(RowConflict::missingMessage(QStringLiteral("这条户口记录")), MessError);
+        return;
+    }
+    m_loading = true;
+    for (const auto &[w, v] : mine)
+        setValue(w, v);
+    m_loading = false;
+    if (photoMine)
+        setPhoto(photo);
 }
 
 void TfrmZuzavEdit::ClearRecord()
 {
     m_curMainId = ResidentRecordStore::nextMainId();
     m_loadedId = 0;
+    m_read = RowSnapshot();
+    m_loadedForm.clear();
     const bool keepFamily = ui->cbJiaTing->isChecked();
     m_loading = true;
     for (const Binding &b : kBindings) {
@@ -374,11 +441,12 @@ void TfrmZuzavEdit::ClearRecord()
             continue;
         clearControl(findChild<QWidget *>(name));
     }
-    if (!keepFamily)
-        ui->edtJTaddress->clear();
     m_mirroredAddress.clear();
     m_loading = false;
     clearPhoto();
+    m_photoChanged = false;
+    m_birthTyped = false;
+    m_sexTyped = false;
 }
 
 ResidentRecord TfrmZuzavEdit::record() const
@@ -386,9 +454,16 @@ ResidentRecord TfrmZuzavEdit::record() const
     ResidentRecord r;
     r.id = m_edit && !m_fromPicker ? m_loadedId : 0;
     r.mainId = m_curMainId;
-    for (const Binding &b : kBindings)
-        r.values.insert(QLatin1String(b.column), valueOf(findChild<QWidget *>(QLatin1String(b.control))));
+    r.values = formValues();
     r.photo = m_photo;
+    if (m_read.isValid()) {
+        if (r.id != 0)
+            r.read = m_read;
+        // what the user did not touch goes back exactly as it was read
+        for (auto it = r.values.cbegin(); it != r.values.cend(); ++it)
+            if (m_loadedForm.contains(it.key()) && m_loadedForm.value(it.key()) == it.value())
+                r.asStored.insert(it.key(), m_read.value(it.key()));
+    }
     return r;
 }
 
@@ -412,13 +487,45 @@ void TfrmZuzavEdit::focusControl(QWidget *w)
 void TfrmZuzavEdit::fillFromIdentity()
 {
     const QString number = ui->edtSFZcode->text().trimmed();
-    if (ui->dtpCSdate->date() != QDate::currentDate() || !IdentityNumber::hasValidForm(number))
+    if (!IdentityNumber::hasValidForm(number))
         return;
     const QDate born = IdentityNumber::birthDate(number);
-    if (!born.isValid())
-        return;
-    ui->dtpCSdate->setDate(born);
-    DataModule::SelectItemText(IdentityNumber::sex(number), ui->cbbSex);
+    const QString sex = IdentityNumber::sex(number);
+    m_fillingFromNumber = true;
+    if (born.isValid() && !m_birthTyped)
+        ui->dtpCSdate->setDate(born);
+    if (!sex.isEmpty() && !m_sexTyped)
+        DataModule::SelectItemText(sex, ui->cbbSex);
+    m_fillingFromNumber = false;
+}
+
+// A full number tells birth date and sex; a form that says otherwise is asked about.
+bool TfrmZuzavEdit::confirmBirthAndSex(const QString &number)
+{
+    if (number.size() != 18)
+        return true;
+    QStringList clashes;
+    QWidget *first = nullptr;
+    const QDate born = IdentityNumber::birthDate(number);
+    if (born.isValid() && ui->dtpCSdate->date() != born) {
+        clashes << QStringLiteral("出生日期 %1 与身份证号中的 %2 不符")
+                       .arg(ui->dtpCSdate->date().toString(QStringLiteral("yyyy-MM-dd")),
+                           born.toString(QStringLiteral("yyyy-MM-dd")));
+        first = ui->dtpCSdate;
+    }
+    const QString sex = IdentityNumber::sex(number);
+    const QString shown = ui->cbbSex->currentText().trimmed();
+    if (!sex.isEmpty() && !shown.isEmpty() && shown != sex) {
+        clashes << QStringLiteral("性别“%1”与身份证号表示的“%2”不符").arg(shown, sex);
+        if (!first)
+            first = ui->cbbSex;
+    }
+    if (clashes.isEmpty())
+        return true;
+    if (ShowMess(clashes.join(QStringLiteral("，")) + QStringLiteral("。\n仍然保存吗？"), MessQuestion) == MessOk)
+        return true;
+    focusControl(first);
+    return false;
 }
 
 bool TfrmZuzavEdit::confirmIdentity(const QString &number)
@@ -460,9 +567,20 @@ bool TfrmZuzavEdit::save()
             return false;
         }
         fillFromIdentity();
+        if (!confirmBirthAndSex(number))
+            return false;
     }
 
-    const ResidentRecord r = record();
+    // a height typed now must be a number; one stored long ago is left as it is
+    const QString height = ui->edtSG->text().trimmed();
+    if (!height.isEmpty() && ui->edtSG->text() != m_loadedForm.value(QStringLiteral("F_SG")).toString()
+        && !QRegularExpression(QStringLiteral("^[0-9]+(\\.[0-9]+)?$")).match(height).hasMatch()) {
+        ShowMess(QStringLiteral("“身高”只能填数字（如 165 或 1.65），请重新输入！"), MessWarning);
+        focusControl(ui->edtSG);
+        return false;
+    }
+
+    ResidentRecord r = record();
     const QString tooLong = ResidentRecordStore::tooLongColumn(r);
     if (!tooLong.isEmpty()) {
         ShowMess(ResidentRecordStore::tooLongMessage(tooLong), MessWarning);
@@ -481,8 +599,29 @@ bool TfrmZuzavEdit::save()
         focusControl(ui->edtName);
         return false;
     }
+    if (!number.isEmpty()) {
+        const ResidentRecordStore::Holder holder = ResidentRecordStore::otherWithIdentity(number, key);
+        if (holder.id != 0
+            && ShowMess(QStringLiteral("身份证号“%1”已登记在“%2”（编号：%3）名下，重新输入吗？")
+                            .arg(number, holder.name, holder.code),
+                   MessQuestion)
+                == MessOk) {
+            focusControl(ui->edtSFZcode);
+            return false;
+        }
+    }
 
-    const ResidentRecordStore::Outcome o = ResidentRecordStore::save(r, Run::AutoNumbering);
+    ResidentRecordStore::Outcome o = ResidentRecordStore::save(r, Run::AutoNumbering);
+    while (o.result == ResidentRecordStore::Result::Changed) {
+        const QString details
+            = RowConflict::describe(QStringLiteral("ZuZav"), o.differences, &ResidentRecordStore::caption);
+        if (RowConflict::ask(QStringLiteral("这条户口记录"), details) != RowConflict::Choice::Overwrite) {
+            reloadKeepingChanges();
+            return false;
+        }
+        r.read = o.current;
+        o = ResidentRecordStore::save(r, Run::AutoNumbering);
+    }
     switch (o.result) {
     case ResidentRecordStore::Result::Saved:
         break;
@@ -515,10 +654,14 @@ bool TfrmZuzavEdit::save()
 void TfrmZuzavEdit::setPhoto(const Photo &photo)
 {
     m_photo = photo;
-    if (photo.isNull())
+    m_photoChanged = true;
+    if (photo.isNull()) {
         ui->Image1->clear();
-    else
-        ui->Image1->setPixmap(QPixmap::fromImage(photo.image()));
+        return;
+    }
+    // fitted into the frame whole, never squashed
+    ui->Image1->setPixmap(QPixmap::fromImage(
+        photo.image().scaled(ui->Image1->contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void TfrmZuzavEdit::clearPhoto()

@@ -89,8 +89,12 @@ private:
     void pickFamily();
     void navigate(int where);
     void updateNavigator();
+    bool loadPerson(qint64 id);
+    QVariantMap formValues() const;
+    void reloadKeepingChanges();
     void fillFromIdentity();
     bool confirmIdentity(const QString &number);
+    bool confirmBirthAndSex(const QString &number);
     void focusControl(QWidget *w);
     QWidget *controlOf(const QString &column) const;
     void setValue(QWidget *w, const QVariant &v);
@@ -106,5 +110,11 @@ private:
     qint64 m_loadedId = 0;
     qint64 m_curMainId = 0;
     Photo m_photo;
+    bool m_photoChanged = false;
+    RowSnapshot m_read; // the person as loaded (edit and copy)
+    QVariantMap m_loadedForm; // the controls' values right after loading
+    bool m_birthTyped = false; // set by the user, not taken from the number
+    bool m_sexTyped = false;
+    bool m_fillingFromNumber = false;
     QString m_mirroredAddress;
 };

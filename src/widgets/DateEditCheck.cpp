@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "grid/DisplayFormat.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -23,6 +24,8 @@ DateEditCheck::DateEditCheck(QWidget *parent)
     lay->addWidget(m_date, 1);
     setFocusProxy(m_check);
     connect(m_check, &QCheckBox::toggled, m_date, &QWidget::setEnabled);
+    connect(m_check, &QCheckBox::clicked, this, [this] { m_tickedByStatus = false; });
+    connect(m_date, &QDateEdit::userDateChanged, this, [this] { m_tickedByStatus = false; });
     clear();
 }
 
@@ -62,10 +65,25 @@ void DateEditCheck::setStoredValue(const QVariant &value)
     }
     m_date->setDate(d);
     setChecked(true);
+    m_tickedByStatus = false;
 }
 
 void DateEditCheck::clear()
 {
     m_date->setDate(QDate::currentDate());
     setChecked(false);
+    m_tickedByStatus = false;
+}
+
+void DateEditCheck::followTick(QAbstractButton *status)
+{
+    connect(status, &QAbstractButton::clicked, this, [this](bool ticked) {
+        if (ticked && !isChecked()) {
+            setChecked(true);
+            m_tickedByStatus = true;
+        } else if (!ticked && m_tickedByStatus) {
+            setChecked(false);
+            m_tickedByStatus = false;
+        }
+    });
 }

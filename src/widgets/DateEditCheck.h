@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QWidget>
 
+class QAbstractButton;
 class QCheckBox;
 class QDateEdit;
 
@@ -27,10 +28,16 @@ public:
     // Unticked, today.
     void clear();
 
+    // The status this date belongs to (已迁入, 已亡故, 户口已注销 …): the user
+    // ticking it ticks the date, so the date can be entered at once; unticking
+    // it again before the date was touched takes that tick back.
+    void followTick(QAbstractButton *status);
+
     QCheckBox *checkBox() const { return m_check; }
     QDateEdit *dateEdit() const { return m_date; }
 
 private:
     QCheckBox *m_check;
     QDateEdit *m_date;
+    bool m_tickedByStatus = false;
 };

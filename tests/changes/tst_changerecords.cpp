@@ -6,6 +6,7 @@
 #include "grid/SqlRowModel.h"
 #include "residents/ChangeRecordStore.h"
 #include "residents/PersonSummary.h"
+#include "residents/ResidentTestSupport.h"
 #include "residents/TfrmHKbiangeEdit.h"
 #include "support/Messages.h"
 
@@ -26,9 +27,10 @@ class ChangeFixture
 public:
     ChangeFixture()
     {
-        DataModule::ExecSql(QStringLiteral("insert into ZuZav(F_mainID,F_Code,F_Name,F_HKtype,F_LDcode,F_HScode,F_CSdate,F_memo1) "
-                                           "values(7,'00000007','王小红','城镇','3栋','201','1990-05-06','备注''一')"));
-        model.setQuery(QStringLiteral("select * from t_BGrec where F_mainID = ?"), QVariantList{7});
+        DataModule::ExecSql(
+            QStringLiteral("insert into ZuZav(F_mainID,F_Code,F_Name,F_HKtype,F_LDcode,F_HScode,F_CSdate,F_memo1) "
+                           "values(7,'00000007','王小红','城镇','3栋','201','1990-05-06','备注''一')"));
+        model.setQuery(QStringLiteral("select * from t_BGrec where F_mainID = ?"), QVariantList { 7 });
         grid.setRowModel(&model);
         GridColumn date;
         date.fieldName = QStringLiteral("F_date");
@@ -36,7 +38,7 @@ public:
         GridColumn type;
         type.fieldName = QStringLiteral("F_BGtype");
         type.caption = QStringLiteral("变更类型");
-        grid.setColumns({date, type});
+        grid.setColumns({ date, type });
         person = [](const QString &field) {
             return DataModule::QueryText(QStringLiteral("select %1 from ZuZav where F_mainID = 7").arg(field));
         };
@@ -78,9 +80,14 @@ private slots:
     void failedSaveKeepsForm();
     void overlongTypeRefused();
     void textRoundTrips();
+    void changedElsewhereWhileOpen_data();
+    void changedElsewhereWhileOpen();
 
 private:
-    template<typename T> static T *child(QWidget &w, const char *name) { return w.findChild<T *>(QString::fromLatin1(name)); }
+    template <typename T> static T *child(QWidget &w, const char *name)
+    {
+        return w.findChild<T *>(QString::fromLatin1(name));
+    }
     std::unique_ptr<TestHome> m_home;
 };
 
@@ -137,7 +144,9 @@ void TestChangeRecords::addWithContinuousEntry()
     });
     QCOMPARE(dlg.ShowEditor(0), int(QDialog::Accepted));
     QSqlQuery q;
-    QVERIFY(Database::exec(q, QStringLiteral("select F_mainID,F_Date,F_BGtype,F_Memo1,F_Memo2,F_EmpName,F_editDate from t_BGrec order by F_ID")));
+    QVERIFY(Database::exec(q,
+        QStringLiteral(
+            "select F_mainID,F_Date,F_BGtype,F_Memo1,F_Memo2,F_EmpName,F_editDate from t_BGrec order by F_ID")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 7);
     QCOMPARE(q.value(1).toString(), QStringLiteral("2024-03-01"));
@@ -152,7 +161,9 @@ void TestChangeRecords::addWithContinuousEntry()
     QCOMPARE(fx.model.rowCount(), 2);
     QCOMPARE(fx.grid.currentRow(), 1);
     // a handler typed by hand is not added to the code list
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_code where F_type='empname' and F_name='李干事'")), 0);
+    QCOMPARE(DataModule::QueryInteger(
+                 QStringLiteral("select count(*) from t_code where F_type='empname' and F_name='李干事'")),
+        0);
 }
 
 void TestChangeRecords::emptyRecordSaves()
@@ -165,14 +176,17 @@ void TestChangeRecords::emptyRecordSaves()
         QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
     });
     QCOMPARE(dlg.ShowEditor(0), int(QDialog::Accepted));
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_BGrec where F_mainID = 7 and F_BGtype = ''")), 1);
+    QCOMPARE(
+        DataModule::QueryInteger(QStringLiteral("select count(*) from t_BGrec where F_mainID = 7 and F_BGtype = ''")),
+        1);
 }
 
 void TestChangeRecords::editKeepsEntryTimeAndPerson()
 {
     ChangeFixture fx;
     const qint64 id = fx.add(QStringLiteral("2020-01-01"), QStringLiteral("出生"));
-    DataModule::ExecSql(QStringLiteral("update t_BGrec set F_editDate = '2020-01-02 08:00:00' where F_ID = ?"), QVariantList{id});
+    DataModule::ExecSql(
+        QStringLiteral("update t_BGrec set F_editDate = '2020-01-02 08:00:00' where F_ID = ?"), QVariantList { id });
     fx.grid.refresh();
     fx.grid.setCurrentRow(0);
     TfrmHKbiangeEdit dlg(&fx.grid, fx.person);
@@ -186,7 +200,8 @@ void TestChangeRecords::editKeepsEntryTimeAndPerson()
     });
     QCOMPARE(dlg.ShowEditor(1), int(QDialog::Accepted));
     QSqlQuery q;
-    QVERIFY(Database::exec(q, QStringLiteral("select F_BGtype, F_editDate, F_mainID, count(*) from t_BGrec")) && q.next());
+    QVERIFY(
+        Database::exec(q, QStringLiteral("select F_BGtype, F_editDate, F_mainID, count(*) from t_BGrec")) && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("出生登记"));
     QCOMPARE(q.value(1).toString(), QStringLiteral("2020-01-02 08:00:00"));
     QCOMPARE(q.value(2).toInt(), 7);
@@ -223,7 +238,8 @@ void TestChangeRecords::navigatorWalksTheList()
 void TestChangeRecords::failedSaveKeepsForm()
 {
     ChangeFixture fx;
-    DataModule::ExecSql(QStringLiteral("create trigger no_insert before insert on t_BGrec begin select raise(abort, 'locked'); end"));
+    DataModule::ExecSql(
+        QStringLiteral("create trigger no_insert before insert on t_BGrec begin select raise(abort, 'locked'); end"));
     MessageRecorder rec;
     TfrmHKbiangeEdit dlg(&fx.grid, fx.person);
     QTimer::singleShot(0, [&] {
@@ -235,7 +251,7 @@ void TestChangeRecords::failedSaveKeepsForm()
         dlg.reject();
     });
     dlg.ShowEditor(0);
-    QCOMPARE(rec.texts(), QStringList{QStringLiteral("保存失败，请检测数据库连接！")});
+    QCOMPARE(rec.texts(), QStringList { QStringLiteral("保存失败，请检测数据库连接！") });
     QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_BGrec")), 0);
 }
 
@@ -262,6 +278,47 @@ void TestChangeRecords::textRoundTrips()
     QVERIFY(ChangeRecordStore::load(id, &back));
     QCOMPARE(back.type, r.type);
     QCOMPARE(back.before, r.before);
+}
+
+void TestChangeRecords::changedElsewhereWhileOpen_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("reload, then save") << int(MessCancel);
+    QTest::newRow("overwrite") << int(MessOk);
+}
+
+void TestChangeRecords::changedElsewhereWhileOpen()
+{
+    QFETCH(int, answer);
+    ChangeFixture fx;
+    const qint64 id = fx.add(QStringLiteral("2020-01-01"), QStringLiteral("迁入"));
+    fx.grid.refresh();
+    fx.grid.setCurrentRow(0);
+    MessageRecorder rec;
+    rec.answers << answer;
+    TfrmHKbiangeEdit dlg(&fx.grid, fx.person);
+    QTimer::singleShot(0, [&] {
+        // another workstation corrects the remark while this one types the new content
+        QVERIFY(writeFromElsewhere(
+            QStringLiteral("update t_BGrec set F_Memo3 = ? where F_ID = ?"), { QStringLiteral("别处补的备注"), id }));
+        child<QPlainTextEdit>(dlg, "Memo3")->setPlainText(QStringLiteral("新内容"));
+        QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
+        if (answer == MessCancel) {
+            QVERIFY(dlg.isVisible());
+            QCOMPARE(child<QPlainTextEdit>(dlg, "Memo4")->toPlainText(), QStringLiteral("别处补的备注"));
+            QCOMPARE(child<QPlainTextEdit>(dlg, "Memo3")->toPlainText(), QStringLiteral("新内容"));
+            QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
+        }
+    });
+    QCOMPARE(dlg.ShowEditor(1), int(QDialog::Accepted));
+    QCOMPARE(rec.messages.size(), 1);
+    QCOMPARE(rec.messages.first().kind, int(MessQuestion));
+    QVERIFY2(rec.messages.first().text.contains(QStringLiteral("备注：（空） → 别处补的备注")),
+        qPrintable(rec.messages.first().text));
+    QSqlQuery q;
+    QVERIFY(Database::exec(q, QStringLiteral("select F_Memo2, F_Memo3 from t_BGrec")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("新内容"));
+    QCOMPARE(q.value(1).toString(), answer == MessOk ? QString() : QStringLiteral("别处补的备注"));
 }
 
 QTEST_MAIN(TestChangeRecords)

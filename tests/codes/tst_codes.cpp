@@ -7,6 +7,7 @@
 #include "codes/TFrmCodeMan.h"
 #include "data/DataModule.h"
 #include "grid/DataGrid.h"
+#include "residents/ResidentTestSupport.h"
 #include "support/Messages.h"
 
 #include <QApplication>
@@ -68,6 +69,8 @@ private slots:
     void emptyListRefusesEditAndDelete();
     void deleteAsksWithCaptionAndName();
     void refreshShowsRowsWrittenElsewhere();
+    void changedElsewhereWhileEditing_data();
+    void changedElsewhereWhileEditing();
     void printShowsAPreview();
 
     void pickAddsValueIntoTheCombo();
@@ -367,6 +370,75 @@ void TestCodes::refreshShowsRowsWrittenElsewhere()
     QVERIFY(!shown(f).contains(QStringLiteral("测试关系")));
     click(&f, "tbRefresh");
     QCOMPARE(shown(f), storedNames(QStringLiteral("hzguanxi")));
+}
+
+void TestCodes::changedElsewhereWhileEditing_data()
+{
+    QTest::addColumn<bool>("deleted"); // else renamed elsewhere
+    QTest::addColumn<int>("answer");
+    QTest::newRow("renamed, reload") << false << int(MessCancel);
+    QTest::newRow("renamed, overwrite") << false << int(MessOk);
+    QTest::newRow("deleted, reload") << true << int(MessCancel);
+    QTest::newRow("deleted, overwrite") << true << int(MessOk);
+}
+
+void TestCodes::changedElsewhereWhileEditing()
+{
+    QFETCH(bool, deleted);
+    QFETCH(int, answer);
+    MessageRecorder rec;
+    rec.answers << answer;
+    TFrmCodeMan f;
+    showActive(f);
+    f.activateTab(tabOf(QStringLiteral("xx")));
+    const QStringList before = storedNames(QStringLiteral("xx"));
+    QVERIFY(before.size() >= 3);
+    QSqlQuery q;
+    QVERIFY(
+        Database::exec(q, QStringLiteral("select F_ID from t_code where F_type = 'xx' order by F_ID limit 1 offset 1"))
+        && q.next());
+    const qint64 id = q.value(0).toLongLong();
+    q.finish(); // an open read would keep the other workstation from writing
+
+    f.editRows();
+    typeInCell(f, 1, QStringLiteral("RH阴性"));
+    grid(f)->setCurrentIndex(grid(f)->model()->index(0, 0));
+    // another workstation changes the same value meanwhile
+    if (deleted)
+        QVERIFY(writeFromElsewhere(QStringLiteral("delete from t_code where F_ID = ?"), { id }));
+    else
+        QVERIFY(writeFromElsewhere(
+            QStringLiteral("update t_code set F_name = ? where F_ID = ?"), { QStringLiteral("别处改的"), id }));
+    click(&f, "tbSave");
+    QCOMPARE(rec.messages.size(), 1);
+    QCOMPARE(rec.messages.first().kind, int(MessQuestion));
+    const QString line = QStringLiteral("名称：%1 → %2")
+                             .arg(before.at(1), deleted ? QStringLiteral("（已删除）") : QStringLiteral("别处改的"));
+    QVERIFY2(rec.messages.first().text.contains(line), qPrintable(rec.messages.first().text));
+
+    QStringList expected = before;
+    if (deleted) {
+        expected.removeAt(1);
+        expected << QStringLiteral("RH阴性");
+    } else {
+        expected[1] = QStringLiteral("RH阴性");
+    }
+    if (answer == MessCancel) {
+        // nothing written; the stored values are back, this window's edit on top, still editing
+        QVERIFY(f.isEditing());
+        QStringList elsewhere = before;
+        if (deleted)
+            elsewhere.removeAt(1);
+        else
+            elsewhere[1] = QStringLiteral("别处改的");
+        QCOMPARE(storedNames(QStringLiteral("xx")), elsewhere);
+        QCOMPARE(shown(f), expected);
+        rec.clear();
+        click(&f, "tbSave");
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
+    }
+    QVERIFY(!f.isEditing());
+    QCOMPARE(storedNames(QStringLiteral("xx")), expected);
 }
 
 void TestCodes::printShowsAPreview()

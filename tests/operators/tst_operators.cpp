@@ -7,6 +7,7 @@
 #include "data/DataModule.h"
 #include "data/RunValues.h"
 #include "grid/DataGrid.h"
+#include "residents/ResidentTestSupport.h"
 #include "support/Messages.h"
 #include "support/Passwords.h"
 
@@ -110,6 +111,8 @@ private slots:
     void editShowsNoPasswordAndKeepsIt();
     void editWithNewPasswordReplacesIt();
     void renameMovesGrants();
+    void changedElsewhereWhileOpen_data();
+    void changedElsewhereWhileOpen();
     void failedSaveRollsBackAndKeepsTheForm();
     void nameBoxOffersHandlersAndKeepsTyping();
     void listRefusesAdmin_data();
@@ -320,6 +323,76 @@ void TestOperators::renameMovesGrants()
     QVERIFY(CheckPass(storedPassword(QStringLiteral("张三丰")), QStringLiteral("pw")));
     QCOMPARE(
         child<DataGrid>(&list, "DBGrid1")->currentValue(QStringLiteral("F_Name")).toString(), QStringLiteral("张三丰"));
+}
+
+void TestOperators::changedElsewhereWhileOpen_data()
+{
+    QTest::addColumn<QString>("what"); // what the other workstation changes
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("description, reload") << "mem"
+                                         << "详细描述：（空） → 别处写的" << int(MessCancel);
+    QTest::newRow("description, overwrite") << "mem"
+                                            << "详细描述：（空） → 别处写的" << int(MessOk);
+    QTest::newRow("a grant, reload") << "grant"
+                                     << "权限：" << int(MessCancel);
+    QTest::newRow("password, overwrite") << "password"
+                                         << "密码：****** → （已更改）" << int(MessOk);
+}
+
+void TestOperators::changedElsewhereWhileOpen()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, shown);
+    QFETCH(int, answer);
+    const qint64 id = addOperator(QStringLiteral("clerk"), QStringLiteral("secret"), { "201" });
+    MessageRecorder rec;
+    rec.answers << answer;
+    TFrmLimitGl e(TFrmLimitGl::EditMode, id);
+    e.show();
+    if (what == QLatin1String("mem"))
+        QVERIFY(writeFromElsewhere(
+            QStringLiteral("update OperList set F_Mem = ? where F_ID = ?"), { QStringLiteral("别处写的"), id }));
+    else if (what == QLatin1String("grant"))
+        QVERIFY(writeFromElsewhere(
+            QStringLiteral("insert into OperLimit(F_OperName, F_lmtName) values('clerk', ?)"), { labelOf("303") }));
+    else
+        QVERIFY(writeFromElsewhere(QStringLiteral("update OperList set F_PassWord = ? where F_ID = ?"),
+            { SavePass(QStringLiteral("别处")), id }));
+    // this window ticks one more permission
+    QListWidget *list = child<QListWidget>(&e, "clbOperLimt");
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == labelOf("102"))
+            list->item(i)->setCheckState(Qt::Checked);
+    click(&e, "btnSave");
+    QCOMPARE(rec.messages.size(), 1);
+    QCOMPARE(rec.messages.first().kind, int(MessQuestion));
+    QVERIFY2(rec.messages.first().text.contains(shown), qPrintable(rec.messages.first().text));
+    QVERIFY(!rec.messages.first().text.contains(QStringLiteral("$argon2")));
+
+    if (answer == MessOk) {
+        QCOMPARE(e.result(), int(QDialog::Accepted));
+        QCOMPARE(heldCodes(QStringLiteral("clerk")), (QStringList { "102", "201" }));
+        QCOMPARE(OperatorStore::byId(id)->mem, QString());
+        return;
+    }
+    // nothing written; the stored operator is shown with this window's tick on top
+    QVERIFY(e.isVisible());
+    if (what == QLatin1String("mem"))
+        QCOMPARE(child<QPlainTextEdit>(&e, "Mem1")->toPlainText(), QStringLiteral("别处写的"));
+    const QStringList before = heldCodes(QStringLiteral("clerk"));
+    QVERIFY(!before.contains(QStringLiteral("102")));
+    rec.clear();
+    click(&e, "btnSave");
+    QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
+    QStringList expected = before;
+    expected << QStringLiteral("102");
+    expected.sort();
+    QStringList held = heldCodes(QStringLiteral("clerk"));
+    held.sort();
+    QCOMPARE(held, expected);
+    if (what == QLatin1String("mem"))
+        QCOMPARE(OperatorStore::byId(id)->mem, QStringLiteral("别处写的"));
 }
 
 void TestOperators::failedSaveRollsBackAndKeepsTheForm()

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 #include <functional>
@@ -54,4 +56,28 @@ inline void whenModal(std::function<void(QDialog *)> act, QDeadlineTimer deadlin
         else if (!deadline.hasExpired())
             whenModal(act, deadline);
     });
+}
+
+// Another workstation: a connection of its own to the same file, writing while
+// an editor on the shared connection holds what it read.
+inline bool writeFromElsewhere(const QString &sql, const QVariantList &values = {})
+{
+    const QString name = QStringLiteral("elsewhere");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(Database::filePath());
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.prepare(sql);
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i, values.at(i));
+            ok = ok && q.exec();
+            if (!ok)
+                qWarning() << q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
 }

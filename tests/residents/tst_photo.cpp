@@ -260,7 +260,10 @@ void TestPhoto::unreadableFileKeepsPicture()
     QCOMPARE(m_messages->messages.first().text,
         QStringLiteral("读取文件：%1时发生错误！\n该文件不是标准格式的文件，或者该文件已经被损坏！").arg(bad));
     QCOMPARE(d.picture().size(), QSize(30, 20));
-    QCOMPARE(d.currentPath(), bad);
+    // what the status bar names, and what "保存" hands back, is the picture on view
+    QCOMPARE(d.currentPath(), good);
+    QCOMPARE(status(d, "stPath")->text(), good);
+    QCOMPARE(status(d, "stSize")->text(), QStringLiteral("30x20"));
 }
 
 void TestPhoto::exportWritesRealFiles_data()

@@ -140,6 +140,21 @@ private slots:
     void openRunsModally_data();
     void openRunsModally();
 
+    void familyAddressKeptApart();
+    void birthAndSexFollowTheNumber();
+    void birthOrSexAgainstNumber_data();
+    void birthOrSexAgainstNumber();
+    void duplicateIdentityNumber_data();
+    void duplicateIdentityNumber();
+    void statusTickOpensItsDate_data();
+    void statusTickOpensItsDate();
+    void heightTakesNumbersOnly_data();
+    void heightTakesNumbersOnly();
+    void untouchedNumbersKeptExactly();
+    void changedElsewhereWhileOpen_data();
+    void changedElsewhereWhileOpen();
+    void deletedElsewhereWhileOpen();
+
 private:
     template <typename T> T *child(QWidget &w, const char *name)
     {
@@ -255,8 +270,8 @@ void TestResidentEditor::addEveryField()
     const QList<std::pair<const char *, const char *>> texts = { { "edtLDcode", "F_LDcode" },
         { "edtHScode", "F_HScode" }, { "edtcode", "F_Code" }, { "edtName", "F_Name" }, { "edtZYname", "F_ZYname" },
         { "edtHZname", "F_HZname" }, { "edtQFwork", "F_QFwork" }, { "edtCSaddress", "F_CSaddress" },
-        { "edtSG", "F_SG" }, { "edtHJaddress", "F_HJaddress" }, { "edtJGaddress", "F_JGaddress" },
-        { "edtZZaddress", "F_ZZaddress" }, { "edtQTaddress", "F_QTaddress" }, { "edtWorkAddress", "F_workAddress" },
+        { "edtHJaddress", "F_HJaddress" }, { "edtJGaddress", "F_JGaddress" }, { "edtZZaddress", "F_ZZaddress" },
+        { "edtJTaddress", "F_JTaddress" }, { "edtQTaddress", "F_QTaddress" }, { "edtWorkAddress", "F_workAddress" },
         { "edtHKcode", "F_HKcode" }, { "edtJTphone", "F_JTphone" }, { "edtOLDaddress", "F_OLDaddress" },
         { "edtQRreason", "F_QRreason" }, { "edtNewAddress", "F_NewAddress" }, { "edtQCreason", "F_QCreason" },
         { "edtSWreason", "F_SWreason" }, { "edtZXreason", "F_ZXreason" }, { "edtZF1", "F_ZF1" }, { "edtZF2", "F_ZF2" },
@@ -267,6 +282,8 @@ void TestResidentEditor::addEveryField()
         setText(f, control, QStringLiteral("  ") + v + QStringLiteral(" ")); // saved trimmed
         expected.insert(QLatin1String(column), v);
     }
+    setText(f, "edtSG", QStringLiteral(" 165.5 "));
+    expected.insert(QStringLiteral("F_SG"), QStringLiteral("165.5"));
     setText(f, "edtSFZcode", QStringLiteral("11010519491231002X"));
     expected.insert(QStringLiteral("F_SFZcode"), QStringLiteral("11010519491231002X"));
     const QList<std::pair<const char *, const char *>> lists = { { "cbbHKtype", "F_HKtype" },
@@ -356,7 +373,8 @@ void TestResidentEditor::addEveryField()
             QVERIFY2(shown.text(it.key()) == it.value().toString(),
                 qPrintable(it.key() + QStringLiteral(": ") + shown.text(it.key())));
     }
-    QCOMPARE(child<QLineEdit>(again, "edtJTaddress")->text(), expected.value(QStringLiteral("F_ZZaddress")).toString());
+    QCOMPARE(child<QLineEdit>(again, "edtJTaddress")->text(), expected.value(QStringLiteral("F_JTaddress")).toString());
+    QCOMPARE(child<QLineEdit>(again, "edtZZaddress")->text(), expected.value(QStringLiteral("F_ZZaddress")).toString());
     QCOMPARE(again.photo().image().size(), QSize(102, 100));
 }
 
@@ -1174,7 +1192,12 @@ void TestResidentEditor::photoLoadedAndStored()
     setText(f, "edtName", QStringLiteral("有照片"));
     loadPhotoThroughDialog(f, path);
     QCOMPARE(f.photoPath(), path);
-    QCOMPARE(child<QLabel>(f, "Image1")->pixmap().size(), QSize(60, 40));
+    // fitted into the frame with its own proportions
+    const QSize shownSize = child<QLabel>(f, "Image1")->pixmap().size();
+    const QSize frame = child<QLabel>(f, "Image1")->contentsRect().size();
+    QVERIFY(shownSize.width() <= frame.width() && shownSize.height() <= frame.height());
+    QVERIFY(shownSize.width() == frame.width() || shownSize.height() == frame.height());
+    QVERIFY(qAbs(double(shownSize.width()) / shownSize.height() - 1.5) < 0.03);
     child<QPushButton>(f, "Button1")->click();
     const qint64 id = idOfName(QStringLiteral("有照片"));
     const QVariantMap stored = row(id);
@@ -1311,6 +1334,375 @@ void TestResidentEditor::openRunsModally()
     });
     QCOMPARE(TfrmZuzavEdit::Open(TfrmZuzavEdit::Add, &cursor, nullptr), save);
     QCOMPARE(persons(), save ? 1 : 0);
+}
+
+void TestResidentEditor::familyAddressKeptApart()
+{
+    const qint64 id
+        = addPerson(QStringLiteral("1"), QStringLiteral("两处住"), 1, QStringLiteral("F_JTaddress,F_ZZaddress"),
+            QVariantList { QStringLiteral("和平里1号"), QStringLiteral("解放路2号") });
+    IdListCursor cursor;
+    cursor.moveTo(id);
+    TfrmZuzavEdit f(&cursor);
+    QVERIFY(f.prepare(TfrmZuzavEdit::Edit));
+    QCOMPARE(child<QLineEdit>(f, "edtJTaddress")->text(), QStringLiteral("和平里1号"));
+    QCOMPARE(child<QLineEdit>(f, "edtZZaddress")->text(), QStringLiteral("解放路2号"));
+    setText(f, "edtJTaddress", QStringLiteral(" 和平里3号 "));
+    child<QPushButton>(f, "Button1")->click();
+    QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->texts().join(QLatin1Char('|'))));
+    QCOMPARE(row(id).value(QStringLiteral("F_JTaddress")).toString(), QStringLiteral("和平里3号"));
+    QCOMPARE(row(id).value(QStringLiteral("F_ZZaddress")).toString(), QStringLiteral("解放路2号"));
+}
+
+void TestResidentEditor::birthAndSexFollowTheNumber()
+{
+    IdListCursor cursor;
+    TfrmZuzavEdit f(&cursor);
+    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    f.show();
+    auto *id = child<QLineEdit>(f, "edtSFZcode");
+    auto *born = child<QDateEdit>(f, "dtpCSdate");
+    auto *sex = child<QComboBox>(f, "cbbSex");
+    id->setText(QStringLiteral("110105198503150027"));
+    QCOMPARE(born->date(), QDate(1985, 3, 15));
+    QCOMPARE(sex->currentText(), QStringLiteral("女"));
+    // a corrected number takes what it filled along
+    id->setText(QStringLiteral("110105197906210018"));
+    QCOMPARE(born->date(), QDate(1979, 6, 21));
+    QCOMPARE(sex->currentText(), QStringLiteral("男"));
+    // what the user sets himself stays
+    born->setDate(QDate(1979, 6, 22));
+    id->setText(QStringLiteral("110105198503150027"));
+    QCOMPARE(born->date(), QDate(1979, 6, 22));
+    QCOMPARE(sex->currentText(), QStringLiteral("女"));
+
+    // a stored person whose data agree with his number follows a correction too
+    const qint64 stored = addPerson(QStringLiteral("9"), QStringLiteral("改号"), 9, QStringLiteral("F_SFZcode,F_sex"),
+        QVariantList { QStringLiteral("110105198503150027"), QStringLiteral("女") });
+    QVERIFY(
+        DataModule::ExecSql(QStringLiteral("update ZuZav set F_CSdate = '1985-03-15' where F_ID = %1").arg(stored)));
+    cursor.reload();
+    cursor.moveTo(stored);
+    TfrmZuzavEdit e(&cursor);
+    QVERIFY(e.prepare(TfrmZuzavEdit::Edit));
+    child<QLineEdit>(e, "edtSFZcode")->setText(QStringLiteral("110105197906210018"));
+    child<QPushButton>(e, "Button1")->click();
+    QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->texts().join(QLatin1Char('|'))));
+    QCOMPARE(row(stored).value(QStringLiteral("F_CSdate")).toString(), QStringLiteral("1979-06-21"));
+    QCOMPARE(row(stored).value(QStringLiteral("F_sex")).toString(), QStringLiteral("男"));
+}
+
+void TestResidentEditor::birthOrSexAgainstNumber_data()
+{
+    QTest::addColumn<QDate>("born");
+    QTest::addColumn<QString>("sex");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("agrees") << QDate(1985, 3, 15) << "女" << 0 << true << "";
+    QTest::newRow("birth date, correct it") << QDate(1985, 3, 16) << "女" << int(MessCancel) << false << "dtpCSdate";
+    QTest::newRow("birth date, save anyway") << QDate(1985, 3, 16) << "女" << int(MessOk) << true << "";
+    QTest::newRow("sex, correct it") << QDate(1985, 3, 15) << "男" << int(MessCancel) << false << "cbbSex";
+    QTest::newRow("both, save anyway") << QDate(2000, 1, 1) << "男" << int(MessOk) << true << "";
+}
+
+void TestResidentEditor::birthOrSexAgainstNumber()
+{
+    QFETCH(QDate, born);
+    QFETCH(QString, sex);
+    QFETCH(int, answer);
+    QFETCH(bool, saved);
+    QFETCH(QString, focus);
+    IdListCursor cursor;
+    TfrmZuzavEdit f(&cursor);
+    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    f.show();
+    child<QCheckBox>(f, "CheckBox1")->setChecked(false);
+    setText(f, "edtName", QStringLiteral("核对"));
+    setText(f, "edtSFZcode", QStringLiteral("110105198503150027"));
+    child<QDateEdit>(f, "dtpCSdate")->setDate(born);
+    DataModule::SelectItemText(sex, child<QComboBox>(f, "cbbSex"));
+    if (answer)
+        m_messages->answers << answer;
+    child<QPushButton>(f, "Button1")->click();
+    QCOMPARE(m_messages->messages.size(), answer ? 1 : 0);
+    if (answer) {
+        QCOMPARE(m_messages->messages.first().kind, int(MessQuestion));
+        if (born != QDate(1985, 3, 15))
+            QVERIFY(m_messages->messages.first().text.contains(QStringLiteral("1985-03-15")));
+        if (sex != QStringLiteral("女"))
+            QVERIFY(m_messages->messages.first().text.contains(QStringLiteral("性别")));
+    }
+    QCOMPARE(persons(), saved ? 1 : 0);
+    if (saved)
+        QCOMPARE(row(idOfName(QStringLiteral("核对"))).value(QStringLiteral("F_CSdate")).toString(),
+            born.toString(QStringLiteral("yyyy-MM-dd")));
+    if (!focus.isEmpty())
+        QCOMPARE(f.focusWidget()->objectName(), focus);
+}
+
+void TestResidentEditor::duplicateIdentityNumber_data()
+{
+    QTest::addColumn<bool>("holderCancelled");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("personsAfter");
+    QTest::newRow("OK: type again") << false << int(MessOk) << 1;
+    QTest::newRow("Cancel: save anyway") << false << int(MessCancel) << 2;
+    QTest::newRow("holder cancelled: no question") << true << 0 << 2;
+}
+
+void TestResidentEditor::duplicateIdentityNumber()
+{
+    QFETCH(bool, holderCancelled);
+    QFETCH(int, answer);
+    QFETCH(int, personsAfter);
+    const qint64 holder
+        = addPerson(QStringLiteral("00000001"), QStringLiteral("原持有人"), 1, QStringLiteral("F_SFZcode,F_ZXflag"),
+            QVariantList { QStringLiteral("11010519800203006X"), holderCancelled ? 1 : 0 });
+    // copying the holder, as a clerk does for a family member, and changing only the name
+    IdListCursor cursor;
+    cursor.moveTo(holder);
+    TfrmZuzavEdit f(&cursor);
+    QVERIFY(f.prepare(TfrmZuzavEdit::Copy));
+    f.show();
+    child<QCheckBox>(f, "CheckBox1")->setChecked(false);
+    setText(f, "edtcode", QStringLiteral("00000002"));
+    setText(f, "edtName", QStringLiteral("复制来的"));
+    setText(f, "edtSFZcode", QStringLiteral("11010519800203006x")); // the same number, letter case aside
+    if (answer)
+        m_messages->answers << answer;
+    child<QPushButton>(f, "Button1")->click();
+    if (answer) {
+        QCOMPARE(m_messages->messages.size(), 1);
+        QCOMPARE(m_messages->messages.first().kind, int(MessQuestion));
+        QCOMPARE(m_messages->messages.first().text,
+            QStringLiteral("身份证号“11010519800203006x”已登记在“原持有人”（编号：00000001）名下，重新输入吗？"));
+    } else {
+        QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->texts().join(QLatin1Char('|'))));
+    }
+    QCOMPARE(persons(), personsAfter);
+    if (answer == MessOk)
+        QCOMPARE(f.focusWidget(), child<QWidget>(f, "edtSFZcode"));
+    // the holder himself saves without a word
+    m_messages->clear();
+    cursor.reload();
+    cursor.moveTo(holder);
+    TfrmZuzavEdit self(&cursor);
+    QVERIFY(self.prepare(TfrmZuzavEdit::Edit));
+    child<QPushButton>(self, "Button1")->click();
+    if (personsAfter == 1)
+        QVERIFY(m_messages->messages.isEmpty());
+}
+
+void TestResidentEditor::statusTickOpensItsDate_data()
+{
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("moved in") << "cbQRflag"
+                              << "dtpQRdate"
+                              << "F_QRdate";
+    QTest::newRow("moved out") << "cbQCflag"
+                               << "dtpQCdate"
+                               << "F_QCdate";
+    QTest::newRow("died") << "cbWGflag"
+                          << "dtpSWdate"
+                          << "F_SWdate";
+    QTest::newRow("cancelled") << "cbZXflag"
+                               << "dtpZXdate"
+                               << "F_ZXdate";
+}
+
+void TestResidentEditor::statusTickOpensItsDate()
+{
+    QFETCH(QString, flag);
+    QFETCH(QString, date);
+    QFETCH(QString, column);
+    IdListCursor cursor;
+    TfrmZuzavEdit f(&cursor);
+    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    f.show();
+    child<QCheckBox>(f, "CheckBox1")->setChecked(false);
+    auto *tick = f.findChild<QCheckBox *>(flag);
+    auto *when = f.findChild<DateEditCheck *>(date);
+    QVERIFY(!when->dateEdit()->isEnabled());
+    // ticked by mistake and taken back: the date goes back too
+    tick->click();
+    QVERIFY(when->isChecked());
+    QVERIFY(when->dateEdit()->isEnabled());
+    tick->click();
+    QVERIFY(!when->isChecked());
+    QVERIFY(!when->dateEdit()->isEnabled());
+    // ticked for real: the date can be entered at once
+    tick->click();
+    QVERIFY(when->dateEdit()->isEnabled());
+    when->dateEdit()->setDate(QDate(2024, 5, 6));
+    setText(f, "edtName", QStringLiteral("有日期"));
+    child<QPushButton>(f, "Button1")->click();
+    QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->texts().join(QLatin1Char('|'))));
+    QCOMPARE(row(idOfName(QStringLiteral("有日期"))).value(column).toString(), QStringLiteral("2024-05-06"));
+
+    // loading a stored person ticks nothing by itself; unticking keeps a date that was entered
+    cursor.moveTo(idOfName(QStringLiteral("有日期")));
+    TfrmZuzavEdit again(&cursor);
+    QVERIFY(again.prepare(TfrmZuzavEdit::Edit));
+    auto *againWhen = again.findChild<DateEditCheck *>(date);
+    QVERIFY(againWhen->isChecked());
+    again.findChild<QCheckBox *>(flag)->click();
+    QVERIFY(againWhen->isChecked());
+    QCOMPARE(againWhen->date(), QDate(2024, 5, 6));
+}
+
+void TestResidentEditor::heightTakesNumbersOnly_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("words") << "一米六" << false;
+    QTest::newRow("number and unit") << "165cm" << false;
+    QTest::newRow("two points") << "1.6.5" << false;
+    QTest::newRow("centimetres") << " 165 " << true;
+    QTest::newRow("metres") << "1.65" << true;
+    QTest::newRow("empty") << "" << true;
+}
+
+void TestResidentEditor::heightTakesNumbersOnly()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    IdListCursor cursor;
+    TfrmZuzavEdit f(&cursor);
+    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    f.show();
+    child<QCheckBox>(f, "CheckBox1")->setChecked(false);
+    setText(f, "edtName", QStringLiteral("量身高"));
+    setText(f, "edtSG", typed);
+    child<QPushButton>(f, "Button1")->click();
+    QCOMPARE(persons(), accepted ? 1 : 0);
+    if (accepted) {
+        QVERIFY(m_messages->messages.isEmpty());
+        QCOMPARE(row(idOfName(QStringLiteral("量身高"))).value(QStringLiteral("F_SG")).toString(), typed.trimmed());
+        return;
+    }
+    QCOMPARE(m_messages->texts(), QStringList { QStringLiteral("“身高”只能填数字（如 165 或 1.65），请重新输入！") });
+    QCOMPARE(m_messages->messages.first().kind, int(MessWarning));
+    QCOMPARE(f.focusWidget(), child<QWidget>(f, "edtSG"));
+
+    // a height stored before this rule does not stop other corrections
+    const qint64 old
+        = addPerson(QStringLiteral("7"), QStringLiteral("老数据"), 7, QStringLiteral("F_SG"), QVariantList { typed });
+    cursor.reload();
+    cursor.moveTo(old);
+    TfrmZuzavEdit e(&cursor);
+    QVERIFY(e.prepare(TfrmZuzavEdit::Edit));
+    setText(e, "edtZYname", QStringLiteral("曾用"));
+    m_messages->clear();
+    child<QPushButton>(e, "Button1")->click();
+    QVERIFY(m_messages->messages.isEmpty());
+    QCOMPARE(row(old).value(QStringLiteral("F_ZYname")).toString(), QStringLiteral("曾用"));
+    QCOMPARE(row(old).value(QStringLiteral("F_SG")).toString(), typed);
+}
+
+void TestResidentEditor::untouchedNumbersKeptExactly()
+{
+    const qint64 id = addPerson(QStringLiteral("1"), QStringLiteral("精确"), 1,
+        QStringLiteral("F_SZ1,F_SZ2,F_SZ3,F_SRprice"), QVariantList { 12345.678901, 5e15, -0.000012345, 1234.567891 });
+    IdListCursor cursor;
+    cursor.moveTo(id);
+    TfrmZuzavEdit f(&cursor);
+    QVERIFY(f.prepare(TfrmZuzavEdit::Edit));
+    f.show();
+    setText(f, "edtZYname", QStringLiteral("只改曾用名"));
+    child<QPushButton>(f, "Button1")->click();
+    QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->texts().join(QLatin1Char('|'))));
+    QVariantMap stored = row(id);
+    QCOMPARE(stored.value(QStringLiteral("F_ZYname")).toString(), QStringLiteral("只改曾用名"));
+    QCOMPARE(stored.value(QStringLiteral("F_SZ1")).toDouble(), 12345.678901);
+    QCOMPARE(stored.value(QStringLiteral("F_SZ2")).toDouble(), 5e15);
+    QCOMPARE(stored.value(QStringLiteral("F_SZ3")).toDouble(), -0.000012345);
+    QCOMPARE(stored.value(QStringLiteral("F_SRprice")).toDouble(), 1234.567891);
+
+    // a number typed keeps the digits typed
+    TfrmZuzavEdit e(&cursor);
+    QVERIFY(e.prepare(TfrmZuzavEdit::Edit));
+    e.show();
+    QVERIFY(QTest::qWaitForWindowActive(&e));
+    auto *sz1 = child<QDoubleSpinBox>(e, "rceSZ1");
+    QCOMPARE(sz1->text(), QStringLiteral("12345.678901"));
+    sz1->setFocus();
+    sz1->selectAll();
+    QTest::keyClicks(sz1, QStringLiteral("98765432109876.54321"));
+    QTest::keyClick(sz1, Qt::Key_Tab);
+    child<QPushButton>(e, "Button1")->click();
+    QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->texts().join(QLatin1Char('|'))));
+    stored = row(id);
+    QCOMPARE(stored.value(QStringLiteral("F_SZ1")).toDouble(), 98765432109876.54321);
+    QCOMPARE(stored.value(QStringLiteral("F_SZ2")).toDouble(), 5e15);
+}
+
+void TestResidentEditor::changedElsewhereWhileOpen_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("reload, then save") << int(MessCancel);
+    QTest::newRow("overwrite") << int(MessOk);
+}
+
+void TestResidentEditor::changedElsewhereWhileOpen()
+{
+    QFETCH(int, answer);
+    const qint64 id = addPerson(QStringLiteral("1"), QStringLiteral("两处改"), 1, QStringLiteral("F_ZYname,F_SZ1"),
+        QVariantList { QStringLiteral("旧名"), 1.5 });
+    IdListCursor cursor;
+    cursor.moveTo(id);
+    TfrmZuzavEdit f(&cursor);
+    QVERIFY(f.prepare(TfrmZuzavEdit::Edit));
+    f.show();
+    // the other workstation saves 曾用名 while this one types 服务处所
+    QVERIFY(writeFromElsewhere(QStringLiteral("update ZuZav set F_ZYname = ?, F_SZ1 = ? where F_ID = ?"),
+        { QStringLiteral("新名"), 2.75, id }));
+    setText(f, "edtWorkAddress", QStringLiteral("街道办"));
+    m_messages->answers << answer;
+    child<QPushButton>(f, "Button1")->click();
+    QCOMPARE(m_messages->messages.size(), 1);
+    QCOMPARE(m_messages->messages.first().kind, int(MessQuestion));
+    const QString asked = m_messages->messages.first().text;
+    QVERIFY2(asked.contains(QStringLiteral("曾用名：旧名 → 新名")), qPrintable(asked));
+    QVERIFY2(asked.contains(QStringLiteral("数值项一：1.5 → 2.75")), qPrintable(asked));
+    QVERIFY2(!asked.contains(QStringLiteral("服务处所")), qPrintable(asked));
+
+    if (answer == MessOk) {
+        // overwritten knowingly: the form's content is what stands
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+        QCOMPARE(row(id).value(QStringLiteral("F_ZYname")).toString(), QStringLiteral("旧名"));
+        QCOMPARE(row(id).value(QStringLiteral("F_workAddress")).toString(), QStringLiteral("街道办"));
+        return;
+    }
+    // nothing written yet; the form shows the stored row with the user's own change on top
+    QVERIFY(f.isVisible());
+    QCOMPARE(row(id).value(QStringLiteral("F_workAddress")).toString(), QString());
+    QCOMPARE(child<QLineEdit>(f, "edtZYname")->text(), QStringLiteral("新名"));
+    QCOMPARE(child<QLineEdit>(f, "edtWorkAddress")->text(), QStringLiteral("街道办"));
+    m_messages->clear();
+    child<QPushButton>(f, "Button1")->click();
+    QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->texts().join(QLatin1Char('|'))));
+    QCOMPARE(row(id).value(QStringLiteral("F_ZYname")).toString(), QStringLiteral("新名"));
+    QCOMPARE(row(id).value(QStringLiteral("F_SZ1")).toDouble(), 2.75);
+    QCOMPARE(row(id).value(QStringLiteral("F_workAddress")).toString(), QStringLiteral("街道办"));
+}
+
+void TestResidentEditor::deletedElsewhereWhileOpen()
+{
+    const qint64 id = addPerson(QStringLiteral("1"), QStringLiteral("被删"), 1);
+    IdListCursor cursor;
+    cursor.moveTo(id);
+    TfrmZuzavEdit f(&cursor);
+    QVERIFY(f.prepare(TfrmZuzavEdit::Edit));
+    f.show();
+    QVERIFY(writeFromElsewhere(QStringLiteral("delete from ZuZav where F_ID = ?"), { id }));
+    setText(f, "edtZYname", QStringLiteral("白改"));
+    child<QPushButton>(f, "Button1")->click();
+    QCOMPARE(m_messages->texts(), QStringList { QStringLiteral("要修改的户口记录已不存在，可能已被删除！") });
+    QVERIFY(f.isVisible());
+    QCOMPARE(persons(), 0);
 }
 
 QTEST_MAIN(TestResidentEditor)
