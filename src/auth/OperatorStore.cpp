@@ -1,10 +1,12 @@
 #include "OperatorStore.h"
 
 #include "data/Database.h"
+#include "data/DbError.h"
 #include "data/Schema.h"
 #include "support/Passwords.h"
 
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 
 bool OperatorStore::isAdministrator(const QString &name)
@@ -84,7 +86,7 @@ int OperatorStore::nameLimit()
 }
 
 OperatorStore::SaveResult OperatorStore::save(
-    qint64 id, const OperatorInput &input, qint64 *savedId, OperatorConflict *conflict)
+    qint64 id, const OperatorInput &input, qint64 *savedId, OperatorConflict *conflict, QSqlError *error)
 {
     const QString name = input.name.trimmed();
     if (name.isEmpty())
@@ -144,6 +146,12 @@ OperatorStore::SaveResult OperatorStore::save(
         }
     }
     QSqlQuery q;
+    const auto statementFailed = [error](const QSqlQuery &failed) {
+        DbError::log(failed);
+        if (error)
+            *error = failed.lastError();
+        return SaveResult::Failed;
+    };
     QVariantMap values { { QStringLiteral(":fName"), name }, { QStringLiteral(":mem"), input.mem },
         { QStringLiteral(":fFlag"), input.disabled ? 1 : 0 }, { QStringLiteral(":xtFlag"), input.ownOnly ? 1 : 0 } };
     if (setPassword)
@@ -157,24 +165,24 @@ OperatorStore::SaveResult OperatorStore::save(
             : QStringLiteral("Update OperList Set F_Name = :fName, F_mem = :mem, "
                              "F_Flag = :fFlag, F_xtFlag = :xtFlag Where F_ID = :iID");
         if (!Database::exec(q, sql, values))
-            return SaveResult::Failed;
+            return statementFailed(q);
     } else {
         if (!Database::exec(q,
                 QStringLiteral("Insert into OperList(F_Name, F_password, F_mem, F_flag, F_xtFlag) "
                                "Values(:fName, :fPassword, :mem, :fFlag, :xtFlag)"),
                 values))
-            return SaveResult::Failed;
+            return statementFailed(q);
         rowId = q.lastInsertId().toLongLong();
     }
     const QString deleteGrants = QStringLiteral("delete from OperLimit where F_OperName = ?");
     if (!Database::exec(q, deleteGrants, QVariantList { name }))
-        return SaveResult::Failed;
+        return statementFailed(q);
     if (!formerName.isEmpty() && !Database::exec(q, deleteGrants, QVariantList { formerName }))
-        return SaveResult::Failed;
+        return statementFailed(q);
     for (const QString &grant : input.grants) {
         if (!Database::exec(q, QStringLiteral("insert into OperLimit(F_OperName, F_lmtName) values(?, ?)"),
                 QVariantList { name, grant }))
-            return SaveResult::Failed;
+            return statementFailed(q);
     }
     if (!t.commit())
         return SaveResult::Failed;

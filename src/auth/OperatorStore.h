@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <optional>
 
+class QSqlError;
+
 // One row of OperList as the screens see it; the stored password never leaves
 // the store.
 struct OperatorRecord
@@ -71,9 +73,9 @@ public:
     // name and leave any former name. One transaction; nothing is written
     // unless Saved. savedId receives the row's F_ID. Changing an operator
     // whose row or grants differ from input.read / input.readGrants writes
-    // nothing: Changed, with conflict filled.
-    static SaveResult save(
-        qint64 id, const OperatorInput &input, qint64 *savedId = nullptr, OperatorConflict *conflict = nullptr);
+    // nothing: Changed, with conflict filled. error receives why a statement failed.
+    static SaveResult save(qint64 id, const OperatorInput &input, qint64 *savedId = nullptr,
+        OperatorConflict *conflict = nullptr, QSqlError *error = nullptr);
 
     // Removes the operator and his grants together.
     static bool remove(qint64 id);

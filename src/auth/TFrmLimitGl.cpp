@@ -6,11 +6,13 @@
 #include "codes/ButtonKeys.h"
 #include "codes/CodeStore.h"
 #include "data/DataModule.h"
+#include "data/DbError.h"
 #include "data/RowSnapshot.h"
 #include "support/Messages.h"
 
 #include <QKeyEvent>
 #include <QListWidgetItem>
+#include <QSqlError>
 
 TFrmLimitGl::TFrmLimitGl(Mode mode, qint64 operatorId, QWidget *parent)
     : QDialog(parent)
@@ -142,7 +144,8 @@ bool TFrmLimitGl::save()
 
     using R = OperatorStore::SaveResult;
     OperatorConflict conflict;
-    R result = OperatorStore::save(m_id, in, nullptr, &conflict);
+    QSqlError failure;
+    R result = OperatorStore::save(m_id, in, nullptr, &conflict, &failure);
     while (result == R::Changed) {
         const QString details
             = RowConflict::describe(QStringLiteral("OperList"), conflict.differences, &OperatorStore::caption);
@@ -153,7 +156,7 @@ bool TFrmLimitGl::save()
         }
         in.read = conflict.current;
         in.readGrants = conflict.currentGrants;
-        result = OperatorStore::save(m_id, in, nullptr, &conflict);
+        result = OperatorStore::save(m_id, in, nullptr, &conflict, &failure);
     }
     switch (result) {
     case R::EmptyName:
@@ -177,7 +180,7 @@ bool TFrmLimitGl::save()
         return false;
     case R::Changed:
     case R::Failed:
-        ShowMess(QStringLiteral("保存失败，请检测数据库连接！"), MessError);
+        ShowMess(DbError::message(failure, QStringLiteral("保存失败，请检测数据库连接！")), MessError);
         return false;
     case R::Saved:
         break;

@@ -1,9 +1,11 @@
 #include "CodeStore.h"
 
 #include "data/Database.h"
+#include "data/DbError.h"
 #include "data/RowSnapshot.h"
 #include "data/Schema.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 QString CodeType::tabName() const
@@ -105,7 +107,7 @@ bool CodeStore::remove(qint64 id)
 }
 
 CodeStore::ApplyResult CodeStore::apply(const QString &key, QList<CodeRow> &inserted, const QList<CodeRow> &renamed,
-    const QList<CodeRow> &asRead, QList<CodeConflict> *conflicts)
+    const QList<CodeRow> &asRead, QList<CodeConflict> *conflicts, QSqlError *error)
 {
     Transaction t;
     if (!t.ok())
@@ -136,16 +138,22 @@ CodeStore::ApplyResult CodeStore::apply(const QString &key, QList<CodeRow> &inse
         return ApplyResult::Changed;
     }
     QSqlQuery q;
+    const auto statementFailed = [error](const QSqlQuery &failed) {
+        DbError::log(failed);
+        if (error)
+            *error = failed.lastError();
+        return ApplyResult::Failed;
+    };
     for (const CodeRow &r : renamed) {
         if (!Database::exec(q, QStringLiteral("update t_code set F_name = ?, F_type = ? where F_ID = ?"),
                 QVariantList { r.name, key, r.id }))
-            return ApplyResult::Failed;
+            return statementFailed(q);
     }
     QList<qint64> ids;
     for (const CodeRow &r : inserted) {
         if (!Database::exec(
                 q, QStringLiteral("insert into t_code(F_type, F_name) values(?, ?)"), QVariantList { key, r.name }))
-            return ApplyResult::Failed;
+            return statementFailed(q);
         ids << q.lastInsertId().toLongLong();
     }
     if (!t.commit())

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+class QSqlError;
+
 // One lookup value of t_code.
 struct CodeRow
 {
@@ -54,6 +56,7 @@ public:
     // New ids are written back into the rows. asRead holds each renamed row as
     // it was read (same order): when any of them was changed or deleted since,
     // nothing is written and conflicts tells which (Changed).
+    // error receives why a statement failed.
     static ApplyResult apply(const QString &key, QList<CodeRow> &inserted, const QList<CodeRow> &renamed,
-        const QList<CodeRow> &asRead, QList<CodeConflict> *conflicts = nullptr);
+        const QList<CodeRow> &asRead, QList<CodeConflict> *conflicts = nullptr, QSqlError *error = nullptr);
 };

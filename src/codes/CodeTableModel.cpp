@@ -1,8 +1,10 @@
 #include "CodeTableModel.h"
 
+#include "data/DbError.h"
 #include "data/RowSnapshot.h"
 #include "support/Messages.h"
 
+#include <QSqlError>
 #include <algorithm>
 
 CodeTableModel::CodeTableModel(QObject *parent)
@@ -87,12 +89,14 @@ CodeTableModel::ApplyResult CodeTableModel::apply(const QString &key, int *badRo
         }
     }
     m_conflicts.clear();
-    switch (CodeStore::apply(key, inserted, renamed, asRead, &m_conflicts)) {
+    QSqlError failure;
+    switch (CodeStore::apply(key, inserted, renamed, asRead, &m_conflicts, &failure)) {
     case CodeStore::ApplyResult::Applied:
         break;
     case CodeStore::ApplyResult::Changed:
         return ApplyResult::Changed;
     case CodeStore::ApplyResult::Failed:
+        m_failure = DbError::message(failure, QStringLiteral("保存失败，请检测数据库连接！"));
         return ApplyResult::Failed;
     }
     for (int i = 0; i < inserted.size(); ++i) {

@@ -34,6 +34,8 @@ public:
     // Changed: a renamed value was changed or deleted elsewhere since it was
     // read; conflictDetails() tells which, and the edits stay cached.
     ApplyResult apply(const QString &key, int *badRow = nullptr);
+    // Why the last apply() failed, in the user's words.
+    QString failureMessage() const { return m_failure; }
     // "名称：stored → now" for each value of the last Changed.
     QString conflictDetails() const;
     // To overwrite knowingly: the next apply() checks against the values as
@@ -62,6 +64,7 @@ private:
     };
     QList<Row> m_rows;
     QList<CodeConflict> m_conflicts;
+    QString m_failure;
     QString m_key;
     QString m_caption;
     bool m_editable = false;

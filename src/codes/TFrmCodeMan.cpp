@@ -206,7 +206,7 @@ bool TFrmCodeMan::saveRows()
         return false;
     case CodeTableModel::ApplyResult::Failed:
         // The edits stay cached, so nothing typed is lost.
-        ShowMess(QStringLiteral("保存失败，请检测数据库连接！"), MessError);
+        ShowMess(m_model->failureMessage(), MessError);
         return false;
     }
     return false;

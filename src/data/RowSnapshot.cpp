@@ -168,11 +168,15 @@ QString displayText(const QString &table, const QString &column, const QVariant 
 QString describe(const QString &table, const QList<RowSnapshot::Difference> &differences,
     const std::function<QString(const QString &column)> &caption)
 {
+    // a message box cannot hold a whole row's worth of lines
+    constexpr int kMostLines = 15;
     QStringList lines;
-    for (const RowSnapshot::Difference &d : differences)
+    for (const RowSnapshot::Difference &d : differences.mid(0, kMostLines))
         lines << QStringLiteral("%1：%2 → %3")
                      .arg(caption ? caption(d.column) : d.column, displayText(table, d.column, d.read),
                          displayText(table, d.column, d.stored));
+    if (differences.size() > kMostLines)
+        lines << QStringLiteral("……另有 %1 项").arg(differences.size() - kMostLines);
     return lines.join(QLatin1Char('\n'));
 }
 

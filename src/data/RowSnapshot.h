@@ -11,6 +11,12 @@
 // back compares this with the row as it stands inside the saving transaction,
 // so that what another workstation (or another window) saved meanwhile is
 // never overwritten unseen.
+//
+// How an editor uses it: read() the columns it writes when it loads the row;
+// in the save, inside its Transaction, compare(); on Changed write nothing and
+// hand the differences to RowConflict::ask(). Overwrite: save again against
+// the row as it stands now (compare()'s now). Reload: read the row again and
+// put back on top what the user changed himself.
 class RowSnapshot
 {
 public:

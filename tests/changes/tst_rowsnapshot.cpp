@@ -128,6 +128,14 @@ void TestRowSnapshot::describesInTheUsersTerms()
         (QStringList { QStringLiteral("F_ZXflag：否 → 是"), QStringLiteral("F_ZXdate：（空） → 2024-01-02"),
             QStringLiteral("F_SZ1：12345.678901 → 0.5"), QStringLiteral("F_EmpImage：（无） → （图片）"),
             QStringLiteral("曾用名：（空） → 李") }));
+
+    // a whole row changed: the first lines and how many more
+    QList<RowSnapshot::Difference> many;
+    for (int i = 0; i < 20; ++i)
+        many.append({ QStringLiteral("F_ZF%1").arg(i), QString(), QString::number(i) });
+    const QStringList lines = RowConflict::describe(QStringLiteral("ZuZav"), many, {}).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 16);
+    QCOMPARE(lines.last(), QStringLiteral("……另有 5 项"));
 }
 
 QTEST_MAIN(TestRowSnapshot)

@@ -71,6 +71,7 @@ private slots:
     void refreshShowsRowsWrittenElsewhere();
     void changedElsewhereWhileEditing_data();
     void changedElsewhereWhileEditing();
+    void fullDiskSaysSoAndKeepsEdits();
     void printShowsAPreview();
 
     void pickAddsValueIntoTheCombo();
@@ -439,6 +440,28 @@ void TestCodes::changedElsewhereWhileEditing()
     }
     QVERIFY(!f.isEditing());
     QCOMPARE(storedNames(QStringLiteral("xx")), expected);
+}
+
+void TestCodes::fullDiskSaysSoAndKeepsEdits()
+{
+    MessageRecorder rec;
+    TFrmCodeMan f;
+    showActive(f);
+    f.activateTab(tabOf(QStringLiteral("xx")));
+    const QStringList before = storedNames(QStringLiteral("xx"));
+    // the file may not grow: what needs a new page fails as on a full disk
+    const int pages = DataModule::QueryInteger(QStringLiteral("PRAGMA page_count"));
+    QVERIFY(DataModule::ExecSql(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+    f.addRow();
+    for (int i = 0; i < 400; ++i) {
+        const int row = i == 0 ? f.model()->rowCount() - 1 : f.model()->appendRow();
+        f.model()->setData(f.model()->index(row, 0), QStringLiteral("新血型%1").arg(i, 40, 10, QLatin1Char('0')));
+    }
+    click(&f, "tbSave");
+    QCOMPARE(rec.texts(), QStringList { QStringLiteral("磁盘空间已满，数据没有保存。\r请腾出磁盘空间后再试。") });
+    QVERIFY(f.isEditing());
+    QCOMPARE(f.model()->rowCount(), before.size() + 400);
+    QCOMPARE(storedNames(QStringLiteral("xx")), before);
 }
 
 void TestCodes::printShowsAPreview()

@@ -113,6 +113,7 @@ private slots:
     void renameMovesGrants();
     void changedElsewhereWhileOpen_data();
     void changedElsewhereWhileOpen();
+    void fullDiskSaysSo();
     void failedSaveRollsBackAndKeepsTheForm();
     void nameBoxOffersHandlersAndKeepsTyping();
     void listRefusesAdmin_data();
@@ -393,6 +394,22 @@ void TestOperators::changedElsewhereWhileOpen()
     QCOMPARE(held, expected);
     if (what == QLatin1String("mem"))
         QCOMPARE(OperatorStore::byId(id)->mem, QStringLiteral("别处写的"));
+}
+
+void TestOperators::fullDiskSaysSo()
+{
+    const qint64 id = addOperator(QStringLiteral("clerk"), QStringLiteral("secret"), { "201" });
+    // the file may not grow: what needs a new page fails as on a full disk
+    const int pages = DataModule::QueryInteger(QStringLiteral("PRAGMA page_count"));
+    QVERIFY(DataModule::ExecSql(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+    MessageRecorder rec;
+    TFrmLimitGl e(TFrmLimitGl::EditMode, id);
+    e.show();
+    child<QPlainTextEdit>(&e, "Mem1")->setPlainText(QString(200000, QLatin1Char('x')));
+    click(&e, "btnSave");
+    QCOMPARE(rec.texts(), QStringList { QStringLiteral("磁盘空间已满，数据没有保存。\r请腾出磁盘空间后再试。") });
+    QVERIFY(e.isVisible());
+    QCOMPARE(OperatorStore::byId(id)->mem, QString());
 }
 
 void TestOperators::failedSaveRollsBackAndKeepsTheForm()

@@ -154,6 +154,7 @@ private slots:
     void changedElsewhereWhileOpen_data();
     void changedElsewhereWhileOpen();
     void deletedElsewhereWhileOpen();
+    void fullDiskSaysSo();
 
 private:
     template <typename T> T *child(QWidget &w, const char *name)
@@ -1703,6 +1704,25 @@ void TestResidentEditor::deletedElsewhereWhileOpen()
     QCOMPARE(m_messages->texts(), QStringList { QStringLiteral("要修改的户口记录已不存在，可能已被删除！") });
     QVERIFY(f.isVisible());
     QCOMPARE(persons(), 0);
+}
+
+void TestResidentEditor::fullDiskSaysSo()
+{
+    const qint64 id = addPerson(QStringLiteral("1"), QStringLiteral("满盘"), 1);
+    // the file may not grow: what needs a new page fails as on a full disk
+    const int pages = DataModule::QueryInteger(QStringLiteral("PRAGMA page_count"));
+    QVERIFY(DataModule::ExecSql(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+    IdListCursor cursor;
+    cursor.moveTo(id);
+    TfrmZuzavEdit f(&cursor);
+    QVERIFY(f.prepare(TfrmZuzavEdit::Edit));
+    f.show();
+    child<QPlainTextEdit>(f, "Memo1")->setPlainText(QString(200000, QLatin1Char('x')));
+    child<QPushButton>(f, "Button1")->click();
+    QCOMPARE(
+        m_messages->texts(), QStringList { QStringLiteral("磁盘空间已满，数据没有保存。\r请腾出磁盘空间后再试。") });
+    QVERIFY(f.isVisible());
+    QCOMPARE(row(id).value(QStringLiteral("F_memo1")).toString(), QString());
 }
 
 QTEST_MAIN(TestResidentEditor)
