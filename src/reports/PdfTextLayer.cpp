@@ -19,11 +19,11 @@ bool isControl(char32_t c)
     return c < 0x20 || (c >= 0x7F && c < 0xA0);
 }
 
-// The face that draws c in font, and the glyph it draws it with.
-bool glyphFor(const QFont &font, char32_t c, QRawFont &raw, quint32 &glyph)
+// The face that draws c in font (whose own face is primary), and the glyph it draws it with.
+bool glyphFor(const QFont &font, const QRawFont &primary, char32_t c, QRawFont &raw, quint32 &glyph)
 {
     const QString s = QString::fromUcs4(&c, 1);
-    raw = QRawFont::fromFont(font);
+    raw = primary;
     if (raw.isValid() && raw.supportsCharacter(c)) {
         const QList<quint32> g = raw.glyphIndexesForString(s);
         if (g.size() == 1 && g.front() != 0) {
@@ -273,10 +273,11 @@ QHash<char32_t, char32_t> PdfTextLayer::corrections() const
     QHash<QString, QHash<quint32, char32_t>> faces;
     for (auto it = m_chars.constBegin(); it != m_chars.constEnd(); ++it) {
         const QFont font = m_fonts.value(it.key());
+        const QRawFont primary = QRawFont::fromFont(font);
         for (char32_t c : it.value()) {
             QRawFont raw;
             quint32 glyph = 0;
-            if (!glyphFor(font, c, raw, glyph))
+            if (!glyphFor(font, primary, c, raw, glyph))
                 continue;
             const QString face = faceKey(raw);
             auto f = faces.find(face);
@@ -297,10 +298,16 @@ QByteArray PdfTextLayer::repairBytes(const QByteArray &pdf, const QHash<char32_t
     Xref xref;
     if (!readXref(pdf, xref))
         return pdf;
-    static const QRegularExpression toUnicode(QStringLiteral(R"(/ToUnicode\s+(\d+)\s+0\s+R)"));
+    // bytes, not a regular expression over a QString: a PDF with photos is large
     QSet<int> cmaps;
-    for (auto it = toUnicode.globalMatch(QString::fromLatin1(pdf.left(xref.position))); it.hasNext();)
-        cmaps.insert(it.next().captured(1).toInt());
+    const QByteArray key = "/ToUnicode ";
+    for (qsizetype at = pdf.indexOf(key); at >= 0 && at < xref.position; at = pdf.indexOf(key, at + 1)) {
+        const QList<QByteArray> ref = pdf.mid(at + key.size(), 24).simplified().split(' ');
+        bool ok = false;
+        const int number = ref.value(0).toInt(&ok);
+        if (ok && ref.size() >= 3 && ref.at(1) == "0" && ref.at(2).startsWith('R'))
+            cmaps.insert(number);
+    }
 
     struct Replacement
     {

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "app/AppPaths.h"
 #include "data/Database.h"
+#include "reports/PdfTextLayer.h"
 #include "reports/Report.h"
 #include "reports/ReportCatalogue.h"
 #include "reports/ReportOutput.h"
@@ -59,6 +60,30 @@ QString characters(const QString &text)
     return QString::fromUcs4(chars.constData(), chars.size());
 }
 
+// Every object the cross-reference table lists starts where it says: readers
+// that trust the table (rather than rebuild it as pdftotext does) find them.
+QString xrefMismatch(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read");
+    const QByteArray pdf = f.readAll();
+    const qsizetype sx = pdf.lastIndexOf("startxref");
+    const qint64 xref = pdf.mid(sx + 9, 20).trimmed().split('\n').value(0).trimmed().toLongLong();
+    if (!pdf.mid(xref).startsWith("xref"))
+        return QStringLiteral("startxref %1 is not the table").arg(xref);
+    const QList<QByteArray> t = pdf.mid(xref + 4, pdf.indexOf("trailer", xref) - xref - 4).simplified().split(' ');
+    for (qsizetype i = 0; i + 1 < t.size();) {
+        const int first = t.at(i).toInt(), count = t.at(i + 1).toInt();
+        i += 2;
+        for (int k = 0; k < count; ++k, i += 3)
+            if (t.value(i + 2) == "n"
+                && !pdf.mid(t.at(i).toLongLong()).startsWith(QByteArray::number(first + k) + " 0 obj"))
+                return QStringLiteral("object %1 is not at %2").arg(first + k).arg(QString::fromLatin1(t.at(i)));
+    }
+    return {};
+}
+
 QByteArray templateOf(const QStringList &texts, const QString &fontName, int style)
 {
     QString memos;
@@ -107,6 +132,8 @@ private slots:
     void shippedTemplatesGiveBackWhatTheyPrint_data();
     void shippedTemplatesGiveBackWhatTheyPrint();
     void batchListGivesBackNames();
+    void foreignFilesStayAsTheyAre_data();
+    void foreignFilesStayAsTheyAre();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -153,6 +180,7 @@ void TestPdfText::printedTextComesBack()
     const QString pdf = m_home->folder() + QStringLiteral("text.pdf");
     QString error;
     QVERIFY2(ReportOutput::writePdf(*out, pdf, &error), qPrintable(error));
+    QCOMPARE(xrefMismatch(pdf), QString());
     const QStringList pages = extractPages(pdf);
     QVERIFY2(pages.size() == 1, "pdftotext (poppler-utils) must be installed: scripts/setup");
     QCOMPARE(lines(pages.front()), texts);
@@ -194,6 +222,31 @@ void TestPdfText::batchListGivesBackNames()
     for (QString name : { kNames.at(0), kNames.at(1), kNames.at(3), kIdentity })
         QVERIFY2(text.contains(name.remove(QLatin1Char(' '))), qPrintable(text));
     QVERIFY(m_messages->messages.isEmpty());
+}
+
+void TestPdfText::foreignFilesStayAsTheyAre_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray cmap
+        = "1 0 obj\n<< /Length 60 >>\nstream\nbegincmap\n1 beginbfchar\n<0001> <2F3E>\nendbfchar\nendcmap\n"
+          "\nendstream\nendobj\n";
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("no pdf") << QByteArray("这不是 PDF /ToUnicode 1 0 R startxref 12");
+    QTest::newRow("xref elsewhere") << QByteArray("%PDF-1.4\n/ToUnicode 1 0 R\n" + cmap + "startxref\n999999\n%%EOF\n");
+    QTest::newRow("broken xref") << QByteArray("%PDF-1.4\n/ToUnicode 1 0 R\n" + cmap
+        + "xref\n0 2\nzz\ntrailer\n<<>>\n"
+          "startxref\n"
+        + QByteArray::number(26 + cmap.size()) + "\n%%EOF\n");
+    QTest::newRow("compressed map") << QByteArray(
+        "%PDF-1.4\n/ToUnicode 1 0 R\n1 0 obj\n<< /Length 4 /Filter /FlateDecode "
+        ">>\nstream\nxxxx\nendstream\nendobj\nxref\n0 2\n0000000000 65535 f \n"
+        "0000000026 00000 n \ntrailer\n<<>>\nstartxref\n100\n%%EOF\n");
+}
+
+void TestPdfText::foreignFilesStayAsTheyAre()
+{
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(PdfTextLayer::repairBytes(bytes, { { 0x2F3E, 0x6237 } }), bytes);
 }
 
 QTEST_MAIN(TestPdfText)
