@@ -254,6 +254,82 @@ bool readStreamObject(const QByteArray &pdf, qint64 offset, int number, qint64 &
     return stream.contains("begincmap");
 }
 
+// The name table's PostScript name (ID 6), as Qt writes it for BaseFont.
+QByteArray postscriptName(const QRawFont &raw)
+{
+    const QByteArray t = raw.fontTable("name");
+    auto u16 = [&](qsizetype at) {
+        return at >= 0 && at + 2 <= t.size() ? quint16((uchar(t.at(at)) << 8) | uchar(t.at(at + 1))) : quint16(0);
+    };
+    const int count = u16(2), storage = u16(4);
+    for (int i = 0; i < count; ++i) {
+        const qsizetype r = 6 + qsizetype(i) * 12;
+        if (u16(r + 6) != 6)
+            continue;
+        const QByteArray bytes = t.mid(storage + u16(r + 10), u16(r + 8));
+        if (u16(r) == 1)
+            return bytes;
+        QString name;
+        for (qsizetype k = 0; k + 1 < bytes.size(); k += 2)
+            name += QChar(char16_t((uchar(bytes.at(k)) << 8) | uchar(bytes.at(k + 1))));
+        return name.toLatin1();
+    }
+    return {};
+}
+
+// The BaseFont of the font object that holds the reference at `at`.
+QByteArray baseFontBefore(const QByteArray &pdf, qsizetype at)
+{
+    const qsizetype objStart = pdf.lastIndexOf(" obj", at);
+    const qsizetype base = pdf.lastIndexOf("/BaseFont /", at);
+    if (base < 0 || base < objStart)
+        return {};
+    qsizetype end = base + 11;
+    while (end < pdf.size() && !QByteArrayView(" \r\n/<>[]()").contains(pdf.at(end)))
+        ++end;
+    return pdf.mid(base + 11, end - base - 11);
+}
+
+// Glyph numbers Qt left out are those of the characters beyond U+FFFF, in the
+// order they were first drawn; any after the last mapped number come last.
+bool fillGaps(CMap &map, const std::vector<char32_t> &chars)
+{
+    std::vector<uint> gaps;
+    const uint last = map.lastKey();
+    for (uint cid = 1; cid < last; ++cid)
+        if (!map.contains(cid))
+            gaps.push_back(cid);
+    if (gaps.size() > chars.size())
+        return false; // glyphs we know nothing of: leave the map as Qt wrote it
+    for (uint cid = last + 1; gaps.size() < chars.size(); ++cid)
+        gaps.push_back(cid);
+    for (size_t i = 0; i < chars.size(); ++i) {
+        QList<char16_t> units;
+        for (QChar q : QString::fromUcs4(&chars[i], 1))
+            units << q.unicode();
+        map.insert(gaps[i], units);
+    }
+    return !chars.empty();
+}
+
+bool applyCorrections(CMap &map, const QHash<char32_t, char32_t> &corrections)
+{
+    bool changed = false;
+    for (QList<char16_t> &units : map) {
+        if (units.size() != 1)
+            continue;
+        const auto c = corrections.constFind(units.front());
+        if (c == corrections.constEnd())
+            continue;
+        const char32_t to = c.value();
+        units.clear();
+        for (QChar q : QString::fromUcs4(&to, 1))
+            units << q.unicode();
+        changed = true;
+    }
+    return changed;
+}
+
 } // namespace
 
 void PdfTextLayer::addText(const QFont &font, const QString &text)
@@ -261,6 +337,7 @@ void PdfTextLayer::addText(const QFont &font, const QString &text)
     const QString key = font.key();
     if (!m_fonts.contains(key))
         m_fonts.insert(key, font);
+    m_drawn.emplace_back(key, text);
     QSet<char32_t> &chars = m_chars[key];
     for (char32_t c : text.toUcs4())
         if (!isControl(c) && c < 0x10000)
@@ -291,22 +368,72 @@ QHash<char32_t, char32_t> PdfTextLayer::corrections() const
     return out;
 }
 
-QByteArray PdfTextLayer::repairBytes(const QByteArray &pdf, const QHash<char32_t, char32_t> &corrections)
+PdfTextLayer::Supplementary PdfTextLayer::supplementary() const
 {
-    if (corrections.isEmpty())
+    Supplementary out;
+    QHash<QByteArray, QSet<quint32>> seen;
+    QHash<QString, QByteArray> names; // face key → PostScript name
+    QHash<QString, QRawFont> primaries;
+    QHash<QString, QHash<quint32, char32_t>> firsts; // face key → glyph → lowest BMP code point
+    QHash<QString, QHash<char32_t, std::pair<QByteArray, quint32>>> known; // font key → char → (face, glyph)
+    for (const auto &[key, text] : m_drawn) {
+        const QFont font = m_fonts.value(key);
+        QHash<char32_t, std::pair<QByteArray, quint32>> &chars = known[key];
+        for (char32_t c : text.toUcs4()) {
+            if (c < 0x10000)
+                continue;
+            auto primary = primaries.find(key);
+            if (primary == primaries.end())
+                primary = primaries.insert(key, QRawFont::fromFont(font));
+            auto k = chars.constFind(c);
+            if (k == chars.constEnd()) {
+                QRawFont raw;
+                quint32 glyph = 0;
+                QByteArray name;
+                if (glyphFor(font, *primary, c, raw, glyph)) {
+                    const QString face = faceKey(raw);
+                    auto n = names.find(face);
+                    if (n == names.end())
+                        n = names.insert(face, postscriptName(raw));
+                    auto f = firsts.find(face);
+                    if (f == firsts.end())
+                        f = firsts.insert(face, firstCodePoints(raw));
+                    // a glyph shared with a character below U+10000 is in Qt's map already
+                    if (!f->contains(glyph))
+                        name = n.value();
+                }
+                k = chars.insert(c, { name, glyph });
+            }
+            const auto &[name, glyph] = k.value();
+            if (name.isEmpty())
+                continue;
+            QSet<quint32> &done = seen[name];
+            if (done.contains(glyph))
+                continue;
+            done.insert(glyph);
+            out[name].push_back(c);
+        }
+    }
+    return out;
+}
+
+QByteArray PdfTextLayer::repairBytes(
+    const QByteArray &pdf, const QHash<char32_t, char32_t> &corrections, const Supplementary &supplementary)
+{
+    if (corrections.isEmpty() && supplementary.isEmpty())
         return pdf;
     Xref xref;
     if (!readXref(pdf, xref))
         return pdf;
     // bytes, not a regular expression over a QString: a PDF with photos is large
-    QSet<int> cmaps;
+    QHash<int, QByteArray> cmaps; // ToUnicode object → its font's BaseFont
     const QByteArray key = "/ToUnicode ";
     for (qsizetype at = pdf.indexOf(key); at >= 0 && at < xref.position; at = pdf.indexOf(key, at + 1)) {
         const QList<QByteArray> ref = pdf.mid(at + key.size(), 24).simplified().split(' ');
         bool ok = false;
         const int number = ref.value(0).toInt(&ok);
         if (ok && ref.size() >= 3 && ref.at(1) == "0" && ref.at(2).startsWith('R'))
-            cmaps.insert(number);
+            cmaps.insert(number, baseFontBefore(pdf, at));
     }
 
     struct Replacement
@@ -315,7 +442,8 @@ QByteArray PdfTextLayer::repairBytes(const QByteArray &pdf, const QHash<char32_t
         QByteArray bytes;
     };
     std::vector<Replacement> replacements;
-    for (int number : cmaps) {
+    for (auto cm = cmaps.constBegin(); cm != cmaps.constEnd(); ++cm) {
+        const int number = cm.key();
         const auto e = xref.entries.find(number);
         if (e == xref.entries.end() || e->second.type != 'n')
             continue;
@@ -324,19 +452,10 @@ QByteArray PdfTextLayer::repairBytes(const QByteArray &pdf, const QHash<char32_t
         CMap map;
         if (!readStreamObject(pdf, e->second.offset, number, end, stream) || !parseCMap(stream, map))
             continue;
-        bool changed = false;
-        for (QList<char16_t> &units : map) {
-            if (units.size() != 1)
-                continue;
-            const auto c = corrections.constFind(units.front());
-            if (c == corrections.constEnd())
-                continue;
-            const char32_t to = c.value();
-            units.clear();
-            for (QChar q : QString::fromUcs4(&to, 1))
-                units << q.unicode();
-            changed = true;
-        }
+        bool changed = applyCorrections(map, corrections);
+        const auto extra = supplementary.constFind(cm.value());
+        if (extra != supplementary.constEnd() && !map.isEmpty())
+            changed = fillGaps(map, extra.value()) || changed;
         if (!changed)
             continue;
         const QByteArray cmap = writeCMap(map);
@@ -391,7 +510,8 @@ QByteArray PdfTextLayer::repairBytes(const QByteArray &pdf, const QHash<char32_t
 bool PdfTextLayer::repair(const QString &path, QString *error) const
 {
     const QHash<char32_t, char32_t> fix = corrections();
-    if (fix.isEmpty())
+    const Supplementary extra = supplementary();
+    if (fix.isEmpty() && extra.isEmpty())
         return true;
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -401,7 +521,7 @@ bool PdfTextLayer::repair(const QString &path, QString *error) const
     }
     const QByteArray pdf = in.readAll();
     in.close();
-    const QByteArray repaired = repairBytes(pdf, fix);
+    const QByteArray repaired = repairBytes(pdf, fix, extra);
     if (repaired == pdf)
         return true;
     QSaveFile out(path);

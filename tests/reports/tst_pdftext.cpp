@@ -21,9 +21,10 @@ using namespace Rpt;
 // must be exactly what was printed.
 namespace {
 
-// Characters Noto CJK draws with the glyphs of Kangxi radicals, an identity
-// number ending in X after digits, and a Latin name with spaces.
-const QStringList kNames = { QStringLiteral("户民口"), QStringLiteral("人里身"), QStringLiteral("李户民"),
+// Characters Noto CJK draws with the glyphs of Kangxi radicals, characters
+// beyond U+FFFF, an identity number ending in X after digits, and a Latin name
+// with spaces.
+const QStringList kNames = { QStringLiteral("户民口"), QStringLiteral("人里身"), QStringLiteral("吉𠮷祥王𬌗"),
     QStringLiteral("Anna Maria Schmidt") };
 const QString kIdentity = QStringLiteral("11010519491231002X");
 
@@ -108,6 +109,8 @@ void addResidents()
         { 2, "00000002", kNames.at(1), "女", "1950-01-02", "110105195001020021", kNames.at(0), "妻",
             "身份里户口街1号" },
         { 3, "00000003", kNames.at(3), "女", "1980-05-06", "110105198005060044", kNames.at(3), "户主", "人民路 12 号" },
+        { 4, "00000004", kNames.at(2), "男", "1990-07-08", "110105199007080051", kNames.at(2), "户主",
+            "吉祥里𬱖号" },
     };
     for (const QVariantList &r : rows) {
         QSqlQuery q;
@@ -219,7 +222,7 @@ void TestPdfText::batchListGivesBackNames()
         0);
     // narrow cells wrap the Latin name: compare without white space
     const QString text = extractPages(pdf).join(QString()).remove(QRegularExpression(QStringLiteral("\\s")));
-    for (QString name : { kNames.at(0), kNames.at(1), kNames.at(3), kIdentity })
+    for (QString name : kNames + QStringList { kIdentity })
         QVERIFY2(text.contains(name.remove(QLatin1Char(' '))), qPrintable(text));
     QVERIFY(m_messages->messages.isEmpty());
 }
