@@ -131,8 +131,7 @@ public:
     }
     int fieldRef(const QString &dataSet, const QString &field) override;
     bool isBand(const QString &name) const override;
-    int aggregateRef(Aggregate kind, const QString &band, std::shared_ptr<const ReportExpression> argument,
-        const QString &text) override;
+    int aggregateRef(Aggregate kind, const QString &band, std::shared_ptr<const ReportExpression> argument) override;
     void warn(const QString &message) override;
     QVariant fieldValue(int ref) const override;
     QVariant variable(Variable v) const override;
@@ -601,8 +600,7 @@ bool LayoutContext::isBand(const QString &name) const
     return false;
 }
 
-int LayoutContext::aggregateRef(
-    Aggregate kind, const QString &band, std::shared_ptr<const ReportExpression> argument, const QString &)
+int LayoutContext::aggregateRef(Aggregate kind, const QString &band, std::shared_ptr<const ReportExpression> argument)
 {
     int index = -1;
     for (const auto &b : m_layout.m_bands)

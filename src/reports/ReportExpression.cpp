@@ -978,7 +978,7 @@ private:
                 argument->m_root = std::move(args[0]);
             }
             NodePtr n = make(Node::Agg);
-            n->ref = m_context.aggregateRef(kind, band, argument, text);
+            n->ref = m_context.aggregateRef(kind, band, argument);
             if (n->ref < 0)
                 n->kind = Node::Nothing;
             return n;

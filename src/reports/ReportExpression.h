@@ -25,9 +25,7 @@ public:
     // True when name is a band of the report (the last argument of SUM, COUNT …).
     virtual bool isBand(const QString &name) const = 0;
     // A handle for an aggregate over band; argument is null for COUNT.
-    virtual int aggregateRef(
-        Aggregate kind, const QString &band, std::shared_ptr<const ReportExpression> argument, const QString &text)
-        = 0;
+    virtual int aggregateRef(Aggregate kind, const QString &band, std::shared_ptr<const ReportExpression> argument) = 0;
     virtual void warn(const QString &message) = 0;
 
     // The field's value in the data set's current row; null when there is none.
@@ -63,10 +61,9 @@ public:
     // Values read from data sets: null dates (before 1901-08-14) become null.
     static QVariant fromField(const QVariant &value, ReportDataSet::Kind kind);
 
-    struct Node;
-
 private:
     friend class ExpressionParser;
+    struct Node;
     ReportExpression() = default;
     QString m_text;
     bool m_usesTotalPages = false;

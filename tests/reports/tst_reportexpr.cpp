@@ -36,7 +36,7 @@ public:
     {
         return name.compare(QStringLiteral("MasterData1"), Qt::CaseInsensitive) == 0;
     }
-    int aggregateRef(Aggregate kind, const QString &, std::shared_ptr<const ReportExpression>, const QString &) override
+    int aggregateRef(Aggregate kind, const QString &, std::shared_ptr<const ReportExpression>) override
     {
         return int(kind);
     }
