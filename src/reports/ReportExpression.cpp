@@ -49,6 +49,12 @@ bool isDate(const QVariant &v)
     return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
 }
 
+// An empty date that still knows it is a date.
+QVariant nullDate()
+{
+    return QVariant(QMetaType(QMetaType::QDateTime));
+}
+
 bool isInteger(const QVariant &v)
 {
     return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Bool;
@@ -470,17 +476,20 @@ QVariant ReportExpression::Node::eval(const ExpressionContext &c) const
     if (op == u"+") {
         if (isText(a) || isText(b))
             return toText(a) + toText(b);
-        if (isDate(a) != isDate(b) && !isNull(a) && !isNull(b)) {
-            const QVariant &d = isDate(a) ? a : b;
-            const QDateTime dt = toDateTime(d);
+        if ((isDate(a) || isDate(b)) && (isNull(a) || isNull(b)))
+            return nullDate(); // an empty date stays empty
+        if (isDate(a) != isDate(b)) {
+            const QDateTime dt = toDateTime(isDate(a) ? a : b);
             return dt.addMSecs(qint64(std::llround(toNumber(isDate(a) ? b : a) * 86400000.0)));
         }
         return number(toNumber(a) + toNumber(b), ints);
     }
     if (op == u"-") {
+        if ((isDate(a) || isDate(b)) && (isNull(a) || isNull(b)))
+            return isDate(b) ? QVariant() : nullDate();
         if (isDate(a) && isDate(b))
             return toNumber(a) - toNumber(b);
-        if (isDate(a) && !isNull(b))
+        if (isDate(a))
             return toDateTime(a).addMSecs(-qint64(std::llround(toNumber(b) * 86400000.0)));
         return number(toNumber(a) - toNumber(b), ints);
     }
@@ -1074,13 +1083,13 @@ QVariant ReportExpression::fromField(const QVariant &value, ReportDataSet::Kind 
 {
     using K = ReportDataSet::Kind;
     if (isNull(value))
-        return QVariant();
+        return kind == K::Date ? nullDate() : QVariant();
     switch (kind) {
     case K::Date: {
         const QDateTime dt = DisplayFormat::toDateTime(value);
         if (!dt.isValid())
             return value.toString();
-        return dt.date() < kNullDateLimit ? QVariant() : QVariant(dt);
+        return dt.date() < kNullDateLimit ? nullDate() : QVariant(dt);
     }
     case K::Bool: {
         const QString t = value.toString().trimmed().toLower();
@@ -1096,7 +1105,7 @@ QVariant ReportExpression::fromField(const QVariant &value, ReportDataSet::Kind 
         break;
     }
     if (isDate(value))
-        return value.toDateTime().date() < kNullDateLimit ? QVariant() : QVariant(value.toDateTime());
+        return value.toDateTime().date() < kNullDateLimit ? nullDate() : QVariant(value.toDateTime());
     return value;
 }
 

@@ -152,6 +152,8 @@ void TestReportExpression::evaluates_data()
         { "DateToStr(<frxMain.\"F_CSdate\">)", "1970-03-15" },
         { "DateToStr(<frxMain.\"F_QFdate\">)", "" },
         { "DateToStr(<frxMain.\"F_CSdate\"> + 1)", "1970-03-16" },
+        { "<frxMain.\"F_QFdate\"> + 1", "" },
+        { "Date - <frxMain.\"F_QFdate\">", "" },
         { "Date - <frxMain.\"F_CSdate\"> > 365", "True" },
         { "TimeToStr(Time)", "09:30:00" },
         { "DateTimeToStr(Now)", "2024-03-05 09:30:00" },
