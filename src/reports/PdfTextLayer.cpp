@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextLayout>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -337,7 +338,9 @@ void PdfTextLayer::addText(const QFont &font, const QString &text)
     const QString key = font.key();
     if (!m_fonts.contains(key))
         m_fonts.insert(key, font);
-    m_drawn.emplace_back(key, text);
+    // only the order among characters beyond U+FFFF matters
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isHighSurrogate(); }))
+        m_drawn.emplace_back(key, text);
     QSet<char32_t> &chars = m_chars[key];
     for (char32_t c : text.toUcs4())
         if (!isControl(c) && c < 0x10000)

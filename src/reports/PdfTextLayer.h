@@ -43,7 +43,7 @@ public:
 private:
     QHash<QString, QFont> m_fonts; // by QFont::key()
     QHash<QString, QSet<char32_t>> m_chars; // by QFont::key()
-    std::vector<std::pair<QString, QString>> m_drawn; // font key, text
+    std::vector<std::pair<QString, QString>> m_drawn; // font key, text with characters beyond U+FFFF
 };
 
 } // namespace Rpt
