@@ -173,7 +173,7 @@ private:
     };
     struct SumSlot
     {
-        int band;
+        int band = -1;
         ReportDataSet *ds = nullptr; // the value summed: a field …
         int field = -1;
         std::shared_ptr<const ReportExpression> argument; // … or an expression
