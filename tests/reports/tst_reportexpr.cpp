@@ -92,6 +92,7 @@ private slots:
     void inTemplates();
     void unknownFunctionWarnsOnce();
     void calculatesWithTotalPages();
+    void groupsByExpression();
 };
 
 void TestReportExpression::evaluates_data()
@@ -368,6 +369,25 @@ void TestReportExpression::calculatesWithTotalPages()
     QCOMPARE(out->pageTexts(0).last(), QStringLiteral("后面还有2页"));
     QCOMPARE(out->pageTexts(1).last(), QStringLiteral("后面还有1页"));
     QCOMPARE(out->pageTexts(2).last(), QStringLiteral("末页"));
+}
+
+void TestReportExpression::groupsByExpression()
+{
+    Report r;
+    r.bind(QStringLiteral("frxDM"), rows());
+    r.setTemplate(Template::fromXml(page(
+        QStringLiteral("<TfrxGroupHeader Top=\"0\" Height=\"20\" Condition=\"IIF(&lt;frxDM.&quot;N&quot;&gt; &lt; 3, "
+                       "'小', '大')\">")
+        + memo(QStringLiteral("[IIF(<frxDM.\"N\"> < 3, '小', '大')]"))
+        + QStringLiteral("</TfrxGroupHeader><TfrxMasterData Name=\"MasterData1\" Top=\"30\" Height=\"20\" "
+                         "DataSetName=\"frxDM\">")
+        + memo(QStringLiteral("[frxDM.\"N\"]"))
+        + QStringLiteral("</TfrxMasterData><TfrxGroupFooter Top=\"60\" Height=\"20\">")
+        + memo(QStringLiteral("[COUNT(MasterData1)]")) + QStringLiteral("</TfrxGroupFooter>"))));
+    auto out = r.prepare();
+    QVERIFY(out);
+    QVERIFY2(r.warnings().isEmpty(), qPrintable(r.warningText()));
+    QCOMPARE(out->pageTexts(0), QStringList({ "小", "1", "2", "2", "大", "3", "4", "5", "3" }));
 }
 
 QTEST_MAIN(TestReportExpression)
