@@ -203,7 +203,7 @@ QString delphiFormat(const QString &format, const QVariantList &args)
             ++j;
         if (j >= format.size())
             fail(QStringLiteral("格式“%1”不完整").arg(format));
-        const QString spec = format.mid(i, j - i + 1);
+        const QString specifier = format.mid(i, j - i + 1);
         const QChar kind = format.at(j).toLower();
         if (next >= args.size())
             fail(QStringLiteral("格式“%1”的参数不够").arg(format));
@@ -212,7 +212,7 @@ QString delphiFormat(const QString &format, const QVariantList &args)
             QString body = ReportExpression::toText(arg);
             static const QRegularExpression widthPrec(
                 QStringLiteral(R"(%(-?)(\d*)(?:\.(\d+))?s)"), QRegularExpression::CaseInsensitiveOption);
-            const auto m = widthPrec.match(spec);
+            const auto m = widthPrec.match(specifier);
             if (m.hasMatch()) {
                 if (!m.captured(3).isEmpty())
                     body = body.left(m.captured(3).toInt());
@@ -225,10 +225,10 @@ QString delphiFormat(const QString &format, const QVariantList &args)
         } else if (kind == QLatin1Char('d') || kind == QLatin1Char('f') || kind == QLatin1Char('n')
             || kind == QLatin1Char('g') || kind == QLatin1Char('m') || kind == QLatin1Char('e')) {
             if (kind == QLatin1Char('d') && !isInteger(arg) && toNumber(arg) != std::trunc(toNumber(arg)))
-                fail(QStringLiteral("格式“%1”需要整数").arg(spec));
-            out += formatNumber(toNumber(arg), spec);
+                fail(QStringLiteral("格式“%1”需要整数").arg(specifier));
+            out += formatNumber(toNumber(arg), specifier);
         } else {
-            fail(QStringLiteral("不认识的格式“%1”").arg(spec));
+            fail(QStringLiteral("不认识的格式“%1”").arg(specifier));
         }
         i = j;
     }
