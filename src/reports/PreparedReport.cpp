@@ -105,6 +105,9 @@ QFont PreparedReport::fontOf(const ReportObject &o)
     f.setItalic(o.fontStyle & 2);
     f.setUnderline(o.fontStyle & 4);
     f.setHintingPreference(QFont::PreferNoHinting);
+    // Shaping swaps digits after Latin letters for glyphs outside the font's
+    // character map, which a PDF text layer cannot name: digits vanished on copy.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "ReportExpression.h"
 #include "app/AppPaths.h"
 #include "grid/DisplayFormat.h"
 
@@ -118,6 +119,30 @@ QString formatValue(const QVariant &value, ReportDataSet::Kind kind, FormatKind 
 
 // ---------------------------------------------------------------------------
 
+class Layout;
+
+// What expressions in memo text read: the layout's data sets, counters and totals.
+class LayoutContext : public ExpressionContext
+{
+public:
+    explicit LayoutContext(Layout &layout)
+        : m_layout(layout)
+    {
+    }
+    int fieldRef(const QString &dataSet, const QString &field) override;
+    bool isBand(const QString &name) const override;
+    int aggregateRef(Aggregate kind, const QString &band, std::shared_ptr<const ReportExpression> argument) override;
+    void warn(const QString &message) override;
+    QVariant fieldValue(int ref) const override;
+    QVariant variable(Variable v) const override;
+    QVariant aggregateValue(int ref) const override;
+
+private:
+    Layout &m_layout;
+    std::vector<std::pair<ReportDataSet *, int>> m_fields;
+    std::vector<std::pair<int, int>> m_aggregates; // band, slot (-1 for COUNT)
+};
+
 class Layout
 {
 public:
@@ -129,26 +154,32 @@ public:
     }
 
     bool run();
+    // True when an expression of the template uses TotalPages#.
+    bool totalInExpression() const { return m_totalInExpression; }
+    void setKnownTotal(int pages) { m_knownTotal = pages; }
     // The master band's columns as a table for the spreadsheet export.
     bool tabulate(Report::Table &table);
 
 private:
     struct CompiledSeg
     {
-        Segment::Kind kind;
+        Segment::Kind kind = Segment::Kind::Literal;
         QString text;
         ReportDataSet *ds = nullptr;
         int field = -1;
         int band = -1; // Count, Sum
         int slot = -1; // Sum
+        std::shared_ptr<const ReportExpression> expr; // any other bracketed expression
     };
     struct SumSlot
     {
-        int band;
-        ReportDataSet *ds;
-        int field;
-        double total = 0;
-        std::vector<double> groups;
+        int band = -1;
+        ReportDataSet *ds = nullptr; // the value summed: a field …
+        int field = -1;
+        std::shared_ptr<const ReportExpression> argument; // … or an expression
+        ExpressionContext::Aggregate kind = ExpressionContext::Aggregate::Sum;
+        AggregateTotal total;
+        std::vector<AggregateTotal> groups;
     };
     struct CompiledObject
     {
@@ -212,9 +243,16 @@ private:
     bool runBlock(const Block &block);
     bool printDetails(const Block &block, ReportDataSet *masterDs, int row);
 
+    friend class LayoutContext;
+    QString evalExpression(const ReportExpression &e, const ReportObject &o) const;
+    QVariant groupedValue(int slot) const;
+    QVariant countOf(int band) const;
+    QDateTime runTime() const { return m_report.m_runTime; }
+
     Report &m_report;
     PreparedReport &m_out;
     const Report::Progress &m_progress;
+    mutable LayoutContext m_context { *this };
 
     const Page *m_page = nullptr;
     int m_pageIndex = 0;
@@ -240,6 +278,8 @@ private:
     void resetGroupSums(int level);
     QSet<QString> m_missing;
     bool m_cancelled = false;
+    int m_knownTotal = 0; // pages of a first pass, 0 in the first
+    bool m_totalInExpression = false;
 };
 
 ReportDataSet *Layout::findDataSet(const QString &name, bool warnMissing)
@@ -254,7 +294,9 @@ ReportDataSet *Layout::findDataSet(const QString &name, bool warnMissing)
 
 Layout::CompiledSeg Layout::compileSeg(const Segment &s, ReportDataSet *)
 {
-    CompiledSeg c { s.kind, s.text };
+    CompiledSeg c;
+    c.kind = s.kind;
+    c.text = s.text;
     switch (s.kind) {
     case Segment::Kind::Field:
         c.ds = findDataSet(s.dataSet, true);
@@ -286,11 +328,18 @@ Layout::CompiledSeg Layout::compileSeg(const Segment &s, ReportDataSet *)
                 break;
             }
             c.slot = int(m_sums.size());
-            m_sums.push_back({ c.band, c.ds, c.field, 0, {} });
+            SumSlot slot;
+            slot.band = c.band;
+            slot.ds = c.ds;
+            slot.field = c.field;
+            m_sums.push_back(std::move(slot));
         }
         break;
     case Segment::Kind::Unknown:
-        warn(QStringLiteral("不认识的表达式：%1").arg(s.text));
+        // text inside [ ] that is no plain field or variable
+        c.expr = ReportExpression::compile(s.text.mid(1, s.text.size() - 2), m_context);
+        if (c.expr && c.expr->usesTotalPages())
+            m_totalInExpression = true;
         break;
     default:
         break;
@@ -329,9 +378,10 @@ void Layout::compilePage(const Page &page)
             for (const Segment &s : o.segments) {
                 co.segs.push_back(compileSeg(s, cb.ds));
                 const Segment::Kind k = co.segs.back().kind;
-                if (k != Segment::Kind::Literal && k != Segment::Kind::Unknown)
+                const auto &expr = co.segs.back().expr;
+                if ((k != Segment::Kind::Literal && k != Segment::Kind::Unknown) || expr)
                     co.dynamic = true;
-                if (k == Segment::Kind::TotalPages)
+                if (k == Segment::Kind::TotalPages || (expr && expr->usesTotalPages()))
                     co.needsTotal = true;
             }
             if (o.type == ObjectType::Picture || o.type == ObjectType::CheckBox) {
@@ -354,7 +404,7 @@ void Layout::compilePage(const Page &page)
                 cond = cond.mid(1, cond.size() - 2);
             if (!cond.isEmpty()) {
                 cb.condition = compileSeg(parseExpression(cond), cb.ds);
-                cb.hasCondition = cb.condition.kind != Segment::Kind::Unknown;
+                cb.hasCondition = cb.condition.kind != Segment::Kind::Unknown || cb.condition.expr;
             }
         }
     }
@@ -448,8 +498,9 @@ QString Layout::evalSeg(const CompiledSeg &s, const ReportObject &o) const
 {
     switch (s.kind) {
     case Segment::Kind::Literal:
-    case Segment::Kind::Unknown:
         return s.text;
+    case Segment::Kind::Unknown:
+        return s.expr ? evalExpression(*s.expr, o) : QString();
     case Segment::Kind::Field: {
         if (!s.ds)
             return {};
@@ -475,20 +526,145 @@ QString Layout::evalSeg(const CompiledSeg &s, const ReportObject &o) const
         return QString::number(m_line);
     case Segment::Kind::LineThrough:
         return QString::number(m_lineThrough);
-    case Segment::Kind::Count: {
-        if (m_countBlock && m_countBlock->master == s.band && m_groupLevel >= 0)
-            return QString::number(m_groupCounts.at(m_groupLevel));
-        return QString::number(m_bandCounts.at(s.band));
-    }
+    case Segment::Kind::Count:
+        return countOf(s.band).toString();
     case Segment::Kind::Sum: {
-        const SumSlot &slot = m_sums.at(s.slot);
-        const bool inGroup = m_countBlock && m_countBlock->master == s.band && m_groupLevel >= 0
-            && m_groupLevel < int(slot.groups.size());
-        const double v = inGroup ? slot.groups.at(m_groupLevel) : slot.total;
+        const double v = groupedValue(s.slot).toDouble();
         return o.formatKind == FormatKind::Numeric ? formatNumber(v, o.formatStr) : QString::number(v, 'g', 15);
     }
     }
     return {};
+}
+
+QVariant Layout::countOf(int band) const
+{
+    // in a group footer: the rows of the group that ends
+    if (m_countBlock && m_countBlock->master == band && m_groupLevel >= 0)
+        return qlonglong(m_groupCounts.at(m_groupLevel));
+    return qlonglong(m_bandCounts.at(band));
+}
+
+QVariant Layout::groupedValue(int slotIndex) const
+{
+    const SumSlot &slot = m_sums.at(slotIndex);
+    const bool inGroup = m_countBlock && m_countBlock->master == slot.band && m_groupLevel >= 0
+        && m_groupLevel < int(slot.groups.size());
+    return (inGroup ? slot.groups.at(m_groupLevel) : slot.total).value(slot.kind);
+}
+
+QString Layout::evalExpression(const ReportExpression &e, const ReportObject &o) const
+{
+    QString error;
+    const QVariant v = e.evaluate(m_context, &error);
+    if (!error.isEmpty()) {
+        m_context.warn(QStringLiteral("表达式 [%1]：%2").arg(e.text(), error));
+        return {};
+    }
+    using K = ReportDataSet::Kind;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return formatValue(v, K::Bool, o.formatKind, o.formatStr);
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return formatValue(v, K::Date, o.formatKind, o.formatStr);
+    case QMetaType::Double:
+    case QMetaType::LongLong:
+        if (o.formatKind == FormatKind::Numeric)
+            return formatNumber(v.toDouble(), o.formatStr);
+        break;
+    default:
+        break;
+    }
+    return ReportExpression::toText(v);
+}
+
+int LayoutContext::fieldRef(const QString &dataSet, const QString &field)
+{
+    ReportDataSet *ds = m_layout.findDataSet(dataSet, true);
+    if (!ds)
+        return -1;
+    const int index = ds->fieldIndex(field);
+    if (index < 0) {
+        warn(QStringLiteral("数据集 %1 中没有字段 %2").arg(dataSet, field));
+        return -1;
+    }
+    m_fields.emplace_back(ds, index);
+    return int(m_fields.size()) - 1;
+}
+
+bool LayoutContext::isBand(const QString &name) const
+{
+    for (const auto &b : m_layout.m_bands)
+        if (b.b->name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+int LayoutContext::aggregateRef(Aggregate kind, const QString &band, std::shared_ptr<const ReportExpression> argument)
+{
+    int index = -1;
+    for (const auto &b : m_layout.m_bands)
+        if (b.b->name.compare(band, Qt::CaseInsensitive) == 0)
+            index = b.index;
+    if (index < 0)
+        return -1;
+    int slot = -1;
+    if (kind != Aggregate::Count) {
+        slot = int(m_layout.m_sums.size());
+        Layout::SumSlot s;
+        s.band = index;
+        s.argument = std::move(argument);
+        s.kind = kind;
+        m_layout.m_sums.push_back(std::move(s));
+    }
+    m_aggregates.emplace_back(index, slot);
+    return int(m_aggregates.size()) - 1;
+}
+
+void LayoutContext::warn(const QString &message)
+{
+    m_layout.warn(message);
+}
+
+QVariant LayoutContext::fieldValue(int ref) const
+{
+    const auto &[ds, field] = m_fields.at(ref);
+    const int row = ds->currentRow();
+    if (row < 0 || row >= ds->rowCount())
+        return {};
+    const QVariant v = ds->value(row, field);
+    return ds->preformatted() ? v : ReportExpression::fromField(v, ds->fieldKind(field));
+}
+
+QVariant LayoutContext::variable(Variable v) const
+{
+    const QDateTime now = m_layout.runTime();
+    switch (v) {
+    case Variable::Date:
+        return QDateTime(now.date(), QTime(0, 0));
+    case Variable::Now:
+        return now;
+    case Variable::Time:
+        return now.time();
+    case Variable::Page:
+        return qlonglong(m_layout.m_out.pageCount());
+    case Variable::TotalPages:
+        // unknown in a first pass: text carries the mark the painter replaces
+        if (m_layout.m_knownTotal > 0)
+            return qlonglong(m_layout.m_knownTotal);
+        return QString(QChar(PreparedReport::kTotalMark));
+    case Variable::Line:
+        return qlonglong(m_layout.m_line);
+    case Variable::LineThrough:
+        return qlonglong(m_layout.m_lineThrough);
+    }
+    return {};
+}
+
+QVariant LayoutContext::aggregateValue(int ref) const
+{
+    const auto &[band, slot] = m_aggregates.at(ref);
+    return slot < 0 ? m_layout.countOf(band) : m_layout.groupedValue(slot);
 }
 
 QString Layout::evaluate(const CompiledObject &co) const
@@ -690,12 +866,22 @@ void Layout::printBand(int band, bool data)
 void Layout::addSums(int band)
 {
     for (SumSlot &slot : m_sums) {
-        if (slot.band != band || slot.ds->currentRow() >= slot.ds->rowCount())
+        if (slot.band != band)
             continue;
-        const double v = slot.ds->value(slot.ds->currentRow(), slot.field).toDouble();
-        slot.total += v;
-        for (double &g : slot.groups)
-            g += v;
+        QVariant v;
+        if (slot.argument) {
+            QString error;
+            v = slot.argument->evaluate(m_context, &error);
+            if (!error.isEmpty())
+                warn(QStringLiteral("表达式 [%1]：%2").arg(slot.argument->text(), error));
+        } else {
+            if (slot.ds->currentRow() >= slot.ds->rowCount())
+                continue;
+            v = slot.ds->value(slot.ds->currentRow(), slot.field).toDouble();
+        }
+        slot.total.add(v);
+        for (AggregateTotal &g : slot.groups)
+            g.add(v);
     }
 }
 
@@ -703,7 +889,7 @@ void Layout::resetGroupSums(int level)
 {
     for (SumSlot &slot : m_sums)
         if (level < int(slot.groups.size()))
-            slot.groups[level] = 0;
+            slot.groups[level] = {};
 }
 
 bool Layout::printDetails(const Block &block, ReportDataSet *masterDs, int row)
@@ -728,7 +914,7 @@ bool Layout::printDetails(const Block &block, ReportDataSet *masterDs, int row)
         m_bandCounts[d.detail] = 0;
         for (SumSlot &slot : m_sums)
             if (slot.band == d.detail)
-                slot.total = 0;
+                slot.total = {};
         const int outerReprint = m_reprintHeader;
         if (d.header >= 0) {
             printBand(d.header);
@@ -773,7 +959,7 @@ bool Layout::runBlock(const Block &block)
     m_bandCounts[block.master] = 0;
     for (SumSlot &slot : m_sums)
         if (slot.band == block.master)
-            slot.groups.assign(block.groups.size(), 0.0);
+            slot.groups.assign(block.groups.size(), {});
     std::vector<QVariant> groupValues(block.groups.size());
     if (block.header >= 0) {
         printBand(block.header);
@@ -1014,6 +1200,16 @@ std::unique_ptr<PreparedReport> Report::prepare(const Progress &progress)
     const bool done = layout.run();
     if (!done)
         return nullptr;
+    if (layout.totalInExpression()) {
+        // an expression that calculates with TotalPages# needs the count of a first pass
+        m_runWarnings.clear(); // the second pass says again what still holds
+        auto again = std::make_unique<PreparedReport>();
+        Layout second(*this, *again, progress);
+        second.setKnownTotal(out->pageCount());
+        if (!second.run())
+            return nullptr;
+        out = std::move(again);
+    }
     out->warnings = warnings();
     return out;
 }

@@ -1,5 +1,7 @@
 #include "ReportOutput.h"
 
+#include "PdfTextLayer.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -61,6 +63,14 @@ bool ReportOutput::writePdf(
             painter.restore();
         }
         painter.end();
+    }
+    if (ok) {
+        PdfTextLayer layer;
+        for (int i = 0; i < report.pageCount(); ++i)
+            for (const PageItem &item : report.pages.at(i).items)
+                if (item.kind == PageItem::Text && item.textLength > 0)
+                    layer.addText(PreparedReport::fontOf(*report.objects.at(item.object)), report.itemText(i, item));
+        ok = layer.repair(path, error);
     }
     if (!ok)
         QFile::remove(path);

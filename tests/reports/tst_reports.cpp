@@ -601,10 +601,9 @@ void TestReports::badInput_data()
     QTest::newRow("missing field") << page(row.arg(name
         + QStringLiteral("<TfrxMemoView Left=\"300\" Width=\"100\" Height=\"20\" Text='[frxMain.\"F_Nothing\"]'/>")))
                                    << QStringLiteral("没有字段 F_Nothing") << QStringLiteral("张伟");
-    QTest::newRow("unknown expression") << page(row.arg(
-        name + QStringLiteral("<TfrxMemoView Left=\"300\" Width=\"200\" Height=\"20\" Text=\"[IIF(1,2,3)]\"/>")))
-                                        << QStringLiteral("不认识的表达式：[IIF(1,2,3)]")
-                                        << QStringLiteral("[IIF(1,2,3)]");
+    QTest::newRow("unknown function") << page(row.arg(
+        name + QStringLiteral("<TfrxMemoView Left=\"300\" Width=\"200\" Height=\"20\" Text=\"[Foo(1,2,3)]\"/>")))
+                                      << QStringLiteral("不认识的函数 Foo") << QStringLiteral("张伟");
     QTest::newRow("bad numbers") << page(
         row.arg(QStringLiteral("<TfrxMemoView Left=\"x\" Width=\"-5\" Height=\"abc\" Font.Height=\"0\" Frame.Typ=\"q\" "
                                "Text='[frxMain.\"F_Name\"]'/>")))
