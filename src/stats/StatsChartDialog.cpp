@@ -10,6 +10,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -50,6 +51,10 @@ StatsChartDialog::StatsChartDialog(QWidget *parent)
 
     auto *chart = new QChart;
     chart->setTitle(kFirstTitle);
+    QFont titleFont = chart->titleFont();
+    titleFont.setPointSize(titleFont.pointSize() + 4);
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
     chart->legend()->hide();
     chart->setBackgroundRoundness(0);
     m_series->setObjectName(QStringLiteral("Series1"));

@@ -18,6 +18,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -156,6 +157,8 @@ void StatsListDialog::buildFilterPanel()
         const QDate today = QDate::currentDate();
         m_from->setDate(StatsStore::monthStart(today));
         m_to->setDate(today);
+        m_from->dateEdit()->setMinimumWidth(110);
+        m_to->dateEdit()->setMinimumWidth(110);
         dates->addWidget(new QLabel(m_spec.dateLabel, m_datePanel));
         dates->addWidget(m_from);
         dates->addWidget(new QLabel(QStringLiteral("至"), m_datePanel));

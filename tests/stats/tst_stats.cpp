@@ -2,18 +2,22 @@
 #include "data/Database.h"
 #include "data/RunValues.h"
 #include "grid/DataGrid.h"
+#include "grid/GridExport.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/TFrmMain.h"
 #include "reports/Reports.h"
 #include "stats/StatsChartDialog.h"
 #include "stats/StatsListDialog.h"
 #include "stats/StatsStore.h"
+#include "support/FileDialogs.h"
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,6 +148,7 @@ private slots:
     void printNeedsRows();
     void stoppedFamilies();
     void saveLayoutAsks();
+    void designAndExport();
     void mainWindowOpensLists();
 
     void chartListInIdOrder();
@@ -401,6 +406,44 @@ void TestStats::saveLayoutAsks()
     save->trigger();
     QCOMPARE(m_messages->texts(), QStringList { QStringLiteral("真的要保存当前网格设置吗？") });
     QCOMPARE(m_messages->messages.first().kind, int(MessQuestion));
+}
+
+void TestStats::designAndExport()
+{
+    StatsListDialog dialog(List::MovedIn);
+    dialog.show();
+    QTest::mouseClick(child<QRadioButton>(&dialog, "RadioGroup1_1"), Qt::LeftButton);
+    child<QLineEdit>(&dialog, "edtName")->setText(QStringLiteral("无此人"));
+    dialog.query();
+    // 设置 opens the template on an empty list too
+    QUrl designed;
+    const auto design = Reports::setDesignOpener([&designed](const QUrl &u) {
+        designed = u;
+        return true;
+    });
+    QTest::mouseClick(child<QToolButton>(&dialog, "tbSet"), Qt::LeftButton);
+    Reports::setDesignOpener(design);
+    QVERIFY2(designed.toLocalFile().endsWith(QLatin1String("Qr/frQRdetailTJ.fr3")), qPrintable(designed.toString()));
+
+    QString proposed;
+    const QString target = m_home->folder() + QStringLiteral("out.xlsx");
+    setFileDialogResponder([&](const FileDialogRequest &r) {
+        proposed = r.directory;
+        return target;
+    });
+    QUrl opened;
+    const auto opener = GridExport::setFileOpener([&opened](const QUrl &u) {
+        opened = u;
+        return true;
+    });
+    child<QLineEdit>(&dialog, "edtName")->clear();
+    dialog.query();
+    QTest::mouseClick(child<QToolButton>(&dialog, "tbExpert"), Qt::LeftButton);
+    GridExport::setFileOpener(opener);
+    resetFileDialogResponder();
+    QVERIFY2(QFileInfo(proposed).fileName().startsWith(QStringLiteral("迁入人口查询统计列表")), qPrintable(proposed));
+    QVERIFY(QFile::exists(target));
+    QCOMPARE(opened.toLocalFile(), target);
 }
 
 void TestStats::mainWindowOpensLists()
