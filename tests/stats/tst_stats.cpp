@@ -19,12 +19,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -149,11 +151,14 @@ private slots:
     void stoppedFamilies();
     void saveLayoutAsks();
     void designAndExport();
+    void comboRefillAndEnter();
+    void addressBookSorts();
     void mainWindowOpensLists();
 
     void chartListInIdOrder();
     void chartRunsStatistic();
     void chartEmptyResult();
+    void chartPrinting();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -446,6 +451,48 @@ void TestStats::designAndExport()
     QCOMPARE(opened.toLocalFile(), target);
 }
 
+void TestStats::comboRefillAndEnter()
+{
+    StatsListDialog dialog(List::Families);
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *status = child<QComboBox>(&dialog, "cbbHJstatus");
+    status->setEditText(QStringLiteral("常"));
+    exec(QStringLiteral("insert into t_code(F_type,F_name) values('hjstatus','常住')"));
+    QVERIFY(status->findText(QStringLiteral("常住")) < 0);
+    status->setFocus();
+    QTRY_VERIFY(status->findText(QStringLiteral("常住")) > 0);
+    QCOMPARE(status->currentText(), QStringLiteral("常"));
+    const int items = status->count();
+    // Enter moves on to the next box
+    QTest::keyClick(status, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(&dialog, "edtJTaddress"));
+    QCOMPARE(status->count(), items); // Enter added nothing to the list
+}
+
+void TestStats::addressBookSorts()
+{
+    StatsListDialog dialog(List::AddressBook);
+    dialog.show();
+    dialog.query();
+    auto *grid = child<DataGrid>(&dialog, "DBGridEh1");
+    auto names = [&] {
+        QStringList out;
+        for (int r = 0; r < dialog.rows()->rowCount(); ++r)
+            out << dialog.rows()->value(r, QStringLiteral("F_name")).toString();
+        return out;
+    };
+    const QStringList before = names();
+    QCOMPARE(before.size(), 3);
+    const int phone = grid->columnOfField(QStringLiteral("F_TXhandphone"));
+    grid->horizontalHeader()->sectionClicked(phone);
+    grid->horizontalHeader()->sectionClicked(phone);
+    QCOMPARE(names().first(), QStringLiteral("张三")); // the only mobile number sorts first descending
+    grid->horizontalHeader()->sectionClicked(phone);
+    QCOMPARE(names().last(), QStringLiteral("张三"));
+}
+
 void TestStats::mainWindowOpensLists()
 {
     TFrmMain main;
@@ -550,6 +597,29 @@ void TestStats::chartEmptyResult()
     QCOMPARE(panelText(&dialog), QStringLiteral("记录总数：0"));
     QTest::mouseClick(child<QPushButton>(&dialog, "Button1"), Qt::LeftButton);
     QCOMPARE(m_previews, 0);
+}
+
+void TestStats::chartPrinting()
+{
+    addStatistics();
+    StatsChartDialog dialog;
+    dialog.show();
+    auto *list = child<QListWidget>(&dialog, "ListBox1");
+    list->setCurrentRow(0);
+    dialog.runSelected();
+    // the list page prints the grid
+    QTest::mouseClick(child<QPushButton>(&dialog, "btnDY"), Qt::LeftButton);
+    QCOMPARE(m_previews, 1);
+    // the chart page shows the chart's own print preview
+    child<QTabWidget>(&dialog, "PageControl1")->setCurrentIndex(0);
+    bool previewed = false;
+    whenShown<QPrintPreviewDialog>([&previewed](QPrintPreviewDialog *p) {
+        previewed = true;
+        p->reject();
+    });
+    QTest::mouseClick(child<QPushButton>(&dialog, "btnDY"), Qt::LeftButton);
+    QVERIFY(previewed);
+    QCOMPARE(m_previews, 1);
 }
 
 QTEST_MAIN(TestStats)
