@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -165,6 +166,7 @@ private:
     std::unique_ptr<MessageRecorder> m_messages;
     int m_previews = 0;
     std::shared_ptr<Rpt::Report> m_lastReport;
+    std::shared_ptr<Rpt::PreparedReport> m_lastPages;
 };
 
 void TestStats::init()
@@ -174,16 +176,19 @@ void TestStats::init()
     Run::CurrentOperator = QStringLiteral("admin");
     addResidents();
     m_previews = 0;
-    Reports::setPreviewPresenter([this](std::shared_ptr<Rpt::Report> report, auto, QWidget *) {
-        ++m_previews;
-        m_lastReport = report;
-    });
+    Reports::setPreviewPresenter(
+        [this](std::shared_ptr<Rpt::Report> report, std::shared_ptr<Rpt::PreparedReport> pages, QWidget *) {
+            ++m_previews;
+            m_lastReport = report;
+            m_lastPages = pages;
+        });
 }
 
 void TestStats::cleanup()
 {
     Reports::setPreviewPresenter({});
     m_lastReport.reset();
+    m_lastPages.reset();
     m_messages.reset();
     m_home.reset();
 }
@@ -383,8 +388,14 @@ void TestStats::printNeedsRows()
     child<QLineEdit>(&dialog, "edtName")->clear();
     dialog.query();
     QCOMPARE(panelText(&dialog), QStringLiteral("记录数/1"));
+    QDir().mkpath(m_home->folder() + QStringLiteral("Qr"));
+    QVERIFY(QFile::copy(
+        QStringLiteral(ZUZAV_QR_DIR "/frSWdetailTJ.fr3"), m_home->folder() + QStringLiteral("Qr/frSWdetailTJ.fr3")));
     QTest::mouseClick(child<QToolButton>(&dialog, "tbPrint"), Qt::LeftButton);
     QCOMPARE(m_previews, 1);
+    QVERIFY(m_lastPages && m_lastPages->pageCount() > 0);
+    QVERIFY2(m_lastPages->pageTexts(0).contains(QStringLiteral("O'Neil")),
+        qPrintable(m_lastPages->pageTexts(0).join(QLatin1Char('|'))));
 }
 
 void TestStats::stoppedFamilies()
@@ -571,8 +582,17 @@ void TestStats::chartRunsStatistic()
     QCOMPARE(grid->footerText(1), QStringLiteral("10"));
     QCOMPARE(grid->displayText(1, 1), QStringLiteral("3"));
 
+    // the template's heading and category title come from the chart
+    QDir().mkpath(m_home->folder() + QStringLiteral("Qr"));
+    QVERIFY(QFile::copy(
+        QStringLiteral(ZUZAV_QR_DIR "/frStatFx.fr3"), m_home->folder() + QStringLiteral("Qr/frStatFx.fr3")));
     QTest::mouseClick(child<QPushButton>(&dialog, "Button1"), Qt::LeftButton);
     QCOMPARE(m_previews, 1);
+    QVERIFY(m_lastPages && m_lastPages->pageCount() > 0);
+    const QStringList printed = m_lastPages->pageTexts(0);
+    QVERIFY2(printed.contains(QStringLiteral("民族/户口数分析图")), qPrintable(printed.join(QLatin1Char('|'))));
+    QVERIFY2(printed.contains(QStringLiteral("民族")), qPrintable(printed.join(QLatin1Char('|'))));
+    QVERIFY2(printed.contains(QStringLiteral("满族")), qPrintable(printed.join(QLatin1Char('|'))));
 
     // A statement in the stored dialect ("..." strings) runs as kept.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
