@@ -19,6 +19,8 @@
 #include "data/Database.h"
 #include "data/RunValues.h"
 #include "residents/TfrmHKbiangeEdit.h"
+#include "stats/StatsChartDialog.h"
+#include "stats/StatsListDialog.h"
 #include "support/Compact.h"
 #include "support/Messages.h"
 
@@ -260,6 +262,14 @@ void TFrmMain::createHandlers()
     m_handlers.insert(QStringLiteral("Action102"), [this] { showPasswordChange(this); });
     m_handlers.insert(QStringLiteral("Action103"), [this] { showOperatorList(this); });
     m_handlers.insert(QStringLiteral("Action104"), [this] { showCodeManager(this); });
+    m_handlers.insert(QStringLiteral("Action401"), [this] { showStatsChart(this); });
+    const QList<std::pair<const char *, StatsStore::List>> statsLists
+        = { { "Action403", StatsStore::List::AddressBook }, { "Action405", StatsStore::List::Community },
+              { "Action406", StatsStore::List::NewBorn }, { "Action407", StatsStore::List::Deceased },
+              { "Action408", StatsStore::List::MovedIn }, { "Action409", StatsStore::List::MovedOut },
+              { "Action410", StatsStore::List::Cancelled }, { "Action411", StatsStore::List::Families } };
+    for (const auto &[name, list] : statsLists)
+        m_handlers.insert(QString::fromLatin1(name), [this, list] { showStatsList(list, this); });
     TfrmHKbiangeEdit::setCodePicker([](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
         TDLGcodeNewXZ::pickCode(parent, type, caption, combo);
     });

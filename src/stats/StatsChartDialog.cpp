@@ -1,0 +1,190 @@
+#include "StatsChartDialog.h"
+
+#include "ui_StatsChartDialog.h"
+
+#include "StatsStore.h"
+#include "grid/DataGrid.h"
+#include "grid/SqlRowModel.h"
+#include "reports/Reports.h"
+#include "support/FormPos.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+const QString kFirstTitle = QStringLiteral("户口信息对比分析图表");
+
+QString percentText(double fraction)
+{
+    QString n = QString::number(fraction * 100.0, 'f', 2);
+    while (n.contains(QLatin1Char('.')) && (n.endsWith(QLatin1Char('0')) || n.endsWith(QLatin1Char('.'))))
+        n.chop(1);
+    return n + QLatin1Char('%');
+}
+} // namespace
+
+StatsChartDialog::StatsChartDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::StatsChartDialog)
+    , m_rows(new SqlRowModel(this))
+    , m_series(new QPieSeries(this))
+{
+    ui->setupUi(this);
+
+    for (int i = 0; i < 4; ++i) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        l->setMinimumWidth(i == 3 ? 0 : 120);
+        ui->StatusBar->addWidget(l, i == 3 ? 1 : 0);
+        m_panels << l;
+    }
+
+    auto *chart = new QChart;
+    chart->setTitle(kFirstTitle);
+    QFont titleFont = chart->titleFont();
+    titleFont.setPointSize(titleFont.pointSize() + 4);
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    chart->legend()->hide();
+    chart->setBackgroundRoundness(0);
+    m_series->setObjectName(QStringLiteral("Series1"));
+    m_series->setPieSize(0.6);
+    chart->addSeries(m_series);
+    m_chartView = new QChartView(chart, ui->TabSheet1);
+    m_chartView->setObjectName(QStringLiteral("DBChart1"));
+    m_chartView->setRenderHint(QPainter::Antialiasing);
+    m_chartView->setRubberBand(QChartView::NoRubberBand);
+    ui->chartLayout->addWidget(m_chartView);
+    m_noData = new QLabel(QStringLiteral("该统计没有数据，图中没有可显示的扇区。"), m_chartView);
+    m_noData->setObjectName(QStringLiteral("lblNoData"));
+    m_noData->setAlignment(Qt::AlignCenter);
+    m_noData->setStyleSheet(QStringLiteral("color: #a00000; font-size: 12pt;"));
+    auto *overlay = new QVBoxLayout(m_chartView);
+    overlay->addWidget(m_noData);
+    m_noData->hide();
+
+    ui->DBGridEh1->setRowModel(m_rows);
+    GridColumn name;
+    name.fieldName = QStringLiteral("f_name");
+    name.width = 220;
+    name.footerType = GridColumn::Footer::Text;
+    name.footerValue = QStringLiteral("合    计");
+    GridColumn num;
+    num.fieldName = QStringLiteral("f_num");
+    num.caption = QStringLiteral("数量");
+    num.width = 120;
+    num.alignment = Qt::AlignRight;
+    num.footerType = GridColumn::Footer::Sum;
+    ui->DBGridEh1->setColumns({ name, num });
+
+    connect(ui->ListBox1, &QListWidget::itemClicked, this, &StatsChartDialog::runSelected);
+    connect(ui->ListBox1, &QListWidget::itemActivated, this, &StatsChartDialog::runSelected);
+    connect(ui->btnCX, &QPushButton::clicked, this, &StatsChartDialog::runSelected);
+    connect(ui->btnDY, &QPushButton::clicked, this, &StatsChartDialog::printPage);
+    connect(ui->Button1, &QPushButton::clicked, this, &StatsChartDialog::printTemplate);
+
+    ui->ListBox1->addItems(StatsStore::statisticNames());
+}
+
+StatsChartDialog::~StatsChartDialog()
+{
+    delete ui;
+}
+
+QString StatsChartDialog::chartTitle() const
+{
+    return m_chartView->chart()->title();
+}
+
+void StatsChartDialog::runSelected()
+{
+    const QListWidgetItem *item = ui->ListBox1->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    run(item->text());
+}
+
+void StatsChartDialog::run(const QString &name)
+{
+    const QString sql = StatsStore::statisticSql(name);
+    GridColumn first = ui->DBGridEh1->column(0);
+    first.caption = name;
+    ui->DBGridEh1->setColumn(0, first);
+    // Stored statistics are the program's own statements, run as kept.
+    if (!m_rows->setQuery(sql))
+        m_rows->close();
+    showSlices();
+    if (m_rows->rowCount() > 0)
+        m_chartView->chart()->setTitle(StatsStore::chartTitle(name));
+    m_panels.at(2)->setText(StatsStore::totalText(m_rows->rowCount()));
+}
+
+void StatsChartDialog::showSlices()
+{
+    m_series->clear();
+    const int n = m_rows->isOpen() ? m_rows->rowCount() : 0;
+    for (int r = 0; r < n; ++r)
+        m_series->append(m_rows->value(r, QStringLiteral("F_name")).toString(),
+            m_rows->value(r, QStringLiteral("F_num")).toDouble());
+    for (QPieSlice *slice : m_series->slices()) {
+        slice->setLabel(slice->label() + QLatin1Char(' ') + percentText(slice->percentage()));
+        slice->setLabelVisible(true);
+    }
+    m_noData->setVisible(n == 0);
+}
+
+void StatsChartDialog::printPage()
+{
+    if (ui->PageControl1->currentWidget() == ui->TabSheet1) {
+        QPrintPreviewDialog preview(this);
+        preview.setWindowTitle(chartTitle());
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *printer) {
+            QPainter painter(printer);
+            const QRect page = painter.viewport();
+            QSize size = m_chartView->size();
+            size.scale(page.size(), Qt::KeepAspectRatio);
+            m_chartView->render(&painter, QRectF(QPointF(page.x(), page.y()), size));
+        });
+        preview.exec();
+        return;
+    }
+    Reports::PrintGrid(ui->DBGridEh1, QStringLiteral("户口信息档案统计分析图表"), QString(), QStringLiteral("date"), 1);
+}
+
+void StatsChartDialog::printTemplate()
+{
+    if (!m_rows->isOpen() || m_rows->rowCount() == 0)
+        return;
+    const QListWidgetItem *item = ui->ListBox1->currentItem();
+    Reports::previewListTemplate(QStringLiteral("frStatFx"), m_rows, this,
+        { { QStringLiteral("Memo1"), chartTitle() }, { QStringLiteral("Memo2"), item ? item->text() : QString() } });
+}
+
+void StatsChartDialog::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        if (auto *b = qobject_cast<QPushButton *>(focusWidget()))
+            b->click();
+        else
+            focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void showStatsChart(QWidget *parent)
+{
+    StatsChartDialog dialog(parent);
+    DispFormPos(&dialog, 2);
+    dialog.exec();
+}
