@@ -18,6 +18,9 @@
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/RunValues.h"
+#include "maintenance/CommunityInfoDialog.h"
+#include "maintenance/CustomSettingsDialog.h"
+#include "maintenance/DataClearingDialog.h"
 #include "residents/TfrmHKbiangeEdit.h"
 #include "support/Compact.h"
 #include "support/Messages.h"
@@ -260,6 +263,11 @@ void TFrmMain::createHandlers()
     m_handlers.insert(QStringLiteral("Action102"), [this] { showPasswordChange(this); });
     m_handlers.insert(QStringLiteral("Action103"), [this] { showOperatorList(this); });
     m_handlers.insert(QStringLiteral("Action104"), [this] { showCodeManager(this); });
+    m_handlers.insert(QStringLiteral("Action101"), [this] { showCommunityInfo(this); });
+    m_handlers.insert(
+        QStringLiteral("Action105"), [this] { showCustomSettings(this, [this] { emit listRebuildRequested(); }); });
+    m_handlers.insert(
+        QStringLiteral("Action502"), [this] { showDataClearing(this, [this] { emit listRebuildRequested(); }); });
     TfrmHKbiangeEdit::setCodePicker([](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
         TDLGcodeNewXZ::pickCode(parent, type, caption, combo);
     });
