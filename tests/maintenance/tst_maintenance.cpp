@@ -137,6 +137,7 @@ private slots:
 
     void mainWindowOpensScreens_data();
     void mainWindowOpensScreens();
+    void mainWindowReloadsListAfterRenumberingAndClearing();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -514,6 +515,22 @@ void TestMaintenance::communityScreen()
         = { s.code, s.name, s.manager, s.phone, s.handPhone, s.homepage, s.email, s.enroler, s.mem };
     QCOMPARE(shown(), stored);
 
+    // Enter moves on, except in the memo
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    child<QLineEdit>(&dlg, "edtCode")->setFocus();
+    QTest::keyClick(child<QLineEdit>(&dlg, "edtCode"), Qt::Key_Return);
+    QVERIFY(dlg.focusWidget());
+    QCOMPARE(dlg.focusWidget()->objectName(), QStringLiteral("edtName"));
+    child<QTabWidget>(&dlg, "pages")->setCurrentIndex(1);
+    auto *memo = child<QPlainTextEdit>(&dlg, "Mem");
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_Return);
+    QCOMPARE(dlg.focusWidget(), memo);
+    QCOMPARE(memo->toPlainText(), s.mem + QLatin1Char('\n'));
+    click(&dlg, "BitBtn3");
+
     click(&dlg, "BitBtn1");
     QCOMPARE(shown(), QStringList(9, QString()));
     click(&dlg, "BitBtn3");
@@ -612,6 +629,29 @@ void TestMaintenance::mainWindowOpensScreens()
     a->trigger();
     QTest::qWait(300); // let the watch above run out
     QVERIFY(seen.isEmpty());
+}
+
+void TestMaintenance::mainWindowReloadsListAfterRenumberingAndClearing()
+{
+    addResidents();
+    TFrmMain main;
+    QSignalSpy rebuilt(&main, &TFrmMain::listRebuildRequested);
+    whenModal([](QDialog *d) {
+        click(d, "btnHKcode");
+        d->reject();
+    });
+    main.action(QStringLiteral("Action105"))->trigger();
+    QCOMPARE(codes(), (QStringList { "00000001", "00000002", "00000015" }));
+    QCOMPARE(rebuilt.size(), 1);
+
+    whenModal([](QDialog *d) {
+        click(d, "Button3");
+        click(d, "Button1");
+        d->reject();
+    });
+    main.action(QStringLiteral("Action502"))->trigger();
+    QCOMPARE(count(QStringLiteral("select count(*) from ZuZav")), 0);
+    QCOMPARE(rebuilt.size(), 2);
 }
 
 QTEST_MAIN(TestMaintenance)
