@@ -18,6 +18,9 @@
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/RunValues.h"
+#include "maintenance/CommunityInfoDialog.h"
+#include "maintenance/CustomSettingsDialog.h"
+#include "maintenance/DataClearingDialog.h"
 #include "residents/TfrmHKbiangeEdit.h"
 #include "stats/StatsChartDialog.h"
 #include "stats/StatsListDialog.h"
@@ -270,6 +273,11 @@ void TFrmMain::createHandlers()
               { "Action410", StatsStore::List::Cancelled }, { "Action411", StatsStore::List::Families } };
     for (const auto &[name, list] : statsLists)
         m_handlers.insert(QString::fromLatin1(name), [this, list] { showStatsList(list, this); });
+    m_handlers.insert(QStringLiteral("Action101"), [this] { showCommunityInfo(this); });
+    m_handlers.insert(
+        QStringLiteral("Action105"), [this] { showCustomSettings(this, [this] { emit listRebuildRequested(); }); });
+    m_handlers.insert(
+        QStringLiteral("Action502"), [this] { showDataClearing(this, [this] { emit listRebuildRequested(); }); });
     TfrmHKbiangeEdit::setCodePicker([](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
         TDLGcodeNewXZ::pickCode(parent, type, caption, combo);
     });

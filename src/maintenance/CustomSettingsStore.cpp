@@ -1,0 +1,110 @@
+#include "CustomSettingsStore.h"
+
+#include "data/DataModule.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/RunValues.h"
+
+#include <QSqlQuery>
+#include <QVariantList>
+
+namespace {
+
+// Keys of the twelve flagged rows, by slot, for a database that lacks some.
+const char *const kSlotKeys[] = { "ZF1", "ZF2", "ZF3", "ZF4", "ZF5", "SZ1", "SZ2", "SZ3", "RQ1", "RQ2", "RQ3", "XS" };
+const char *const kSlotNames[] = { "字符项一", "字符项二", "字符项三", "字符项四", "字符项五", "数值项一", "数值项二",
+    "数值项三", "日期项一", "日期项二", "日期项三", "金额小数位数" };
+
+bool fail(QSqlQuery &q, QSqlError *error)
+{
+    DbError::log(q);
+    if (error)
+        *error = q.lastError();
+    return false;
+}
+
+} // namespace
+
+int CustomSettingsStore::decimalsOf(const QString &slot)
+{
+    bool ok = false;
+    const int n = slot.trimmed().toInt(&ok);
+    return ok && n >= 0 && n <= kMaxDecimals ? n : 2;
+}
+
+CustomSettingsStore::Settings CustomSettingsStore::current()
+{
+    Settings s;
+    for (int i = 0; i < kCaptionCount; ++i)
+        s.captions[i] = Run::CustomValues[i + 1];
+    s.decimals = decimalsOf(Run::CustomValues[12]);
+    s.autoNumbering = Run::AutoNumbering;
+    return s;
+}
+
+bool CustomSettingsStore::save(const Settings &s, QSqlError *error)
+{
+    std::array<QString, 13> values;
+    for (int i = 0; i < kCaptionCount; ++i)
+        values[i + 1] = s.captions[i];
+    values[12] = QString::number(s.decimals);
+
+    Transaction t;
+    QSqlQuery q(Database::db());
+    if (!t.ok()) {
+        if (error)
+            *error = Database::db().lastError();
+        return false;
+    }
+    if (!Database::exec(q, QStringLiteral("update SysInfo set F_ZDhkcode = ?"), QVariantList { s.autoNumbering }))
+        return fail(q, error);
+
+    QList<qint64> ids;
+    if (!Database::exec(q, QStringLiteral("select F_ID from KeyValue where F_flag = 1 order by F_ID")))
+        return fail(q, error);
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    // rows past the twelfth have no slot and stay as they are
+    for (int k = 1; k <= 12; ++k) {
+        const bool ok = k <= ids.size()
+            ? Database::exec(q, QStringLiteral("update KeyValue set F_Value = ? where F_ID = ?"),
+                QVariantList { values[k], ids.at(k - 1) })
+            : Database::exec(q,
+                QStringLiteral("insert into KeyValue(KeyID, F_name, F_Value, F_flag, F_from, F_to) "
+                               "values(?, ?, ?, 1, 0, 0)"),
+                QVariantList {
+                    QString::fromLatin1(kSlotKeys[k - 1]), QString::fromUtf8(kSlotNames[k - 1]), values[k] });
+        if (!ok)
+            return fail(q, error);
+    }
+    if (!t.commit()) {
+        if (error)
+            *error = Database::db().lastError();
+        return false;
+    }
+
+    for (int k = 1; k <= 12; ++k)
+        Run::CustomValues[k] = values[k];
+    Run::AmountFormat = DataModule::MoneyFormat(s.decimals, 3);
+    Run::AutoNumbering = s.autoNumbering;
+    return true;
+}
+
+bool CustomSettingsStore::renumberResidents(QSqlError *error)
+{
+    Transaction t;
+    QSqlQuery q(Database::db());
+    if (!t.ok()) {
+        if (error)
+            *error = Database::db().lastError();
+        return false;
+    }
+    if (!Database::exec(q, QStringLiteral("update ZuZav set F_code = substr('00000000' || F_ID, -8)")))
+        return fail(q, error);
+    if (!t.commit()) {
+        if (error)
+            *error = Database::db().lastError();
+        return false;
+    }
+    return true;
+}
