@@ -6,6 +6,7 @@
 #include "ResidentListPanel.h"
 #include "ResidentStore.h"
 #include "TfrmAbout.h"
+#include "addressbook/TfrmTongXuLuGL.h"
 #include "app/AppPaths.h"
 #include "app/IniFile.h"
 #include "app/Startup.h"
@@ -260,6 +261,7 @@ void TFrmMain::createHandlers()
     m_handlers.insert(QStringLiteral("Action102"), [this] { showPasswordChange(this); });
     m_handlers.insert(QStringLiteral("Action103"), [this] { showOperatorList(this); });
     m_handlers.insert(QStringLiteral("Action104"), [this] { showCodeManager(this); });
+    m_handlers.insert(QStringLiteral("Action209"), [this] { TfrmTongXuLuGL::Open(this); });
     TfrmHKbiangeEdit::setCodePicker([](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
         TDLGcodeNewXZ::pickCode(parent, type, caption, combo);
     });
