@@ -39,19 +39,24 @@ QVariant valueOf(const QString &sql, const QVariant &params = {})
     return Database::exec(q, sql, params) && q.next() ? q.value(0) : QVariant();
 }
 
+// The person of that name who is not cancelled.
 qint64 idOf(const QString &name)
 {
-    return valueOf(QStringLiteral("select F_ID from ZuZav where F_name = ?"), QVariantList { name }).toLongLong();
+    return valueOf(
+        QStringLiteral("select F_ID from ZuZav where F_name = ? and F_ZXflag = false"), QVariantList { name })
+        .toLongLong();
 }
 
 QString stored(const QString &name, const QString &column)
 {
-    return valueOf(QStringLiteral("select %1 from ZuZav where F_name = ?").arg(column), QVariantList { name })
+    return valueOf(
+        QStringLiteral("select %1 from ZuZav where F_name = ? and F_ZXflag = false").arg(column), QVariantList { name })
         .toString();
 }
 
 // In the book: 张三, 李四 (cancelled), 王五 (no mobile number, remark with
-// wildcards). Outside it: 赵六, and 钱七 (cancelled).
+// wildcards). Outside it: 赵六, his own old cancelled record before him with
+// the same building and room, and 钱七 (cancelled).
 void addRegister()
 {
     const QString sql = QStringLiteral("insert into ZuZav(F_code,F_name,F_LDcode,F_HScode,F_ZZaddress,F_TXflag,"
@@ -61,6 +66,7 @@ void addRegister()
         { "0003", "张三", "1栋", "101", "幸福路1号", 1, 0, "13900000001", "5550001", "老住户" },
         { "0001", "李四", "2栋", "202", "幸福路2号", 1, 1, "13900000002", "", "" },
         { "0002", "王五", "1栋", "303", "O'Brien路", 1, 0, null, "", "100%_满意\\" },
+        { "0000", "赵六", "3栋", "404", "旧址", 0, 1, null, null, null },
         { "0004", "赵六", "3栋", "404", "幸福路4号", 0, 0, null, null, null },
         { "0005", "钱七", "3栋", "405", "幸福路5号", 0, 1, null, null, null },
     };
@@ -264,6 +270,9 @@ void TestAddressBook::addEntryThroughPicker()
     QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join('|')));
     QCOMPARE(stored(QStringLiteral("赵六"), QStringLiteral("F_TXflag")).toInt(), 1);
     QCOMPARE(stored(QStringLiteral("赵六"), QStringLiteral("F_TXhandphone")), QStringLiteral("13900000004"));
+    // written to the person picked, not to his old record of the same name and room
+    QCOMPARE(
+        valueOf(QStringLiteral("select count(*) from ZuZav where F_TXflag = true and F_ZXflag = true")).toInt(), 1);
     // the list is read again and stands on him
     QCOMPARE(namesOf(list.rows()), (QStringList { "王五", "张三", "赵六" }));
     QCOMPARE(list.grid()->currentValue(QStringLiteral("F_name")).toString(), QStringLiteral("赵六"));

@@ -364,6 +364,8 @@ void TestPickers::dateRangesAndAge_data()
         QDate(2024, 3, 31) } << off << QVariantList {} << QStringList { "李四", "王张伟" };
     QTest::newRow("registered from a day on") << QVariantList { true, QDate(2024, 2, 29), QDate() } << off
                                               << QVariantList {} << QStringList { "李四", "王张伟", "钱七" };
+    QTest::newRow("registered up to the day of a date-time") << QVariantList { true, QDate(),
+        QDate(2024, 3, 5) } << off << QVariantList {} << QStringList { "张三", "李四", "赵六", "钱七" };
     QTest::newRow("registered up to a day")
         << QVariantList { true, QDate(), QDate(2023, 12, 31) } << off << QVariantList {} << QStringList { "赵六" };
     QTest::newRow("born between, both bounds kept")
