@@ -502,14 +502,28 @@ void TestAddressBook::printGoesToTemplate()
 void TestAddressBook::mainWindowOpensIt()
 {
     TFrmMain main;
-    bool shown = false;
-    whenShown<TfrmTongXuLuGL>([&shown](TfrmTongXuLuGL *list) {
-        shown = true;
-        list->reject();
-    });
+    int shown = 0;
+    auto closeList = [&shown] {
+        whenShown<TfrmTongXuLuGL>([&shown](TfrmTongXuLuGL *list) {
+            ++shown;
+            list->reject();
+        });
+    };
+    closeList();
     main.action(QStringLiteral("Action209"))->trigger();
-    QVERIFY(shown);
-    QVERIFY(!m_messages->texts().contains(QStringLiteral("此功能尚未完成")));
+    QCOMPARE(shown, 1);
+    // the toolbar's 通讯录 button and the 编辑 menu's entry
+    QList<QAction *> entries;
+    for (QAction *a : main.findChildren<QAction *>())
+        if (a->text() == QStringLiteral("通讯录") || a->text() == QStringLiteral("居民通讯录"))
+            entries << a;
+    QVERIFY(entries.size() >= 2);
+    for (QAction *a : entries) {
+        closeList();
+        a->trigger();
+    }
+    QCOMPARE(shown, 1 + entries.size());
+    QVERIFY(m_messages->texts().isEmpty());
 }
 
 QTEST_MAIN(TestAddressBook)
