@@ -121,6 +121,7 @@ private slots:
     void dateRangesAndAge();
     void queryDialogFillsTheList();
     void queryDialogRefusesReversedAgeBand();
+    void queryDialogKeys();
     void queryDialogNumberBoxes_data();
     void queryDialogNumberBoxes();
 
@@ -489,6 +490,32 @@ void TestPickers::queryDialogRefusesReversedAgeBand()
     QCOMPARE(m_messages->messages.size(), 1);
     QCOMPARE(d.query().age->from, 50);
     QCOMPARE(d.query().age->to, 50);
+}
+
+void TestPickers::queryDialogKeys()
+{
+    TDLGhukouCX d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    auto *building = child<QLineEdit>(&d, "edtLDcode");
+    building->setFocus();
+    QTest::keyClicks(building, QStringLiteral("1"));
+    QTest::keyClick(building, Qt::Key_Return); // Enter moves on
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.focusWidget(), child<QLineEdit>(&d, "edtHScode"));
+    QTest::keyClick(d.focusWidget(), Qt::Key_S, Qt::ControlModifier); // Ctrl+S queries
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    const ResidentStore::Statement s = d.statement();
+    QCOMPARE(s.params, QVariantList { QStringLiteral("%1%") });
+    QCOMPARE(namesOf(s).size(), 0);
+
+    TDLGhukouCX closed;
+    closed.show();
+    QApplication::setActiveWindow(&closed);
+    QTest::keyClick(&closed, Qt::Key_Escape); // Esc closes without a result
+    QCOMPARE(closed.result(), int(QDialog::Rejected));
+    QVERIFY(!closed.isVisible());
 }
 
 void TestPickers::queryDialogNumberBoxes_data()
