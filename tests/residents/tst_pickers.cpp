@@ -122,6 +122,7 @@ private slots:
     void queryDialogFillsTheList();
     void queryDialogRefusesReversedAgeBand();
     void queryDialogKeys();
+    void statusListsRefillOnFocus();
     void queryDialogNumberBoxes_data();
     void queryDialogNumberBoxes();
 
@@ -516,6 +517,25 @@ void TestPickers::queryDialogKeys()
     QTest::keyClick(&closed, Qt::Key_Escape); // Esc closes without a result
     QCOMPARE(closed.result(), int(QDialog::Rejected));
     QVERIFY(!closed.isVisible());
+}
+
+void TestPickers::statusListsRefillOnFocus()
+{
+    TDLGhukouCX d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    auto *status = child<QComboBox>(&d, "cbHJstatus");
+    auto *marital = child<QComboBox>(&d, "cbHYmem");
+    exec(QStringLiteral("insert into t_code(F_type,F_name) values('hjstatus','新状况')"));
+    exec(QStringLiteral("insert into t_code(F_type,F_name) values('hymem','新婚姻')"));
+    status->setEditText(QStringLiteral("已打"));
+    QCOMPARE(status->findText(QStringLiteral("新状况")), -1);
+    status->setFocus();
+    marital->setFocus();
+    QVERIFY(status->findText(QStringLiteral("新状况")) > 0);
+    QCOMPARE(status->currentText(), QStringLiteral("已打")); // what was typed stays
+    QCOMPARE(marital->findText(QStringLiteral("新婚姻")), -1); // filled once
 }
 
 void TestPickers::queryDialogNumberBoxes_data()
