@@ -6,7 +6,6 @@
 #include "widgets/DateEditCheck.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
