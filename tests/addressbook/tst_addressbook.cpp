@@ -130,6 +130,7 @@ private slots:
     void listScreen();
     void filterBar();
     void addEntryThroughPicker();
+    void continuousEntry();
     void editEntry();
     void editOnEmptyList();
     void removeEntry();
@@ -277,6 +278,33 @@ void TestAddressBook::addEntryThroughPicker()
     QCOMPARE(namesOf(list.rows()), (QStringList { "王五", "张三", "赵六" }));
     QCOMPARE(list.grid()->currentValue(QStringLiteral("F_name")).toString(), QStringLiteral("赵六"));
     QCOMPARE(list.countText(), QStringLiteral("记录数：3"));
+}
+
+void TestAddressBook::continuousEntry()
+{
+    TfrmTongXuLuGL list;
+    list.show();
+    TfrmTongXuLuEdit editor(list.grid());
+    connect(&editor, &TfrmTongXuLuEdit::saved, &list, &TfrmTongXuLuGL::reopenAt);
+    QVERIFY(editor.prepare(false));
+    editor.show();
+    QVERIFY(child<QCheckBox>(&editor, "CheckBox1")->isChecked());
+    whenShown<TDLGhukouXZ>([](TDLGhukouXZ *picker) {
+        picker->grid()->locate(QStringLiteral("F_name"), QStringLiteral("赵六"));
+        child<QPushButton>(picker, "btnOK")->click();
+    });
+    editor.pickResident();
+    child<QLineEdit>(&editor, "edtFax")->setText(QStringLiteral("5552222"));
+    QVERIFY(editor.save());
+    // the form empties for the next one and stays open
+    QVERIFY(editor.isVisible());
+    QCOMPARE(editor.residentId(), -1);
+    QCOMPARE(child<QLineEdit>(&editor, "edtName")->text(), QString());
+    QCOMPARE(child<QLineEdit>(&editor, "edtFax")->text(), QString());
+    QCOMPARE(editor.focusWidget(), child<QLineEdit>(&editor, "edtHandPhone"));
+    QCOMPARE(stored(QStringLiteral("赵六"), QStringLiteral("F_TXfax")), QStringLiteral("5552222"));
+    QCOMPARE(list.grid()->currentValue(QStringLiteral("F_name")).toString(), QStringLiteral("赵六"));
+    QVERIFY(m_messages->texts().isEmpty());
 }
 
 void TestAddressBook::editEntry()
