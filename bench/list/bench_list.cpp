@@ -1,17 +1,22 @@
 // The resident list over a generated register: a rebuild until the exact count
 // and the first screenful are there, through the panel and, as the floor, the
-// same statements straight through SQLite.
+// same statements straight through SQLite; the address book's list and the
+// resident picker the same way.
 //
 //   bench_list --db=<folder holding ZuZav.db> [benchmark options]
+#include "addressbook/TfrmTongXuLuGL.h"
 #include "data/Database.h"
 #include "data/Dialect.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentListPanel.h"
 #include "mainwin/ResidentStore.h"
+#include "residents/ResidentPickStore.h"
+#include "residents/TDLGhukouXZ.h"
 #include "support/Messages.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -40,7 +45,7 @@ long vmHwmKiB()
     return -1;
 }
 
-template<typename T> T *child(const char *name)
+template <typename T> T *child(const char *name)
 {
     return g_panel->findChild<T *>(QString::fromLatin1(name));
 }
@@ -202,6 +207,78 @@ BENCHMARK(BM_DirectSqliteCountApart)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+TfrmTongXuLuGL *g_book = nullptr;
+TDLGhukouXZ *g_picker = nullptr;
+
+enum BookCase { BookAll, BookName, BookWithCancelled };
+
+// The address book's list: a rebuild as the user causes it, until the count
+// and the first screenful are there.
+void BM_AddressBook(benchmark::State &state)
+{
+    const BookCase c = static_cast<BookCase>(state.range(0));
+    auto *field = g_book->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    auto *value = g_book->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    auto *cancelled = g_book->findChild<QCheckBox *>(QStringLiteral("cbZXflag"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const QSignalBlocker b1(field);
+            const QSignalBlocker b2(value);
+            const QSignalBlocker b3(cancelled);
+            field->setCurrentIndex(c == BookName ? 0 : -1);
+            value->clear();
+            cancelled->setChecked(c == BookWithCancelled);
+        }
+        state.ResumeTiming();
+        if (c == BookName)
+            value->setText(QStringLiteral("张"));
+        else
+            g_book->refreshList();
+        DataGrid *g = g_book->grid();
+        for (int r = 0; r < qMin(kScreen, g_book->rows()->rowCount()); ++r)
+            for (int col = 0; col < g->columnCount(); ++col)
+                benchmark::DoNotOptimize(g->displayText(r, col));
+    }
+    state.counters["rows"] = g_book->rows()->rowCount();
+}
+BENCHMARK(BM_AddressBook)
+    ->ArgName("case")
+    ->Arg(BookAll)
+    ->Arg(BookName)
+    ->Arg(BookWithCancelled)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The resident picker's search as it runs on each keystroke: the elderly
+// category (most people are outside it) and the address book, with a name.
+void BM_Picker(benchmark::State &state)
+{
+    const int category = static_cast<int>(state.range(0));
+    auto *name = g_picker->findChild<QLineEdit *>(QStringLiteral("edtName"));
+    g_picker->setCategory(category);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const QSignalBlocker block(name);
+            name->clear();
+        }
+        state.ResumeTiming();
+        name->setText(QStringLiteral("张"));
+        DataGrid *g = g_picker->grid();
+        for (int r = 0; r < qMin(kScreen, g_picker->rows()->rowCount()); ++r)
+            for (int col = 0; col < g->columnCount(); ++col)
+                benchmark::DoNotOptimize(g->displayText(r, col));
+    }
+    state.counters["rows"] = g_picker->rows()->rowCount();
+}
+BENCHMARK(BM_Picker)
+    ->ArgName("category")
+    ->Arg(ResidentPickStore::Elderly)
+    ->Arg(ResidentPickStore::AddressBook)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -247,6 +324,15 @@ int main(int argc, char **argv)
     panel->show();
     panel->firstShowSetup();
 
+    auto book = std::make_unique<TfrmTongXuLuGL>();
+    g_book = book.get();
+    book->resize(1200, 800);
+    book->show();
+    auto picker = std::make_unique<TDLGhukouXZ>();
+    g_picker = picker.get();
+    picker->resize(1200, 800);
+    picker->show();
+
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -255,6 +341,8 @@ int main(int argc, char **argv)
     prepare(Startup);
     panel->refreshList();
     std::printf("rows in the start-up list: %d; peak memory VmHWM: %.0f MiB\n", panel->rowCount(), vmHwmKiB() / 1024.0);
+    picker.reset();
+    book.reset();
     panel.reset();
     sqlite3_close(g_direct);
     Database::close();

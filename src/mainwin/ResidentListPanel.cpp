@@ -5,6 +5,7 @@
 #include "grid/DataGrid.h"
 #include "grid/GridLayouts.h"
 #include "grid/SqlRowModel.h"
+#include "residents/TDLGhukouCX.h"
 #include "residents/TDLGzidingyiXZ.h"
 #include "support/Messages.h"
 
@@ -60,6 +61,7 @@ ResidentListPanel::ResidentListPanel(QWidget *parent)
     , m_list(new SqlRowModel(this))
     , m_detail1(new SqlRowModel(this))
     , m_detail3(new SqlRowModel(this))
+    , m_queryDialog(&TDLGhukouCX::BuildResidentQuery)
 {
     ui->setupUi(this);
     ui->ComboBox2->hide();
@@ -329,9 +331,12 @@ bool ResidentListPanel::refreshList()
     return openList(m_listSql.sql + ResidentStore::listOrder(), m_listSql.params);
 }
 
-bool ResidentListPanel::openList(const QString &sql, const QVariantList &params)
+bool ResidentListPanel::openList(
+    const QString &sql, const QVariantList &params, const QList<SqlRowModel::SortKey> &sort)
 {
-    const bool ok = m_list->setQuery(sql, params);
+    bool ok = m_list->setQuery(sql, params);
+    if (ok && !sort.isEmpty())
+        ok = m_list->setSort(sort);
     ui->lblCLTnum->setText(ResidentStore::countText(m_list->rowCount()));
     // a freshly opened list stands on its first resident, and the details follow him
     if (m_list->rowCount() > 0)
@@ -392,19 +397,15 @@ void ResidentListPanel::advancedQueryClicked(bool down)
         refreshList();
         return;
     }
-    if (!m_queryDialog) {
-        setAdvancedDown(false);
-        ShowMess(QStringLiteral("此功能尚未完成"), MessInfo);
-        return;
-    }
-    const QString sql = m_queryDialog(this);
-    if (sql.trimmed().isEmpty()) {
+    const ResidentStore::Statement query = m_queryDialog ? m_queryDialog(this) : ResidentStore::Statement {};
+    if (query.sql.trimmed().isEmpty()) {
         setAdvancedDown(false);
         ui->lblCLTnum->setText(ResidentStore::countText(m_list->rowCount()));
         return;
     }
     setAdvancedDown(true);
-    openList(sql, {});
+    // the statement has no order of its own: numbers in order, as the list is
+    openList(query.sql, query.params, { { QStringLiteral("F_code"), false } });
 }
 
 void ResidentListPanel::setAdvancedDown(bool down)

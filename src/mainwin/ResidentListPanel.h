@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ResidentStore.h"
+#include "grid/SqlRowModel.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -69,9 +70,10 @@ public:
     // Delete of the detail group, by the chosen page.
     void deleteDetail();
 
-    // The advanced query: returns a complete statement, or empty when cancelled.
-    // Without one, the button says the feature is not finished.
-    void setQueryDialog(std::function<QString(QWidget *)> dialog) { m_queryDialog = std::move(dialog); }
+    // The advanced query: returns a complete statement with its values, or an
+    // empty one when cancelled. The resident query dialog unless replaced.
+    using QueryDialog = std::function<ResidentStore::Statement(QWidget *)>;
+    void setQueryDialog(QueryDialog dialog) { m_queryDialog = std::move(dialog); }
     bool advancedQueryActive() const;
 
 signals:
@@ -88,7 +90,7 @@ private:
     void valueChanged();
     void advancedQueryClicked(bool down);
     void setAdvancedDown(bool down);
-    bool openList(const QString &sql, const QVariantList &params);
+    bool openList(const QString &sql, const QVariantList &params, const QList<SqlRowModel::SortKey> &sort = {});
     void currentResidentChanged();
     void showFamily();
     void pickDetailPage(int row);
@@ -108,7 +110,7 @@ private:
     SqlRowModel *m_detail1;
     SqlRowModel *m_detail3;
     ResidentStore::Statement m_listSql;
-    std::function<QString(QWidget *)> m_queryDialog;
+    QueryDialog m_queryDialog;
     int m_detailPage = 0;
     bool m_layoutLoaded = false;
     bool m_switching = false;

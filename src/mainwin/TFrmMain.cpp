@@ -6,6 +6,7 @@
 #include "ResidentListPanel.h"
 #include "ResidentStore.h"
 #include "TfrmAbout.h"
+#include "addressbook/TfrmTongXuLuGL.h"
 #include "app/AppPaths.h"
 #include "app/IniFile.h"
 #include "app/Startup.h"
@@ -278,6 +279,7 @@ void TFrmMain::createHandlers()
         QStringLiteral("Action105"), [this] { showCustomSettings(this, [this] { emit listRebuildRequested(); }); });
     m_handlers.insert(
         QStringLiteral("Action502"), [this] { showDataClearing(this, [this] { emit listRebuildRequested(); }); });
+    m_handlers.insert(QStringLiteral("Action209"), [this] { TfrmTongXuLuGL::Open(this); });
     TfrmHKbiangeEdit::setCodePicker([](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
         TDLGcodeNewXZ::pickCode(parent, type, caption, combo);
     });

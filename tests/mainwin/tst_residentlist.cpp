@@ -5,6 +5,7 @@
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentListPanel.h"
 #include "mainwin/ResidentStore.h"
+#include "residents/TDLGhukouCX.h"
 #include "residents/TDLGzidingyiXZ.h"
 #include "support/Messages.h"
 
@@ -769,13 +770,19 @@ void TestResidentList::detailsFollowCurrentResident()
 void TestResidentList::advancedQuery()
 {
     auto *button = w<QToolButton>("SpeedButton2");
-    QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(m_messages->texts(), QStringList { "此功能尚未完成" });
+    bool dialogShown = false;
+    whenShown<TDLGhukouCX>([&dialogShown](TDLGhukouCX *d) {
+        dialogShown = true;
+        d->reject();
+    });
+    QTest::mouseClick(button, Qt::LeftButton); // the query dialog, closed
+    QVERIFY(dialogShown);
+    QVERIFY(m_messages->texts().isEmpty());
     QVERIFY(!button->isChecked());
     QCOMPARE(panel().rowCount(), 6);
 
     QString answer = QStringLiteral("select * from ZuZav where F_sex = '男' order by F_Code");
-    panel().setQueryDialog([&answer](QWidget *) { return answer; });
+    panel().setQueryDialog([&answer](QWidget *) { return ResidentStore::Statement { answer, {} }; });
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(button->isChecked());
     QCOMPARE(names(panel()), (QStringList { "王张伟", "张三", "周九" }));

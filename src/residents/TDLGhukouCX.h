@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ResidentPickStore.h"
+
+#include <QDialog>
+
+class QComboBox;
+
+namespace Ui {
+class TDLGhukouCX;
+}
+
+// The resident query dialog (TDLGhukouCX): a search over many fields of the
+// register for the resident list's "高级查找...".
+class TDLGhukouCX : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TDLGhukouCX(QWidget *parent = nullptr);
+    ~TDLGhukouCX() override;
+
+    // Shows the dialog; the statement with its values, or an empty statement
+    // when the user closed the dialog.
+    static ResidentStore::Statement BuildResidentQuery(QWidget *parent = nullptr);
+
+    // What the controls say now.
+    ResidentPickStore::Query query() const;
+    ResidentStore::Statement statement() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void fillLists();
+    void fillList(QComboBox *combo, const QString &codeType);
+    void confirm();
+    QWidget *boxOf(const QString &column) const;
+
+    Ui::TDLGhukouCX *ui;
+};

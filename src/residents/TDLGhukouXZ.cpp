@@ -1,0 +1,140 @@
+#include "TDLGhukouXZ.h"
+#include "ui_TDLGhukouXZ.h"
+
+#include "ResidentCursor.h"
+#include "TfrmZuzavEdit.h"
+#include "data/DataModule.h"
+#include "grid/DataGrid.h"
+#include "grid/SqlRowModel.h"
+#include "support/Messages.h"
+
+#include <QSignalBlocker>
+
+namespace {
+
+// The resident editor, opened from the picker, reopens the picker's list on the new person.
+class PickerCursor : public ResidentCursor
+{
+public:
+    explicit PickerCursor(TDLGhukouXZ *picker)
+        : m_picker(picker)
+    {
+    }
+    int rowCount() const override { return m_picker->rows()->rowCount(); }
+    int currentRow() const override { return m_picker->grid()->currentRow(); }
+    void setCurrentRow(int row) override { m_picker->grid()->setCurrentRow(row); }
+    qint64 currentId() const override { return m_picker->currentId(); }
+    void reopenAt(qint64 id) override
+    {
+        if (m_picker->search())
+            m_picker->grid()->locate(QStringLiteral("F_ID"), id);
+    }
+
+private:
+    TDLGhukouXZ *m_picker;
+};
+
+} // namespace
+
+TDLGhukouXZ::TDLGhukouXZ(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::TDLGhukouXZ)
+    , m_rows(new SqlRowModel(this))
+{
+    ui->setupUi(this);
+    QList<GridColumn> columns;
+    for (const auto &[field, caption] : ResidentPickStore::pickerColumns()) {
+        GridColumn c;
+        c.fieldName = field;
+        c.caption = caption;
+        c.width = field == QLatin1String("F_SFZcode") ? 150 : 80;
+        columns << c;
+    }
+    ui->DBGridEh1->setRowModel(m_rows);
+    ui->DBGridEh1->setColumns(columns);
+    ui->DBGridEh1->setFooterVisible(true);
+    ui->DBGridEh1->setSortablePredicate(
+        [](const QString &field) { return !field.toLower().contains(QLatin1String("mem")); });
+
+    for (QLineEdit *e : { ui->edtCode, ui->edtName, ui->edtJGaddress, ui->edtZZaddress })
+        connect(e, &QLineEdit::textChanged, this, &TDLGhukouXZ::search);
+    connect(ui->btnSearch, &QPushButton::clicked, this, &TDLGhukouXZ::search);
+    // the list always shows the highlighted type
+    connect(ui->tvTree, &QTreeWidget::itemSelectionChanged, this, &TDLGhukouXZ::search);
+    connect(ui->tvTree, &QTreeWidget::itemDoubleClicked, this, &TDLGhukouXZ::search);
+    connect(ui->DBGridEh1, &QAbstractItemView::doubleClicked, this, &QDialog::accept);
+    connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->btnNewResident, &QPushButton::clicked, this, &TDLGhukouXZ::addResident);
+}
+
+TDLGhukouXZ::~TDLGhukouXZ()
+{
+    delete ui;
+}
+
+DataGrid *TDLGhukouXZ::grid() const
+{
+    return ui->DBGridEh1;
+}
+
+qint64 TDLGhukouXZ::currentId() const
+{
+    if (m_rows->rowCount() == 0 || ui->DBGridEh1->currentRow() < 0)
+        return 0;
+    return ui->DBGridEh1->currentValue(QStringLiteral("F_ID")).toLongLong();
+}
+
+ResidentPickStore::PickerFilter TDLGhukouXZ::filter() const
+{
+    ResidentPickStore::PickerFilter f;
+    f.code = ui->edtCode->text();
+    f.name = ui->edtName->text();
+    f.origin = ui->edtJGaddress->text();
+    f.address = ui->edtZZaddress->text();
+    const QList<QTreeWidgetItem *> sel = ui->tvTree->selectedItems();
+    if (!sel.isEmpty() && ui->tvTree->indexOfTopLevelItem(sel.first()) > 0)
+        f.householdType = sel.first()->text(0).trimmed();
+    return f;
+}
+
+bool TDLGhukouXZ::search()
+{
+    const ResidentStore::Statement s = ResidentPickStore::pickerStatement(m_category, filter());
+    const bool ok = m_rows->setQuery(s.sql, s.params);
+    if (m_rows->rowCount() > 0)
+        ui->DBGridEh1->setCurrentRow(0);
+    return ok;
+}
+
+void TDLGhukouXZ::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (m_treeFilled)
+        return;
+    m_treeFilled = true;
+    const QSignalBlocker block(ui->tvTree);
+    try {
+        DataModule::FillTypeTree(ui->tvTree);
+    } catch (const DataError &) {
+        ShowMess(QStringLiteral("操作失败，请检查数据连接... "), MessError);
+    }
+}
+
+qint64 TDLGhukouXZ::PickResident(qint64 id)
+{
+    if (search())
+        ui->DBGridEh1->locate(QStringLiteral("F_ID"), id);
+    if (exec() != QDialog::Accepted)
+        return id;
+    const qint64 chosen = currentId();
+    return chosen > 0 ? chosen : id;
+}
+
+void TDLGhukouXZ::addResident()
+{
+    PickerCursor cursor(this);
+    TfrmZuzavEdit editor(&cursor, this);
+    editor.SetFromPicker(true);
+    editor.ShowEditor(TfrmZuzavEdit::Add);
+}

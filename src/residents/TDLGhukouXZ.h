@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ResidentPickStore.h"
+
+#include <QDialog>
+
+class SqlRowModel;
+class DataGrid;
+
+namespace Ui {
+class TDLGhukouXZ;
+}
+
+// The resident picker (TDLGhukouXZ): the relief editors and the address-book
+// editor choose the person a record belongs to with it.
+class TDLGhukouXZ : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TDLGhukouXZ(QWidget *parent = nullptr);
+    ~TDLGhukouXZ() override;
+
+    // A relief category (0..5) or ResidentPickStore::AddressBook; set before PickResident.
+    void setCategory(int category) { m_category = category; }
+    int category() const { return m_category; }
+
+    // Shows the picker on the person id; the chosen person's F_ID, or id itself
+    // when the user cancels or the list is empty.
+    qint64 PickResident(qint64 id);
+
+    // Runs the search over the filter boxes and the chosen household type.
+    bool search();
+    ResidentPickStore::PickerFilter filter() const;
+    DataGrid *grid() const;
+    SqlRowModel *rows() const { return m_rows; }
+    // F_ID of the current row, 0 when there is none.
+    qint64 currentId() const;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void addResident();
+
+    Ui::TDLGhukouXZ *ui;
+    SqlRowModel *m_rows;
+    int m_category = 0;
+    bool m_treeFilled = false;
+};
