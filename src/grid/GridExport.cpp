@@ -101,15 +101,16 @@ bool GridExport::writeWorkbook(
     lxw_format *textFormat = workbook_add_format(wb);
     format_set_num_format(textFormat, "@");
 
+    // hidden columns are left out: the sheet holds what the user sees, side by side
     QList<ExportColumn> columns;
-    const QList<int> order = grid->visualOrder();
-    for (int j = 0; j < order.size(); ++j) {
-        const GridColumn c = grid->column(order.at(j));
-        if (ws)
-            worksheet_set_column(ws, j, j, qMax(2.0, c.width / 7.0), nullptr);
+    for (const int logical : grid->visualOrder()) {
+        const GridColumn c = grid->column(logical);
         if (!c.visible)
             continue;
-        ExportColumn e { order.at(j), j, model ? model->fieldIndex(c.fieldName) : -1, SqlRowModel::FieldKind::Text,
+        const int j = static_cast<int>(columns.size());
+        if (ws)
+            worksheet_set_column(ws, j, j, qMax(2.0, c.width / 7.0), nullptr);
+        ExportColumn e { logical, j, model ? model->fieldIndex(c.fieldName) : -1, SqlRowModel::FieldKind::Text,
             DisplayFormat::isDatePattern(c.displayFormat), !c.displayFormat.trimmed().isEmpty(), textFormat };
         if (e.field >= 0)
             e.kind = model->fieldKind(e.field);
@@ -222,9 +223,11 @@ bool GridExport::ExportGridToExcel(DataGrid *grid, const QString &title, bool sh
         ShowMess(QStringLiteral("导出 Excel 文件失败：%1\n%2").arg(error, QDir::toNativeSeparators(path)), MessError);
         return false;
     }
-    if (show && !opener()(QUrl::fromLocalFile(target.absoluteFilePath())))
-        ShowMess(QStringLiteral("数据已导出到文件：\n%1\n系统中没有可以打开该文件的程序，请自行打开。")
-                     .arg(QDir::toNativeSeparators(target.absoluteFilePath())),
+    const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
+    if (!show)
+        ShowMess(QStringLiteral("数据已导出到文件：\n%1").arg(shown), MessInfo);
+    else if (!opener()(QUrl::fromLocalFile(target.absoluteFilePath())))
+        ShowMess(QStringLiteral("数据已导出到文件：\n%1\n系统中没有可以打开该文件的程序，请自行打开。").arg(shown),
             MessInfo);
     return true;
 }
