@@ -7,10 +7,13 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 #include <QUuid>
 #include <xlsxwriter.h>
@@ -45,7 +48,7 @@ struct ExportColumn
     lxw_format *format;
 };
 
-int g_progressDelay = 800;
+int g_progressDelay = 500;
 
 } // namespace
 
@@ -131,10 +134,15 @@ bool GridExport::writeWorkbook(
 
     bool stopped = false;
     lxw_error failed = LXW_NO_ERROR;
+    // by time as well as by rows: a slow row (a long statement, a share on the
+    // network) must not leave the dialog unpainted for seconds
+    QElapsedTimer sinceUpdate;
+    sinceUpdate.start();
     for (int r = 0; ws && r < rows && !stopped && failed == LXW_NO_ERROR; ++r) {
-        if (r % 256 == 0) {
+        if (r % 256 == 0 || sinceUpdate.elapsed() >= 100) {
             progress.setValue(r);
             stopped = progress.wasCanceled();
+            sinceUpdate.restart();
         }
         for (const ExportColumn &e : std::as_const(columns)) {
             const QString text = grid->displayText(r, e.logical);
@@ -163,7 +171,20 @@ bool GridExport::writeWorkbook(
         }
     }
     progress.setValue(rows);
-    const lxw_error closed = workbook_close(wb);
+
+    // Writing the workbook out takes a good part of the time on a long list, in
+    // one call: it runs beside the event loop, which keeps the dialog up (it
+    // appears then if it has not yet) without taking the user's input.
+    progress.setLabelText(QStringLiteral("正在保存文件……"));
+    progress.setCancelButton(nullptr);
+    progress.setRange(0, 0);
+    lxw_error closed = LXW_NO_ERROR;
+    QEventLoop wait;
+    std::unique_ptr<QThread> saver(QThread::create([wb, &closed] { closed = workbook_close(wb); }));
+    QObject::connect(saver.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    saver->start();
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    saver->wait();
     if (stopped) {
         if (cancelled)
             *cancelled = true;

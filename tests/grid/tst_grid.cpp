@@ -242,6 +242,7 @@ private slots:
     void exportSaysWhereWhenNotOpened();
     void exportFailureLeavesNoFile();
     void exportCancelledByDialog();
+    void exportShowsProgressUntilSaved();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -1150,6 +1151,38 @@ void TestGrid::exportCancelledByDialog()
     QVERIFY(!exported);
     QVERIFY(rec.messages.isEmpty());
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void TestGrid::exportShowsProgressUntilSaved()
+{
+    addPeople(3000);
+    SqlRowModel model;
+    QVERIFY(model.setQuery(QStringLiteral("select F_code,F_name from t_people")));
+    DataGrid grid;
+    grid.setColumns({ col(QStringLiteral("F_code"), QStringLiteral("编号")),
+        col(QStringLiteral("F_name"), QStringLiteral("姓名")) });
+    grid.setRowModel(&model);
+    QTemporaryDir dir;
+    GridExport::setProgressDelay(0);
+    QStringList seen;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&seen] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<QProgressDialog *>(w); p && p->isVisible() && !seen.contains(p->labelText()))
+                seen << p->labelText();
+    });
+    poll.start(0);
+    QString error;
+    const bool written
+        = GridExport::writeWorkbook(&grid, dir.filePath(QStringLiteral("all.xlsx")), QStringLiteral("全部"), &error);
+    poll.stop();
+    GridExport::setProgressDelay(500);
+    QVERIFY2(written, qPrintable(error));
+    // the rows, then the file being written out: the dialog stays up and painted to the end
+    QVERIFY(seen.contains(QStringLiteral("正在导出到 Excel……")));
+    QVERIFY(seen.contains(QStringLiteral("正在保存文件……")));
+    QCOMPARE(readSheet(dir.filePath(QStringLiteral("all.xlsx"))).value(QStringLiteral("A3001")).text,
+        QStringLiteral("00003000"));
 }
 
 QTEST_MAIN(TestGrid)
