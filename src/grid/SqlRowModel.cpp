@@ -375,10 +375,10 @@ void SqlRowModel::useSortKeys()
         const QString name = QString::fromUtf8(sqlite3_column_name(st, i));
         const char *table = sqlite3_column_table_name(st, i);
         const char *origin = sqlite3_column_origin_name(st, i);
-        const QString field = aliases.key(name);
-        const Field &f = m_fields.at(fieldIndex(field));
-        ok = table && origin && f.table.compare(QString::fromUtf8(table), Qt::CaseInsensitive) == 0
-            && f.keyColumn.compare(QString::fromUtf8(origin), Qt::CaseInsensitive) == 0;
+        const int field = fieldIndex(aliases.key(name));
+        ok = field >= 0 && table && origin
+            && m_fields.at(field).table.compare(QString::fromUtf8(table), Qt::CaseInsensitive) == 0
+            && m_fields.at(field).keyColumn.compare(QString::fromUtf8(origin), Qt::CaseInsensitive) == 0;
     }
     sqlite3_finalize(st);
     if (!ok)
