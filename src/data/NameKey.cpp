@@ -41,6 +41,14 @@ void fnNameKey(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_blob(ctx, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
 }
 
+int comparePinyin(void *, int lengthA, const void *a, int lengthB, const void *b)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r = ucol_strcollUTF8(
+        pinyinCollator(), static_cast<const char *>(a), lengthA, static_cast<const char *>(b), lengthB, &status);
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
 bool exec(sqlite3 *db, const char *sql, QString *error)
 {
     char *msg = nullptr;
@@ -97,10 +105,11 @@ QString keyColumn(const QString &table, const QString &column)
 
 bool registerFunction(sqlite3 *db)
 {
-    return db
+    return db && pinyinCollator()
         && sqlite3_create_function_v2(
                db, "namekey", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, fnNameKey, nullptr, nullptr, nullptr)
-        == SQLITE_OK;
+        == SQLITE_OK
+        && sqlite3_create_collation_v2(db, "pinyin", SQLITE_UTF8, nullptr, comparePinyin, nullptr) == SQLITE_OK;
 }
 
 bool maintain(sqlite3 *db, QString *error)

@@ -26,7 +26,9 @@ QByteArray of(const QString &text);
 // The column holding the key of table.column, empty when there is none.
 QString keyColumn(const QString &table, const QString &column);
 
-// namekey(text) for SQL: the upgrade that adds the key column fills it with it.
+// namekey(text) for SQL (the upgrade that adds the key column fills it with it),
+// and the collation "pinyin" for ORDER BY. Never use the collation in an index
+// or a column: the file would then need this program to be read.
 bool registerFunction(sqlite3 *db);
 
 // On the program's connection, after any upgrade: keeps the key of every row the

@@ -188,7 +188,7 @@ void SqlRowModel::setCalculatedField(const QString &name, std::function<QVariant
     if (i >= 0 && m_fields[i].calc)
         m_fields[i].calc = value;
     else if (m_open)
-        m_fields.append({ name, FieldKind::Integer, {}, -1, value, {} });
+        m_fields.append({ name, FieldKind::Integer, {}, {}, -1, value, {} });
     endResetModel();
 }
 
@@ -231,6 +231,7 @@ void SqlRowModel::clearState()
     m_fields.clear();
     m_keyedSql.clear();
     m_keyAliases.clear();
+    m_pinyinFields.clear();
 }
 
 bool SqlRowModel::open()
@@ -313,10 +314,11 @@ bool SqlRowModel::describe(QSqlError *error)
         const char *origin = sqlite3_column_origin_name(st, i);
         const char *decl = sqlite3_column_decltype(st, i);
         f.table = table ? QString::fromUtf8(table) : QString();
+        f.origin = origin ? QString::fromUtf8(origin) : QString();
         const Schema::Column *c = table && origin ? Schema::column(f.table, QString::fromUtf8(origin)) : nullptr;
         f.kind = c ? kindFromSchema(c->kind) : kindFromDecl(decl ? QString::fromUtf8(decl) : QString());
         if (c)
-            f.keyColumn = NameKey::keyColumn(f.table, QString::fromUtf8(origin));
+            f.keyColumn = NameKey::keyColumn(f.table, f.origin);
         if (f.kind != FieldKind::Blob)
             f.loadedAt = loaded++;
         m_fields.append(f);
@@ -328,7 +330,7 @@ bool SqlRowModel::describe(QSqlError *error)
             m_fields[i].calc = it.value();
             m_fields[i].loadedAt = -1;
         } else {
-            m_fields.append({ it.key(), FieldKind::Integer, {}, -1, it.value(), {} });
+            m_fields.append({ it.key(), FieldKind::Integer, {}, {}, -1, it.value(), {} });
         }
     }
     // positions in a fetched row follow the select list, so renumber after calculated ones
@@ -347,8 +349,29 @@ QString SqlRowModel::selectList() const
     return cols.isEmpty() ? QStringLiteral("1") : cols.join(QLatin1Char(','));
 }
 
+// Whether an index of the table holds the column: ordering such a column by
+// another collation than its own would trade the index for a sort of every row.
+bool isIndexed(const QString &table, const QString &column)
+{
+    QSqlQuery q;
+    return Database::exec(q,
+               QStringLiteral("select 1 from pragma_index_list(?) il join pragma_index_info(il.name) ii "
+                              "where ii.name = ? collate nocase limit 1"),
+               QVariantList { table, column })
+        && q.next();
+}
+
 void SqlRowModel::useSortKeys()
 {
+    // Other text sorts in pinyin order too, where no index would be given up for
+    // it (an unindexed column is sorted row by row anyway, at the same cost).
+    for (const SortKey &k : std::as_const(m_sort)) {
+        const Field &f = m_fields.at(fieldIndex(k.field));
+        if (f.kind == FieldKind::Text && f.keyColumn.isEmpty() && !f.table.isEmpty() && !f.origin.isEmpty()
+            && !isIndexed(f.table, f.origin))
+            m_pinyinFields.insert(f.name.toLower());
+    }
+
     // A name sorted in SQL orders by its pinyin key, a column the statement gains
     // for it, so that the key's index gives the order of a large list.
     QString sql = m_sql;
@@ -397,7 +420,9 @@ QString SqlRowModel::orderClause() const
     QStringList keys;
     for (const SortKey &k : m_sort) {
         const QString alias = m_keyAliases.value(k.field.toLower());
-        keys << (alias.isEmpty() ? quoted(k.field) + QStringLiteral(" COLLATE NOCASE") : alias)
+        const QString collation = m_pinyinFields.contains(k.field.toLower()) ? QStringLiteral(" COLLATE pinyin")
+                                                                             : QStringLiteral(" COLLATE NOCASE");
+        keys << (alias.isEmpty() ? quoted(k.field) + collation : alias)
                 + (k.descending ? QStringLiteral(" DESC") : QString());
     }
     return keys.isEmpty() ? QString() : QStringLiteral(" order by ") + keys.join(QLatin1Char(','));

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -16,7 +17,8 @@
 // read. A statement with at most fullLoadLimit() rows is read whole and sorted in
 // memory; a larger one is read in pages as rows are asked for, and sorted by a new
 // query with ORDER BY on validated column names. Text sorts in Chinese (pinyin)
-// order in memory, and names also in SQL through their kept key (data/NameKey.h).
+// order in memory; in SQL, names through their kept key (data/NameKey.h), other
+// text by the pinyin collation unless an index serves its own order.
 // Blob columns are read only when value() asks for them.
 class SqlRowModel : public QAbstractTableModel
 {
@@ -89,6 +91,7 @@ private:
         QString name;
         FieldKind kind = FieldKind::Text;
         QString table;
+        QString origin; // the column of table it comes from
         int loadedAt = -1; // position in a fetched row, -1 for blobs and calculated fields
         std::function<QVariant(int)> calc;
         QString keyColumn; // the column holding this one's pinyin sort key
@@ -118,6 +121,7 @@ private:
     // the statement with the sort keys of sorted names, and their names by field
     QString m_keyedSql;
     QHash<QString, QString> m_keyAliases;
+    QSet<QString> m_pinyinFields; // sorted in SQL by the pinyin collation
     bool m_open = false;
     int m_count = 0;
     int m_fullLoadLimit = 2000;

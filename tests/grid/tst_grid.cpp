@@ -702,6 +702,8 @@ void TestGrid::namesSortInPinyinOrder_data()
     QTest::newRow("rows in pages, by the kept key") << 1 << list << QStringLiteral("F_name");
     QTest::newRow("rows in memory, any text column")
         << 1000 << QStringLiteral("select F_code,F_HZname from ZuZav") << QStringLiteral("F_HZname");
+    QTest::newRow("rows in pages, an unindexed text column")
+        << 1 << QStringLiteral("select F_code,F_HZname from ZuZav") << QStringLiteral("F_HZname");
 }
 
 void TestGrid::namesSortInPinyinOrder()
