@@ -4,6 +4,7 @@
 #include "Rng.h"
 #include "Vocabulary.h"
 #include "data/Database.h"
+#include "data/NameKey.h"
 #include "data/Schema.h"
 
 #include <QFile>
@@ -180,6 +181,11 @@ public:
         m_cells[c].d = v;
     }
     void flag(int c, bool v) { integer(c, v ? 1 : 0); }
+    void blob(int c, const QByteArray &v)
+    {
+        m_cells[c].kind = Cell::Blob;
+        m_cells[c].s.assign(v.constData(), static_cast<std::size_t>(v.size()));
+    }
     void date(int c, int days)
     {
         if (days == kNone) {
@@ -215,6 +221,9 @@ public:
             case Cell::Owned:
                 sqlite3_bind_text(m_stmt, i + 1, c.s.data(), static_cast<int>(c.s.size()), SQLITE_STATIC);
                 break;
+            case Cell::Blob:
+                sqlite3_bind_blob(m_stmt, i + 1, c.s.data(), static_cast<int>(c.s.size()), SQLITE_STATIC);
+                break;
             }
         }
         const bool ok = sqlite3_step(m_stmt) == SQLITE_DONE;
@@ -231,7 +240,7 @@ public:
 private:
     struct Cell
     {
-        enum Kind : unsigned char { Null, Int, Real, Fixed, Owned };
+        enum Kind : unsigned char { Null, Int, Real, Fixed, Owned, Blob };
         Kind kind = Null;
         long long i = 0;
         double d = 0;
@@ -276,7 +285,7 @@ private:
                                                                 X(F_JHempName, 0) X(F_CJLDnengLI, 0) X(F_JNtechang, 0) \
                                                                     X(F_memo8, 0) X(F_TXflag, 0) X(F_TXhandphone, 0)   \
                                                                         X(F_TXphone, 0) X(F_TXworkPhone, 0)            \
-                                                                            X(F_TXfax, 0) X(F_TXqq, 0) X(F_TXemail, 0)
+                                                                            X(F_TXfax, 0) X(F_TXqq, 0) X(F_TXemail, 0) X(F_NameKey, 0)
 
 namespace P {
 enum : int {
@@ -920,6 +929,8 @@ bool Filler::writePerson(const Household &h, Member &m, long long mainID)
     p.integer(P::F_mainID, mainID);
     p.text(P::F_Code, padded(mainID, 8));
     p.text(P::F_Name, m.name);
+    // the pinyin key the program keeps beside every name
+    p.blob(P::F_NameKey, NameKey::of(QString::fromUtf8(m.name.data(), static_cast<qsizetype>(m.name.size()))));
     p.text(P::F_HKtype, h.hktype);
     p.text(P::F_LDcode, h.building);
     p.text(P::F_HScode, h.room);

@@ -279,6 +279,46 @@ BENCHMARK(BM_Picker)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A title click on 姓名 over the start-up list: the rows in pinyin order of the
+// names, through the kept key and its index; then the last screenful.
+enum NameSort { NameUp, NameDown, NameUpLastScreen };
+
+void BM_PanelSortByName(benchmark::State &state)
+{
+    const NameSort c = static_cast<NameSort>(state.range(0));
+    DataGrid *g = g_panel->grid();
+    const int name = g->columnOfField(QStringLiteral("F_Name"));
+    if (name < 0) {
+        state.SkipWithError("no name column");
+        return;
+    }
+    prepare(Startup);
+    g_panel->refreshList();
+    for (auto _ : state) {
+        state.PauseTiming();
+        g->applySortText(c == NameDown ? QStringLiteral("f_name ASC,") : QString());
+        state.ResumeTiming();
+        g->titleClick(name);
+        if (c == NameUpLastScreen) {
+            const int last = qMax(0, g_panel->rowCount() - kScreen);
+            for (int r = last; r < g_panel->rowCount(); ++r)
+                for (int col = 0; col < g->columnCount(); ++col)
+                    benchmark::DoNotOptimize(g->displayText(r, col));
+        } else {
+            readScreen(state);
+        }
+    }
+    g->applySortText(QString());
+    state.counters["rows"] = g_panel->rowCount();
+}
+BENCHMARK(BM_PanelSortByName)
+    ->ArgName("case")
+    ->Arg(NameUp)
+    ->Arg(NameDown)
+    ->Arg(NameUpLastScreen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)

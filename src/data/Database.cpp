@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "Dialect.h"
+#include "NameKey.h"
 #include "Schema.h"
 #include "Seed.h"
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -68,6 +70,24 @@ const QStringList &requiredTables()
     return t;
 }
 
+// True when st adds a column the table already has (a file whose version was
+// set back by hand, or made by a later program): the step is then done.
+bool hasAddedColumn(QSqlDatabase &db, const QString &st)
+{
+    static const QRegularExpression add(QStringLiteral("^\\s*ALTER\\s+TABLE\\s+(\\w+)\\s+ADD\\s+COLUMN\\s+(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = add.match(st);
+    if (!m.hasMatch())
+        return false;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(m.captured(1))))
+        return false;
+    while (q.next())
+        if (q.value(1).toString().compare(m.captured(2), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 // Ordered schema upgrades; step k takes a file from version k to k + 1.
 bool upgrade(QSqlDatabase &db, QString *error)
 {
@@ -85,6 +105,8 @@ bool upgrade(QSqlDatabase &db, QString *error)
     if (!run(db, QStringLiteral("BEGIN"), error))
         return false;
     for (const QString &st : Schema::upgradeStatements(version)) {
+        if (hasAddedColumn(db, st))
+            continue;
         if (!run(db, st, error)) {
             run(db, QStringLiteral("ROLLBACK"), nullptr);
             return false;
@@ -152,6 +174,8 @@ Database::OpenResult Database::open(const QString &folder, bool create, QString 
         return OpenResult::Failed;
     }
     QString why;
+    // the upgrade that adds the name key fills it with this function
+    NameKey::registerFunction(handleOf(db));
     if (!checkTables(db, &why) || !upgrade(db, &why)) {
         if (error)
             *error = why;
@@ -162,6 +186,8 @@ Database::OpenResult Database::open(const QString &folder, bool create, QString 
     }
     applyPragmas(db);
     Dialect::registerFunctions(handleOf(db));
+    // a read-only or busy file still opens; its missing keys are made next time
+    NameKey::maintain(handleOf(db));
     g_filePath = fi.absoluteFilePath();
     return OpenResult::Opened;
 }

@@ -164,6 +164,8 @@ std::vector<Table> build()
                      {"F_TXhomepage", K::Text, 255},
                      {"F_TXemail", K::Text, 255},
                      {"F_memo9", K::Memo, 0},
+                     // pinyin sort key of F_Name, kept by the program (data/NameKey.h)
+                     {"F_NameKey", K::Binary, 0},
                  }});
 
     t.push_back({"t_BGrec",
@@ -369,6 +371,13 @@ QStringList upgradeStatements(int fromVersion)
             << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_zuzav_zx_csdate ON ZuZav(F_ZXflag, F_CSdate)")
             // the planner misjudges new indexes until they have statistics
             << QStringLiteral("ANALYZE");
+    if (fromVersion < 4)
+        // names sort in pinyin order through an indexed key (data/NameKey.h)
+        out << QStringLiteral("ALTER TABLE ZuZav ADD COLUMN F_NameKey BLOB")
+            << QStringLiteral("UPDATE ZuZav SET F_NameKey = namekey(F_Name)")
+            << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_zuzav_namekey ON ZuZav(F_NameKey)")
+            << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_zuzav_namekey_zx ON ZuZav(F_ZXflag, F_NameKey)")
+            << QStringLiteral("ANALYZE");
     return out;
 }
 
@@ -388,6 +397,9 @@ QStringList indexStatements()
         QStringLiteral("CREATE INDEX ix_zuzav_zx_code ON ZuZav(F_ZXflag, F_Code)"),
         QStringLiteral("CREATE INDEX ix_zuzav_zx_name ON ZuZav(F_ZXflag, F_Name)"),
         QStringLiteral("CREATE INDEX ix_zuzav_zx_csdate ON ZuZav(F_ZXflag, F_CSdate)"),
+        // names in pinyin order, with and without the cancelled residents
+        QStringLiteral("CREATE INDEX ix_zuzav_namekey ON ZuZav(F_NameKey)"),
+        QStringLiteral("CREATE INDEX ix_zuzav_namekey_zx ON ZuZav(F_ZXflag, F_NameKey)"),
         QStringLiteral("CREATE INDEX ix_txrec_main ON t_TXrec(F_mainID)"),
         QStringLiteral("CREATE INDEX ix_txrec_date ON t_TXrec(F_AwokeDate)"),
         QStringLiteral("CREATE INDEX ix_jtinfo_code ON t_JTinfo(F_code)"),

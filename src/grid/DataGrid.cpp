@@ -182,17 +182,20 @@ void DataGrid::setRowModel(SqlRowModel *model)
     m_rows = model;
     m_view->end();
     applyHeader();
+    syncMarkers();
     if (!model)
         return;
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_view->begin(); });
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         m_view->end();
         applyHeader();
+        syncMarkers();
         if (m_rows->rowCount() > 0)
             setCurrentRow(0);
         m_footer->update();
     });
     connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { m_view->aboutToRelayout(); });
+    connect(model, &SqlRowModel::sortChanged, this, &DataGrid::syncMarkers);
     connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
         m_view->relayout();
         viewport()->update();
@@ -211,6 +214,7 @@ void DataGrid::setColumns(const QList<GridColumn> &columns)
             m_visual << i;
     });
     applyHeader();
+    syncMarkers();
     updateFooter();
 }
 
@@ -220,6 +224,7 @@ void DataGrid::setColumn(int logical, const GridColumn &column)
         return;
     m_columns[logical] = column;
     applyHeader();
+    syncMarkers();
     m_view->titlesChanged(logical, logical);
     viewport()->update();
     updateFooter();
@@ -478,15 +483,33 @@ void DataGrid::titleClick(int logical)
 {
     if (!m_rows || !m_rows->isOpen() || logical < 0 || logical >= m_columns.size())
         return;
-    GridColumn &c = m_columns[logical];
-    c.marker = c.marker == GridColumn::Marker::Up ? GridColumn::Marker::Down : GridColumn::Marker::Up;
-    m_view->titlesChanged(logical, logical);
-    // memo-like columns keep their order; a field the statement lacks has nothing to sort
+    const GridColumn &c = m_columns.at(logical);
+    // memo-like columns keep their order; a field the statement lacks has nothing to sort.
+    // Their titles get no marker either: a marker always tells the order the rows are in.
     if (c.fieldName.toLower().contains(QLatin1String("mem")) || m_rows->fieldIndex(c.fieldName) < 0)
         return;
     if (m_sortable && !m_sortable(c.fieldName))
         return;
-    m_rows->setSort({ { c.fieldName, c.marker == GridColumn::Marker::Down } });
+    m_rows->setSort({ { c.fieldName, c.marker == GridColumn::Marker::Up } });
+    syncMarkers();
+}
+
+void DataGrid::syncMarkers()
+{
+    const QList<SqlRowModel::SortKey> keys = m_rows ? m_rows->sort() : QList<SqlRowModel::SortKey>();
+    for (int i = 0; i < m_columns.size(); ++i) {
+        GridColumn::Marker marker = GridColumn::Marker::None;
+        for (const SqlRowModel::SortKey &k : keys) {
+            if (k.field.compare(m_columns.at(i).fieldName, Qt::CaseInsensitive) == 0) {
+                marker = k.descending ? GridColumn::Marker::Down : GridColumn::Marker::Up;
+                break;
+            }
+        }
+        if (m_columns.at(i).marker != marker) {
+            m_columns[i].marker = marker;
+            m_view->titlesChanged(i, i);
+        }
+    }
 }
 
 QList<SqlRowModel::SortKey> DataGrid::parseSortText(const QString &text)
@@ -504,5 +527,7 @@ QList<SqlRowModel::SortKey> DataGrid::parseSortText(const QString &text)
 
 bool DataGrid::applySortText(const QString &text)
 {
-    return m_rows && m_rows->setSort(parseSortText(text));
+    const bool ok = m_rows && m_rows->setSort(parseSortText(text));
+    syncMarkers();
+    return ok;
 }

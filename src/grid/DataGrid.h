@@ -68,7 +68,8 @@ public:
     // when given, else by position).
     bool refresh(const QString &keyField = {});
 
-    // A click on a column title: cycles its marker and sorts by it.
+    // A click on a column title sorts by that column alone: ascending, or
+    // descending when it was ascending. The markers always show the model's sort.
     void titleClick(int logical);
     // Applies a sort text such as "f_name DESC,f_code ASC,"; empty removes the sort.
     bool applySortText(const QString &text);
@@ -90,6 +91,7 @@ private:
     void rememberHeader();
     void applyHeader();
     void updateFooter();
+    void syncMarkers();
     std::optional<RowStyle> rowStyle(int row) const;
 
     QPointer<SqlRowModel> m_rows;

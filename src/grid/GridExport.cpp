@@ -7,10 +7,13 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 #include <QUuid>
 #include <xlsxwriter.h>
@@ -45,7 +48,7 @@ struct ExportColumn
     lxw_format *format;
 };
 
-int g_progressDelay = 800;
+int g_progressDelay = 500;
 
 } // namespace
 
@@ -101,15 +104,16 @@ bool GridExport::writeWorkbook(
     lxw_format *textFormat = workbook_add_format(wb);
     format_set_num_format(textFormat, "@");
 
+    // hidden columns are left out: the sheet holds what the user sees, side by side
     QList<ExportColumn> columns;
-    const QList<int> order = grid->visualOrder();
-    for (int j = 0; j < order.size(); ++j) {
-        const GridColumn c = grid->column(order.at(j));
-        if (ws)
-            worksheet_set_column(ws, j, j, qMax(2.0, c.width / 7.0), nullptr);
+    for (const int logical : grid->visualOrder()) {
+        const GridColumn c = grid->column(logical);
         if (!c.visible)
             continue;
-        ExportColumn e { order.at(j), j, model ? model->fieldIndex(c.fieldName) : -1, SqlRowModel::FieldKind::Text,
+        const int j = static_cast<int>(columns.size());
+        if (ws)
+            worksheet_set_column(ws, j, j, qMax(2.0, c.width / 7.0), nullptr);
+        ExportColumn e { logical, j, model ? model->fieldIndex(c.fieldName) : -1, SqlRowModel::FieldKind::Text,
             DisplayFormat::isDatePattern(c.displayFormat), !c.displayFormat.trimmed().isEmpty(), textFormat };
         if (e.field >= 0)
             e.kind = model->fieldKind(e.field);
@@ -130,10 +134,15 @@ bool GridExport::writeWorkbook(
 
     bool stopped = false;
     lxw_error failed = LXW_NO_ERROR;
+    // by time as well as by rows: a slow row (a long statement, a share on the
+    // network) must not leave the dialog unpainted for seconds
+    QElapsedTimer sinceUpdate;
+    sinceUpdate.start();
     for (int r = 0; ws && r < rows && !stopped && failed == LXW_NO_ERROR; ++r) {
-        if (r % 256 == 0) {
+        if (r % 256 == 0 || sinceUpdate.elapsed() >= 100) {
             progress.setValue(r);
             stopped = progress.wasCanceled();
+            sinceUpdate.restart();
         }
         for (const ExportColumn &e : std::as_const(columns)) {
             const QString text = grid->displayText(r, e.logical);
@@ -162,7 +171,20 @@ bool GridExport::writeWorkbook(
         }
     }
     progress.setValue(rows);
-    const lxw_error closed = workbook_close(wb);
+
+    // Writing the workbook out takes a good part of the time on a long list, in
+    // one call: it runs beside the event loop, which keeps the dialog up (it
+    // appears then if it has not yet) without taking the user's input.
+    progress.setLabelText(QStringLiteral("正在保存文件……"));
+    progress.setCancelButton(nullptr);
+    progress.setRange(0, 0);
+    lxw_error closed = LXW_NO_ERROR;
+    QEventLoop wait;
+    std::unique_ptr<QThread> saver(QThread::create([wb, &closed] { closed = workbook_close(wb); }));
+    QObject::connect(saver.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    saver->start();
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    saver->wait();
     if (stopped) {
         if (cancelled)
             *cancelled = true;
@@ -222,9 +244,11 @@ bool GridExport::ExportGridToExcel(DataGrid *grid, const QString &title, bool sh
         ShowMess(QStringLiteral("导出 Excel 文件失败：%1\n%2").arg(error, QDir::toNativeSeparators(path)), MessError);
         return false;
     }
-    if (show && !opener()(QUrl::fromLocalFile(target.absoluteFilePath())))
-        ShowMess(QStringLiteral("数据已导出到文件：\n%1\n系统中没有可以打开该文件的程序，请自行打开。")
-                     .arg(QDir::toNativeSeparators(target.absoluteFilePath())),
+    const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
+    if (!show)
+        ShowMess(QStringLiteral("数据已导出到文件：\n%1").arg(shown), MessInfo);
+    else if (!opener()(QUrl::fromLocalFile(target.absoluteFilePath())))
+        ShowMess(QStringLiteral("数据已导出到文件：\n%1\n系统中没有可以打开该文件的程序，请自行打开。").arg(shown),
             MessInfo);
     return true;
 }

@@ -1,10 +1,15 @@
 #include "SqlRowModel.h"
 
 #include "data/Database.h"
+#include "data/DbError.h"
 #include "data/Dialect.h"
+#include "data/NameKey.h"
 #include "data/Schema.h"
 #include "support/Messages.h"
 
+#include <QCollator>
+#include <QMetaMethod>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QTimer>
 #include <algorithm>
@@ -12,6 +17,9 @@
 #include <sqlite3.h>
 
 namespace {
+
+const QString kOpenFailed = QStringLiteral("打开操作失败，请检查数据连接... ");
+const QString kReadFailed = QStringLiteral("读取数据时出错，列表不完整，请检查数据连接... ");
 
 QString quoted(const QString &name)
 {
@@ -47,9 +55,8 @@ QString withoutOrder(const QString &sql)
             ++depth;
         } else if (c == QLatin1Char(')')) {
             --depth;
-        } else if (depth == 0 && (c == QLatin1Char('o') || c == QLatin1Char('O'))
-                   && (i == 0 || s.at(i - 1).isSpace())
-                   && QStringView(s).mid(i).startsWith(QLatin1String("order"), Qt::CaseInsensitive)) {
+        } else if (depth == 0 && (c == QLatin1Char('o') || c == QLatin1Char('O')) && (i == 0 || s.at(i - 1).isSpace())
+            && QStringView(s).mid(i).startsWith(QLatin1String("order"), Qt::CaseInsensitive)) {
             qsizetype j = i + 5;
             while (j < s.size() && s.at(j).isSpace())
                 ++j;
@@ -119,8 +126,9 @@ bool isNumber(const QVariant &v)
     }
 }
 
-// SQLite's order of values: null, numbers, text, blobs; text without regard to case.
-int compareValues(const QVariant &a, const QVariant &b)
+// SQLite's order of values: null, numbers, text, blobs; text without regard to
+// case, and in Chinese order for text columns.
+int compareValues(const QVariant &a, const QVariant &b, bool chinese)
 {
     auto rank = [](const QVariant &v) {
         if (v.isNull())
@@ -137,8 +145,21 @@ int compareValues(const QVariant &a, const QVariant &b)
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (ra == 2)
-        return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+        return chinese ? NameKey::collator().compare(a.toString(), b.toString())
+                       : a.toString().compare(b.toString(), Qt::CaseInsensitive);
     return 0;
+}
+
+// The statement with one more leading column, or empty when it does not start
+// with a plain "select" (a distinct or compound statement is left alone).
+QString withLeadingColumn(const QString &sql, const QString &column)
+{
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*select\\s+(?!distinct\\b|all\\b)"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(sql);
+    if (!m.hasMatch())
+        return {};
+    return sql.left(m.capturedEnd()) + column + QStringLiteral(", ") + sql.mid(m.capturedEnd());
 }
 
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -167,7 +188,7 @@ void SqlRowModel::setCalculatedField(const QString &name, std::function<QVariant
     if (i >= 0 && m_fields[i].calc)
         m_fields[i].calc = value;
     else if (m_open)
-        m_fields.append({ name, FieldKind::Integer, {}, -1, value });
+        m_fields.append({ name, FieldKind::Integer, {}, {}, -1, value, {} });
     endResetModel();
 }
 
@@ -175,7 +196,6 @@ bool SqlRowModel::setQuery(const QString &sql, const QVariant &params)
 {
     m_sql = sql;
     m_params = params;
-    m_sort.clear();
     return refresh();
 }
 
@@ -198,6 +218,8 @@ void SqlRowModel::close()
 void SqlRowModel::clearState()
 {
     dropCursor();
+    ++m_generation;
+    m_readFailed = false;
     m_open = false;
     m_count = 0;
     m_full = false;
@@ -207,23 +229,31 @@ void SqlRowModel::clearState()
     m_pageAge.clear();
     m_sums.clear();
     m_fields.clear();
+    m_keyedSql.clear();
+    m_keyAliases.clear();
+    m_pinyinFields.clear();
 }
 
 bool SqlRowModel::open()
 {
     clearState();
 
-    QString error;
+    QSqlError error;
     QSqlQuery q;
     bool ok = describe(&error);
     if (ok) {
-        ok = Database::exec(q, QStringLiteral("select count(*) from ") + inner(withoutOrder(m_sql)), m_params) && q.next();
-        if (ok)
+        ok = Database::exec(q, QStringLiteral("select count(*) from ") + inner(withoutOrder(m_sql)), m_params)
+            && q.next();
+        if (ok) {
             m_count = q.value(0).toInt();
+        } else {
+            error = q.lastError();
+            DbError::log(q);
+        }
     }
     if (!ok) {
         m_fields.clear();
-        ShowMess(QStringLiteral("打开操作失败，请检查数据连接... "), MessError);
+        report(DbError::message(error, kOpenFailed));
         return false;
     }
     m_open = true;
@@ -235,25 +265,44 @@ bool SqlRowModel::open()
             keys << SortKey { m_fields[f].name, k.descending };
     }
     m_sort = keys;
+    if (m_count > m_fullLoadLimit)
+        useSortKeys();
     if (m_count <= m_fullLoadLimit) {
         m_full = true;
-        loadAll();
+        const QSqlError failed = loadAll();
         sortInMemory();
+        if (failed.type() != QSqlError::NoError) {
+            m_readFailed = true;
+            report(DbError::message(failed, kReadFailed));
+            return false;
+        }
     }
     return true;
 }
 
-bool SqlRowModel::describe(QString *error)
+void SqlRowModel::report(const QString &message)
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&SqlRowModel::readFailed)))
+        emit readFailed(message);
+    else
+        ShowMess(message, MessError);
+}
+
+bool SqlRowModel::describe(QSqlError *error)
 {
     sqlite3 *db = Database::handle();
     if (!db) {
-        *error = QStringLiteral("no connection");
+        *error = QSqlError(QStringLiteral("no connection"), {}, QSqlError::ConnectionError);
         return false;
     }
-    const QByteArray text = (QStringLiteral("select * from ") + inner(Dialect::jetToSqlite(m_sql))).toUtf8();
+    const QString sql = QStringLiteral("select * from ") + inner(Dialect::jetToSqlite(m_sql));
+    const QByteArray text = sql.toUtf8();
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr) != SQLITE_OK) {
-        *error = QString::fromUtf8(sqlite3_errmsg(db));
+    if (const int rc = sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr);
+        rc != SQLITE_OK) {
+        *error = QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(db)),
+            QSqlError::StatementError, QString::number(sqlite3_extended_errcode(db)));
+        DbError::log(sql, *error);
         sqlite3_finalize(st);
         return false;
     }
@@ -265,8 +314,11 @@ bool SqlRowModel::describe(QString *error)
         const char *origin = sqlite3_column_origin_name(st, i);
         const char *decl = sqlite3_column_decltype(st, i);
         f.table = table ? QString::fromUtf8(table) : QString();
+        f.origin = origin ? QString::fromUtf8(origin) : QString();
         const Schema::Column *c = table && origin ? Schema::column(f.table, QString::fromUtf8(origin)) : nullptr;
         f.kind = c ? kindFromSchema(c->kind) : kindFromDecl(decl ? QString::fromUtf8(decl) : QString());
+        if (c)
+            f.keyColumn = NameKey::keyColumn(f.table, f.origin);
         if (f.kind != FieldKind::Blob)
             f.loadedAt = loaded++;
         m_fields.append(f);
@@ -278,7 +330,7 @@ bool SqlRowModel::describe(QString *error)
             m_fields[i].calc = it.value();
             m_fields[i].loadedAt = -1;
         } else {
-            m_fields.append({ it.key(), FieldKind::Integer, {}, -1, it.value() });
+            m_fields.append({ it.key(), FieldKind::Integer, {}, {}, -1, it.value(), {} });
         }
     }
     // positions in a fetched row follow the select list, so renumber after calculated ones
@@ -297,24 +349,94 @@ QString SqlRowModel::selectList() const
     return cols.isEmpty() ? QStringLiteral("1") : cols.join(QLatin1Char(','));
 }
 
+// Whether an index of the table holds the column: ordering such a column by
+// another collation than its own would trade the index for a sort of every row.
+bool isIndexed(const QString &table, const QString &column)
+{
+    QSqlQuery q;
+    return Database::exec(q,
+               QStringLiteral("select 1 from pragma_index_list(?) il join pragma_index_info(il.name) ii "
+                              "where ii.name = ? collate nocase limit 1"),
+               QVariantList { table, column })
+        && q.next();
+}
+
+void SqlRowModel::useSortKeys()
+{
+    // Other text sorts in pinyin order too, where no index would be given up for
+    // it (an unindexed column is sorted row by row anyway, at the same cost).
+    for (const SortKey &k : std::as_const(m_sort)) {
+        const Field &f = m_fields.at(fieldIndex(k.field));
+        if (f.kind == FieldKind::Text && f.keyColumn.isEmpty() && !f.table.isEmpty() && !f.origin.isEmpty()
+            && !isIndexed(f.table, f.origin))
+            m_pinyinFields.insert(f.name.toLower());
+    }
+
+    // A name sorted in SQL orders by its pinyin key, a column the statement gains
+    // for it, so that the key's index gives the order of a large list.
+    QString sql = m_sql;
+    QHash<QString, QString> aliases;
+    for (const SortKey &k : std::as_const(m_sort)) {
+        const Field &f = m_fields.at(fieldIndex(k.field));
+        if (f.keyColumn.isEmpty() || aliases.contains(f.name.toLower()))
+            continue;
+        const QString alias = QStringLiteral("zz_sortkey_%1").arg(aliases.size());
+        const QString keyed = withLeadingColumn(sql, quoted(f.keyColumn) + QStringLiteral(" as ") + alias);
+        if (keyed.isEmpty())
+            break;
+        sql = keyed;
+        aliases.insert(f.name.toLower(), alias);
+    }
+    if (aliases.isEmpty())
+        return;
+    // the key must come from the name's own row: anything else keeps the plain order
+    sqlite3 *db = Database::handle();
+    const QByteArray text = (QStringLiteral("select * from ") + inner(Dialect::jetToSqlite(sql))).toUtf8();
+    sqlite3_stmt *st = nullptr;
+    bool ok = db && sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr) == SQLITE_OK;
+    for (int i = 0; ok && i < aliases.size(); ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(st, i));
+        const char *table = sqlite3_column_table_name(st, i);
+        const char *origin = sqlite3_column_origin_name(st, i);
+        const int field = fieldIndex(aliases.key(name));
+        ok = field >= 0 && table && origin
+            && m_fields.at(field).table.compare(QString::fromUtf8(table), Qt::CaseInsensitive) == 0
+            && m_fields.at(field).keyColumn.compare(QString::fromUtf8(origin), Qt::CaseInsensitive) == 0;
+    }
+    sqlite3_finalize(st);
+    if (!ok)
+        return;
+    m_keyedSql = sql;
+    m_keyAliases = aliases;
+}
+
+QString SqlRowModel::source() const
+{
+    return inner(m_keyedSql.isEmpty() ? m_sql : m_keyedSql);
+}
+
 QString SqlRowModel::orderClause() const
 {
     QStringList keys;
-    for (const SortKey &k : m_sort)
-        keys << quoted(k.field) + QStringLiteral(" COLLATE NOCASE")
+    for (const SortKey &k : m_sort) {
+        const QString alias = m_keyAliases.value(k.field.toLower());
+        const QString collation = m_pinyinFields.contains(k.field.toLower()) ? QStringLiteral(" COLLATE pinyin")
+                                                                             : QStringLiteral(" COLLATE NOCASE");
+        keys << (alias.isEmpty() ? quoted(k.field) + collation : alias)
                 + (k.descending ? QStringLiteral(" DESC") : QString());
+    }
     return keys.isEmpty() ? QString() : QStringLiteral(" order by ") + keys.join(QLatin1Char(','));
 }
 
 QString SqlRowModel::pagedSql(const QString &columns, qint64 offset, qint64 limit) const
 {
     return QStringLiteral("select %1 from %2%3 limit %4 offset %5")
-        .arg(columns, inner(m_sql), m_full ? QString() : orderClause())
+        .arg(columns, m_full ? inner(m_sql) : source(), m_full ? QString() : orderClause())
         .arg(limit)
         .arg(offset);
 }
 
-void SqlRowModel::loadAll() const
+QSqlError SqlRowModel::loadAll()
 {
     QSqlQuery q;
     const int n = static_cast<int>(
@@ -330,8 +452,12 @@ void SqlRowModel::loadAll() const
             m_rows << r;
         }
     }
-    // the table may have changed between the count and the read
-    m_rows.resize(m_count);
+    // The table may have changed between the count and the read; a damaged page
+    // ends the read with an error, which must not pass for the end of the list.
+    m_count = static_cast<int>(m_rows.size());
+    if (q.lastError().type() != QSqlError::NoError)
+        DbError::log(q);
+    return q.lastError();
 }
 
 void SqlRowModel::dropCursor() const
@@ -348,11 +474,14 @@ void SqlRowModel::fetchPage(int page) const
         std::count_if(m_fields.cbegin(), m_fields.cend(), [](const Field &f) { return f.loadedAt >= 0; }));
     QList<Row> rows;
     rows.reserve(want);
+    QSqlError failed;
     for (int attempt = 0; attempt < 2 && rows.isEmpty(); ++attempt) {
         const bool reuse = attempt == 0 && m_cursor && m_cursorRow <= start && start - m_cursorRow <= 2 * m_pageSize;
         if (!reuse) {
             m_cursor = std::make_unique<QSqlQuery>();
             if (!Database::exec(*m_cursor, pagedSql(selectList(), start, -1), m_params)) {
+                failed = m_cursor->lastError();
+                DbError::log(*m_cursor);
                 dropCursor();
                 break;
             }
@@ -368,8 +497,33 @@ void SqlRowModel::fetchPage(int page) const
             rows << r;
             ++m_cursorRow;
         }
-        if (rows.size() < want)
-            dropCursor(); // ended early: the data changed or the cursor was aborted
+        if (rows.size() < want) {
+            // ended early: the data changed, the cursor was aborted, or a page is damaged
+            failed = m_cursor->lastError();
+            if (failed.type() != QSqlError::NoError)
+                DbError::log(*m_cursor);
+            dropCursor();
+        }
+    }
+    if (rows.size() < want && failed.type() != QSqlError::NoError && !m_readFailed) {
+        // Rows past what could be read go from the list instead of showing blank;
+        // the view may be painting, so that and the message wait for the event loop.
+        m_readFailed = true;
+        const int readable = static_cast<int>(start + rows.size());
+        const QString message = DbError::message(failed, kReadFailed);
+        QTimer::singleShot(0, const_cast<SqlRowModel *>(this),
+            [self = const_cast<SqlRowModel *>(this), generation = m_generation, readable, message] {
+                if (self->m_generation != generation)
+                    return;
+                self->beginResetModel();
+                self->m_count = qMin(self->m_count, readable);
+                self->m_pages.clear();
+                self->m_pageAge.clear();
+                self->m_sums.clear();
+                self->dropCursor();
+                self->endResetModel();
+                self->report(message);
+            });
     }
     rows.resize(want);
     if (m_cursor) {
@@ -443,6 +597,8 @@ QVariant SqlRowModel::value(int r, int field) const
         const int at = m_full ? m_order.value(r, r) : r;
         if (Database::exec(q, pagedSql(quoted(f.name), at, 1), m_params) && q.next())
             return q.value(0);
+        if (q.lastError().type() != QSqlError::NoError)
+            DbError::log(q);
         return {};
     }
     const Row *row = this->row(r);
@@ -465,7 +621,7 @@ int SqlRowModel::find(const QString &field, const QVariant &wanted, int from) co
         QSqlQuery q;
         const QString sql = QStringLiteral("select rn from (select row_number() over (%1) - 1 as rn, %2 as v from %3) "
                                            "where v = ? and rn >= %4 limit 1")
-                                .arg(orderClause().trimmed(), quoted(m_fields.at(f).name), inner(m_sql))
+                                .arg(orderClause().trimmed(), quoted(m_fields.at(f).name), source())
                                 .arg(from);
         QVariantList params = m_params.typeId() == QMetaType::QVariantList ? m_params.toList() : QVariantList();
         const bool positional = m_params.typeId() != QMetaType::QVariantMap;
@@ -504,6 +660,8 @@ double SqlRowModel::sum(const QString &field) const
                 q, QStringLiteral("select total(%1) from %2").arg(quoted(m_fields.at(f).name), inner(m_sql)), m_params)
             && q.next())
             total = q.value(0).toDouble();
+        else
+            DbError::log(q);
     }
     m_sums.insert(key, total);
     return total;
@@ -519,6 +677,7 @@ bool SqlRowModel::setSort(const QList<SortKey> &keys)
     }
     if (!m_open) {
         m_sort = valid;
+        emit sortChanged();
         return false;
     }
     if (m_full) {
@@ -526,27 +685,32 @@ bool SqlRowModel::setSort(const QList<SortKey> &keys)
         m_sort = valid;
         sortInMemory();
         emit layoutChanged();
+        emit sortChanged();
         return true;
     }
     m_sort = valid;
-    return refresh();
+    const bool ok = refresh();
+    emit sortChanged();
+    return ok;
 }
 
 void SqlRowModel::sortInMemory()
 {
     m_order.resize(m_rows.size());
     std::iota(m_order.begin(), m_order.end(), 0);
-    QList<int> keys, desc;
+    QList<int> keys, desc, chinese;
     for (const SortKey &k : std::as_const(m_sort)) {
-        keys << m_fields.at(fieldIndex(k.field)).loadedAt;
+        const Field &f = m_fields.at(fieldIndex(k.field));
+        keys << f.loadedAt;
         desc << k.descending;
+        chinese << (f.kind == FieldKind::Text);
     }
     if (keys.isEmpty())
         return;
     std::stable_sort(m_order.begin(), m_order.end(), [&](int ia, int ib) {
         const Row &a = m_rows.at(ia), &b = m_rows.at(ib);
         for (int i = 0; i < keys.size(); ++i) {
-            const int c = compareValues(a.value(keys[i]), b.value(keys[i]));
+            const int c = compareValues(a.value(keys[i]), b.value(keys[i]), chinese[i]);
             if (c != 0)
                 return desc[i] ? c > 0 : c < 0;
         }

@@ -3,6 +3,8 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
@@ -14,8 +16,10 @@
 // The row count comes from "select count(*)", so it is exact before any row is
 // read. A statement with at most fullLoadLimit() rows is read whole and sorted in
 // memory; a larger one is read in pages as rows are asked for, and sorted by a new
-// query with ORDER BY on validated column names. Blob columns are read only when
-// value() asks for them.
+// query with ORDER BY on validated column names. Text sorts in Chinese (pinyin)
+// order in memory; in SQL, names through their kept key (data/NameKey.h), other
+// text by the pinyin collation unless an index serves its own order.
+// Blob columns are read only when value() asks for them.
 class SqlRowModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -31,8 +35,13 @@ public:
     explicit SqlRowModel(QObject *parent = nullptr);
     ~SqlRowModel() override;
 
-    // Opens the statement (program dialect) with bound params; keeps no sort.
-    // On error shows the open-failure message and leaves the model closed, empty.
+    // Opens the statement (program dialect) with bound params. The sort stays,
+    // less the keys whose fields the new statement lacks: a list rebuilt with
+    // other filters keeps the order the user chose.
+    // A statement that cannot be opened leaves the model closed and empty; one
+    // whose rows cannot all be read (a damaged file) keeps the rows read before
+    // the failure and returns false. Either is logged and reported through
+    // readFailed(), or with a message box when nothing listens to it.
     bool setQuery(const QString &sql, const QVariant &params = {});
     // Runs the same statement again with the same sort.
     bool refresh();
@@ -71,24 +80,34 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+signals:
+    void sortChanged();
+    // The message for the user (DbError::message) after a failed open or read.
+    void readFailed(const QString &message);
+
 private:
     struct Field
     {
         QString name;
         FieldKind kind = FieldKind::Text;
         QString table;
+        QString origin; // the column of table it comes from
         int loadedAt = -1; // position in a fetched row, -1 for blobs and calculated fields
         std::function<QVariant(int)> calc;
+        QString keyColumn; // the column holding this one's pinyin sort key
     };
     using Row = QList<QVariant>;
 
     bool open();
     void clearState();
-    bool describe(QString *error);
+    void report(const QString &message);
+    bool describe(QSqlError *error);
     QString selectList() const;
+    void useSortKeys();
+    QString source() const;
     QString orderClause() const;
     QString pagedSql(const QString &columns, qint64 offset, qint64 limit) const;
-    void loadAll() const;
+    QSqlError loadAll();
     const Row *row(int r) const;
     void fetchPage(int page) const;
     void dropCursor() const;
@@ -99,6 +118,10 @@ private:
     QList<Field> m_fields;
     QHash<QString, std::function<QVariant(int)>> m_calculated;
     QList<SortKey> m_sort;
+    // the statement with the sort keys of sorted names, and their names by field
+    QString m_keyedSql;
+    QHash<QString, QString> m_keyAliases;
+    QSet<QString> m_pinyinFields; // sorted in SQL by the pinyin collation
     bool m_open = false;
     int m_count = 0;
     int m_fullLoadLimit = 2000;
@@ -114,4 +137,6 @@ private:
     mutable std::unique_ptr<QSqlQuery> m_cursor;
     mutable qint64 m_cursorRow = -1;
     mutable QHash<QString, double> m_sums;
+    mutable bool m_readFailed = false; // reported once for each opening
+    int m_generation = 0; // counts openings, so a late report knows it is stale
 };

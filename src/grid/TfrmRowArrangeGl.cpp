@@ -29,13 +29,13 @@ TfrmRowArrangeGl::~TfrmRowArrangeGl()
     delete ui;
 }
 
-void TfrmRowArrangeGl::setTitles(const QStringList &titles)
+void TfrmRowArrangeGl::setTitles(const QStringList &titles, const QStringList &values)
 {
     ui->vleSort->setRowCount(0);
     ui->vleSort->setRowCount(static_cast<int>(titles.size()));
     for (int i = 0; i < titles.size(); ++i) {
         ui->vleSort->setItem(i, 0, new QTableWidgetItem(titles.at(i)));
-        ui->vleSort->setItem(i, 1, new QTableWidgetItem(QString()));
+        ui->vleSort->setItem(i, 1, new QTableWidgetItem(values.value(i)));
     }
     if (!titles.isEmpty())
         ui->vleSort->setCurrentCell(0, 0);
@@ -88,11 +88,29 @@ QString TfrmRowArrangeGl::sortText(const QList<GridColumn> &columns) const
 std::optional<QString> TfrmRowArrangeGl::run(DataGrid *grid)
 {
     const QList<GridColumn> columns = grid->columnsInOrder();
-    QStringList titles;
-    for (const GridColumn &c : columns)
-        titles << c.caption;
+    // the current sort first, in its order of priority, then the other columns
+    QStringList titles, values;
+    QList<bool> taken(columns.size(), false);
+    const QList<SqlRowModel::SortKey> keys
+        = grid->rowModel() ? grid->rowModel()->sort() : QList<SqlRowModel::SortKey>();
+    for (const SqlRowModel::SortKey &k : keys) {
+        for (int i = 0; i < columns.size(); ++i) {
+            if (!taken.at(i) && columns.at(i).fieldName.compare(k.field, Qt::CaseInsensitive) == 0) {
+                taken[i] = true;
+                titles << columns.at(i).caption;
+                values << (k.descending ? kDesc : kAsc);
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < columns.size(); ++i) {
+        if (!taken.at(i)) {
+            titles << columns.at(i).caption;
+            values << QString();
+        }
+    }
     TfrmRowArrangeGl dlg(grid->window());
-    dlg.setTitles(titles);
+    dlg.setTitles(titles, values);
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     return dlg.sortText(columns);

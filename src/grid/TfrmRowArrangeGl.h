@@ -20,12 +20,14 @@ public:
     explicit TfrmRowArrangeGl(QWidget *parent = nullptr);
     ~TfrmRowArrangeGl() override;
 
-    void setTitles(const QStringList &titles);
+    // One row per title, with its value ("升序", "降序" or empty).
+    void setTitles(const QStringList &titles, const QStringList &values = {});
     // "f_name DESC,f_code ASC," from the rows as they stand, matching each row's
     // title with the first column of that title.
     QString sortText(const QList<GridColumn> &columns) const;
 
-    // Shows the dialog over the grid's columns; nothing when cancelled.
+    // Shows the dialog over the grid's columns, starting from the grid's current
+    // sort; nothing when cancelled.
     static std::optional<QString> run(DataGrid *grid);
 
 protected:

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "data/Database.h"
+#include "data/NameKey.h"
 #include "data/Schema.h"
 
 #include <QDir>
@@ -26,6 +27,8 @@ private slots:
     void textSizes_data();
     void textSizes();
     void olderFileIsUpgraded();
+    void nameKeysFollowTheNames();
+    void fileWithoutNameKeysIsUpgraded();
 
 private:
     QTemporaryDir m_dir;
@@ -191,6 +194,84 @@ void TestDatabase::olderFileIsUpgraded()
     QCOMPARE(q.value(0).toInt(), 3);
     QVERIFY(Database::exec(q, QStringLiteral("select F_Name from ZuZav")) && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("旧数据"));
+}
+
+namespace {
+
+QByteArray storedKey(const QString &code)
+{
+    QSqlQuery q;
+    if (!Database::exec(q, QStringLiteral("select F_NameKey from ZuZav where F_Code = ?"), QVariantList { code })
+        || !q.next())
+        return "no row";
+    return q.value(0).isNull() ? QByteArray("null") : q.value(0).toByteArray();
+}
+
+// Writes to the file as another SQLite tool would: no function, no trigger of ours.
+bool runOutside(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+} // namespace
+
+// The pinyin key beside each name stays right whoever wrote the row.
+void TestDatabase::nameKeysFollowTheNames()
+{
+    const QString folder = m_dir.path() + QStringLiteral("/keys/");
+    QCOMPARE(Database::open(folder, true), Database::OpenResult::Opened);
+    const QString file = Database::filePath();
+    QSqlQuery q;
+    QVERIFY(Database::exec(q, QStringLiteral("insert into ZuZav(F_Code,F_Name) values('1','张三'),('2','李四')")));
+    QCOMPARE(storedKey(QStringLiteral("1")), NameKey::of(QStringLiteral("张三")));
+    QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_Name = ? where F_Code = '2'"), QStringLiteral("王五")));
+    QCOMPARE(storedKey(QStringLiteral("2")), NameKey::of(QStringLiteral("王五")));
+    QVERIFY(NameKey::of(QStringLiteral("丁一")) < NameKey::of(QStringLiteral("龚平")));
+    QVERIFY(NameKey::of(QStringLiteral("龚平")) < NameKey::of(QStringLiteral("万芳")));
+    QCOMPARE(NameKey::of(QStringLiteral("Zhang")), NameKey::of(QStringLiteral("zhang")));
+    Database::close();
+
+    // another tool adds a resident, and a key made by another collator version is left
+    QVERIFY(runOutside(file, "insert into ZuZav(F_Code,F_Name) values('3','丁一')"));
+    QVERIFY(runOutside(file, "update ZuZav set F_NameKey = x'00000001' || F_NameKey where F_Code = '1'"));
+    QCOMPARE(Database::open(folder, false), Database::OpenResult::Opened);
+    QCOMPARE(storedKey(QStringLiteral("3")), NameKey::of(QStringLiteral("丁一")));
+    QCOMPARE(storedKey(QStringLiteral("1")), NameKey::of(QStringLiteral("张三")));
+    // the file needs nothing of the program: other tools still read and write it
+    Database::close();
+    QVERIFY(
+        runOutside(file, "update ZuZav set F_Name = 'x' where F_Code = '3'; select * from ZuZav order by F_NameKey"));
+}
+
+void TestDatabase::fileWithoutNameKeysIsUpgraded()
+{
+    const QString folder = m_dir.path() + QStringLiteral("/before-keys/");
+    QCOMPARE(Database::open(folder, true), Database::OpenResult::Opened);
+    const QString file = Database::filePath();
+    Database::close();
+    // a file as the program left it before names had keys
+    QVERIFY(runOutside(file,
+        "drop index ix_zuzav_namekey; drop index ix_zuzav_namekey_zx; alter table ZuZav drop column F_NameKey;"
+        "insert into ZuZav(F_Code,F_Name) values('1','万芳'),('2','丁一'),('3','龚平'); PRAGMA user_version=3"));
+
+    QString error;
+    QCOMPARE(Database::open(folder, false, &error), Database::OpenResult::Opened);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QSqlQuery q;
+    QVERIFY(Database::exec(q, QStringLiteral("PRAGMA user_version")) && q.next());
+    QCOMPARE(q.value(0).toInt(), Schema::kVersion);
+    QVERIFY(Database::exec(q, QStringLiteral("select F_Name from ZuZav order by F_NameKey")));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    QCOMPARE(names, (QStringList { QStringLiteral("丁一"), QStringLiteral("龚平"), QStringLiteral("万芳") }));
+    QVERIFY(Database::exec(q, QStringLiteral("select count(*) from sqlite_master where name like 'ix_zuzav_namekey%'"))
+        && q.next());
+    QCOMPARE(q.value(0).toInt(), 2);
 }
 
 QTEST_MAIN(TestDatabase)

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -218,6 +219,10 @@ private slots:
 
     void titleClick_data();
     void titleClick();
+    void oneSortState_data();
+    void oneSortState();
+    void namesSortInPinyinOrder_data();
+    void namesSortInPinyinOrder();
     void columnStateSurvivesRefresh();
     void rowColouringRule();
     void footers_data();
@@ -229,11 +234,15 @@ private slots:
     void awkwardValuesDoNoHarm();
     void refreshKeepsRecord();
     void openCursorDoesNotBlockWrites();
+    void damagedFileIsReported_data();
+    void damagedFileIsReported();
 
     void exportWritesCells();
     void exportWritesEveryRowOfPagedModel();
+    void exportSaysWhereWhenNotOpened();
     void exportFailureLeavesNoFile();
     void exportCancelledByDialog();
+    void exportShowsProgressUntilSaved();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -547,10 +556,11 @@ void TestGrid::sortTextAppliesAndClears()
     grid.setColumns(residentColumns());
     grid.setRowModel(&model);
     const QStringList natural = shownColumn(grid, 0);
+    // 女 (nǚ) after 男 (nán) in pinyin order, so first when descending
     QVERIFY(grid.applySortText(QStringLiteral("f_sex DESC,f_code ASC,")));
     QCOMPARE(shownColumn(grid, 0),
-        (QStringList { QStringLiteral("00000001"), QStringLiteral("00000003"), QStringLiteral("00000002"),
-            QStringLiteral("00000004") }));
+        (QStringList { QStringLiteral("00000002"), QStringLiteral("00000004"), QStringLiteral("00000001"),
+            QStringLiteral("00000003") }));
     QVERIFY(grid.applySortText(QString()));
     QCOMPARE(shownColumn(grid, 0), natural);
 }
@@ -560,15 +570,17 @@ void TestGrid::titleClick_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<QStringList>("afterFirst");
     QTest::addColumn<QStringList>("afterSecond");
+    QTest::addColumn<bool>("sorts");
     const QStringList natural { QStringLiteral("00000003"), QStringLiteral("00000001"), QStringLiteral("00000004"),
         QStringLiteral("00000002") };
     const QStringList up { QStringLiteral("00000001"), QStringLiteral("00000002"), QStringLiteral("00000003"),
         QStringLiteral("00000004") };
     QStringList down = up;
     std::reverse(down.begin(), down.end());
-    QTest::newRow("code sorts up then down") << 0 << up << down;
-    QTest::newRow("memo keeps order") << 3 << natural << natural;
-    QTest::newRow("row number excluded") << 4 << natural << natural;
+    QTest::newRow("code sorts up then down") << 0 << up << down << true;
+    // a marker tells the order the rows are in: an unsorted column gets none
+    QTest::newRow("memo keeps order") << 3 << natural << natural << false;
+    QTest::newRow("row number excluded") << 4 << natural << natural << false;
 }
 
 void TestGrid::titleClick()
@@ -576,6 +588,7 @@ void TestGrid::titleClick()
     QFETCH(int, column);
     QFETCH(QStringList, afterFirst);
     QFETCH(QStringList, afterSecond);
+    QFETCH(bool, sorts);
     addResidents();
     SqlRowModel model;
     model.setCalculatedField(QStringLiteral("ID"), [](int row) { return row + 1; });
@@ -590,13 +603,141 @@ void TestGrid::titleClick()
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
 
     clickTitle(grid, column);
-    QCOMPARE(grid.column(column).marker, GridColumn::Marker::Up);
-    QVERIFY(!grid.model()->headerData(column, Qt::Horizontal, Qt::DecorationRole).isNull());
+    QCOMPARE(grid.column(column).marker, sorts ? GridColumn::Marker::Up : GridColumn::Marker::None);
+    QCOMPARE(grid.model()->headerData(column, Qt::Horizontal, Qt::DecorationRole).isNull(), !sorts);
     QCOMPARE(shownColumn(grid, 0), afterFirst);
     clickTitle(grid, column);
-    QCOMPARE(grid.column(column).marker, GridColumn::Marker::Down);
+    QCOMPARE(grid.column(column).marker, sorts ? GridColumn::Marker::Down : GridColumn::Marker::None);
     QCOMPARE(shownColumn(grid, 0), afterSecond);
     QCOMPARE(grid.column(1).marker, column == 1 ? GridColumn::Marker::Down : GridColumn::Marker::None);
+}
+
+void TestGrid::oneSortState_data()
+{
+    QTest::addColumn<int>("fullLoadLimit");
+    QTest::newRow("rows in memory") << 1000;
+    QTest::newRow("rows in pages") << 1;
+}
+
+// Title clicks, the sort dialog and a rebuilt list share one sort, and the
+// markers show it.
+void TestGrid::oneSortState()
+{
+    QFETCH(int, fullLoadLimit);
+    addResidents();
+    SqlRowModel model;
+    model.setFullLoadLimit(fullLoadLimit);
+    const QString list = QStringLiteral("select F_code,F_name,F_sex,F_memo1 from ZuZav");
+    QVERIFY(model.setQuery(list));
+    DataGrid grid;
+    grid.setColumns(residentColumns());
+    grid.setRowModel(&model);
+    auto markers = [&grid] {
+        QList<GridColumn::Marker> out;
+        for (int i = 0; i < grid.columnCount(); ++i)
+            out << grid.column(i).marker;
+        return out;
+    };
+    using M = GridColumn::Marker;
+
+    grid.titleClick(0);
+    grid.titleClick(2); // the second title replaces the first sort
+    QCOMPARE(markers(), (QList<M> { M::None, M::None, M::Up, M::None }));
+    QCOMPARE(model.sort(), (QList<SqlRowModel::SortKey> { { QStringLiteral("F_sex"), false } }));
+
+    QVERIFY(grid.applySortText(QStringLiteral("f_name DESC,f_code ASC,")));
+    QCOMPARE(markers(), (QList<M> { M::Up, M::Down, M::None, M::None }));
+    // 赵 zhao, 张 zhang, 王 wang, 李 li
+    const QStringList sorted { QStringLiteral("00000004"), QStringLiteral("00000001"), QStringLiteral("00000003"),
+        QStringLiteral("00000002") };
+    QCOMPARE(shownColumn(grid, 0), sorted);
+
+    // the list rebuilt (same statement, or narrowed) keeps its order and markers
+    QVERIFY(model.setQuery(list));
+    QCOMPARE(shownColumn(grid, 0), sorted);
+    QVERIFY(grid.refresh());
+    QCOMPARE(shownColumn(grid, 0), sorted);
+    QCOMPARE(markers(), (QList<M> { M::Up, M::Down, M::None, M::None }));
+    QVERIFY(model.setQuery(list + QStringLiteral(" where F_code <> '00000002'")));
+    QCOMPARE(shownColumn(grid, 0),
+        (QStringList { QStringLiteral("00000004"), QStringLiteral("00000001"), QStringLiteral("00000003") }));
+
+    // the dialog opens on that sort, in its order of priority
+    onModal([](QWidget *dlg) {
+        auto *table = dlg->findChild<QTableWidget *>(QStringLiteral("vleSort"));
+        QCOMPARE(table->rowCount(), 4);
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("姓名"));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("降序"));
+        QCOMPARE(table->item(1, 0)->text(), QStringLiteral("编号"));
+        QCOMPARE(table->item(1, 1)->text(), QStringLiteral("升序"));
+        QCOMPARE(table->item(2, 0)->text(), QStringLiteral("性别"));
+        QCOMPARE(table->item(2, 1)->text(), QString());
+        dlg->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    });
+    QCOMPARE(TfrmRowArrangeGl::run(&grid), std::optional<QString>(QStringLiteral("f_name DESC,f_code ASC,")));
+
+    // a statement without the sorted field drops that key, and its marker
+    QVERIFY(model.setQuery(QStringLiteral("select F_code,F_sex from ZuZav")));
+    QCOMPARE(markers(), (QList<M> { M::Up, M::None, M::None, M::None }));
+    QVERIFY(grid.applySortText(QString()));
+    QCOMPARE(markers(), (QList<M> { M::None, M::None, M::None, M::None }));
+}
+
+// Names as a Chinese reader orders them (by pinyin), which character codes do not
+// (丁 U+4E01 and 万 U+4E07 come first there, 龚 U+9F9A last).
+const QStringList kPinyinOrder { QStringLiteral("安娜"), QStringLiteral("白雪"), QStringLiteral("蔡文"),
+    QStringLiteral("陈红"), QStringLiteral("丁一"), QStringLiteral("龚平"), QStringLiteral("韩梅"),
+    QStringLiteral("黄河"), QStringLiteral("李四"), QStringLiteral("刘洋"), QStringLiteral("吕布"),
+    QStringLiteral("罗成"), QStringLiteral("马超"), QStringLiteral("潘石"), QStringLiteral("宋江"),
+    QStringLiteral("万芳"), QStringLiteral("王芳"), QStringLiteral("王伟"), QStringLiteral("谢安"),
+    QStringLiteral("杨过"), QStringLiteral("张三"), QStringLiteral("赵六"), QStringLiteral("周瑜") };
+
+void TestGrid::namesSortInPinyinOrder_data()
+{
+    QTest::addColumn<int>("fullLoadLimit");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("sortField");
+    const QString list = QStringLiteral("select F_ID,F_code,F_name from ZuZav where F_ZXflag = false order by F_code");
+    QTest::newRow("rows in memory") << 1000 << list << QStringLiteral("F_name");
+    QTest::newRow("rows in pages, by the kept key") << 1 << list << QStringLiteral("F_name");
+    QTest::newRow("rows in memory, any text column")
+        << 1000 << QStringLiteral("select F_code,F_HZname from ZuZav") << QStringLiteral("F_HZname");
+    QTest::newRow("rows in pages, an unindexed text column")
+        << 1 << QStringLiteral("select F_code,F_HZname from ZuZav") << QStringLiteral("F_HZname");
+}
+
+void TestGrid::namesSortInPinyinOrder()
+{
+    QFETCH(int, fullLoadLimit);
+    QFETCH(QString, statement);
+    QFETCH(QString, sortField);
+    // inserted in an order that is neither the pinyin nor the code order
+    QStringList scrambled = kPinyinOrder;
+    std::sort(
+        scrambled.begin(), scrambled.end(), [](const QString &a, const QString &b) { return a.back() < b.back(); });
+    for (int i = 0; i < scrambled.size(); ++i)
+        exec(QStringLiteral("insert into ZuZav(F_code,F_name,F_HZname) values(?,?,?)"),
+            QVariantList {
+                QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0')), scrambled.at(i), scrambled.at(i) });
+    SqlRowModel model;
+    model.setFullLoadLimit(fullLoadLimit);
+    QVERIFY(model.setQuery(statement));
+    QCOMPARE(model.allLoaded(), fullLoadLimit > 1);
+    auto shown = [&model, &sortField] {
+        QStringList out;
+        for (int r = 0; r < model.rowCount(); ++r)
+            out << model.value(r, sortField).toString();
+        return out;
+    };
+    QVERIFY(model.setSort({ { sortField, false } }));
+    QCOMPARE(shown(), kPinyinOrder);
+    QVERIFY(model.setSort({ { sortField, true } }));
+    QStringList reversed = kPinyinOrder;
+    std::reverse(reversed.begin(), reversed.end());
+    QCOMPARE(shown(), reversed);
+    // a row found again after sorting is the same record
+    const int row = model.find(QStringLiteral("F_code"), QStringLiteral("00000001"));
+    QCOMPARE(model.value(row, sortField).toString(), scrambled.first());
 }
 
 void TestGrid::columnStateSurvivesRefresh()
@@ -779,6 +920,84 @@ void TestGrid::openCursorDoesNotBlockWrites()
     QCOMPARE(model.value(2999, QStringLiteral("F_code")).toString(), QStringLiteral("00003000"));
 }
 
+void TestGrid::damagedFileIsReported_data()
+{
+    QTest::addColumn<int>("fullLoadLimit");
+    QTest::addColumn<bool>("listening");
+    QTest::newRow("rows in memory, nobody listening") << 10000 << false;
+    QTest::newRow("rows in pages, the screen listening") << 1 << true;
+}
+
+// A register whose table page in the middle is damaged: the count still comes
+// from an index, the rows stop at the damaged page.
+void TestGrid::damagedFileIsReported()
+{
+    QFETCH(int, fullLoadLimit);
+    QFETCH(bool, listening);
+    constexpr int kResidents = 400;
+    {
+        Transaction t;
+        for (int i = 1; i <= kResidents; ++i)
+            exec(QStringLiteral("insert into ZuZav(F_code,F_name,F_memo1) values(?,?,?)"),
+                QVariantList { QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("居民%1").arg(i),
+                    (i == 200 ? QStringLiteral("MARK-DAMAGED-PAGE") : QStringLiteral("x"))
+                        + QString(80, QLatin1Char('.')) });
+        QVERIFY(t.commit());
+    }
+    QSqlQuery q;
+    QVERIFY(Database::exec(q, QStringLiteral("PRAGMA page_size")) && q.next());
+    const int pageSize = q.value(0).toInt();
+    q = QSqlQuery();
+    const QString path = Database::filePath();
+    Database::close();
+
+    // a copy in a temp dir, the damaged page's header overwritten
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("ZuZav.db"));
+    QVERIFY(QFile::copy(path, copy));
+    {
+        QFile f(copy);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 at = f.readAll().indexOf("MARK-DAMAGED-PAGE");
+        QVERIFY(at > 0);
+        QVERIFY(f.seek(at / pageSize * pageSize));
+        QCOMPARE(f.write(QByteArray(8, '\xff')), qint64(8));
+    }
+    QCOMPARE(Database::open(dir.path() + QLatin1Char('/'), false), Database::OpenResult::Opened);
+
+    MessageRecorder rec;
+    SqlRowModel model;
+    model.setFullLoadLimit(fullLoadLimit);
+    model.setPageSize(50);
+    std::unique_ptr<QSignalSpy> spy;
+    if (listening)
+        spy = std::make_unique<QSignalSpy>(&model, &SqlRowModel::readFailed);
+    const bool opened
+        = model.setQuery(QStringLiteral("select F_ID,F_code,F_name from ZuZav where F_ZXflag = false order by F_code"));
+    QCOMPARE(opened, fullLoadLimit < kResidents); // paged: the damage shows only when its page is read
+    for (int r = 0; r < model.rowCount(); ++r)
+        model.value(r, QStringLiteral("F_code"));
+    QCoreApplication::processEvents();
+
+    const QString damaged = QStringLiteral("户口数据库已损坏");
+    if (listening) {
+        QCOMPARE(spy->size(), 1);
+        QVERIFY(spy->first().first().toString().contains(damaged));
+        QVERIFY(rec.messages.isEmpty());
+    } else {
+        QCOMPARE(rec.messages.size(), 1);
+        QCOMPARE(rec.messages.first().kind, int(MessError));
+        QVERIFY(rec.messages.first().text.contains(damaged));
+    }
+    // the rows before the damage, and no blank ones after them
+    QVERIFY(model.rowCount() > 100);
+    QVERIFY(model.rowCount() < 200);
+    for (int r = 0; r < model.rowCount(); ++r)
+        QCOMPARE(model.value(r, QStringLiteral("F_code")).toString(),
+            QStringLiteral("%1").arg(r + 1, 8, 10, QLatin1Char('0')));
+    Database::close();
+}
+
 void TestGrid::exportWritesCells()
 {
     addResidents();
@@ -816,18 +1035,19 @@ void TestGrid::exportWritesCells()
 
     QCOMPARE(sheetNameOf(path), QStringLiteral("户口_名单_1_"));
     const QHash<QString, Cell> cells = readSheet(path);
+    // the hidden 姓名 is left out: no empty, unlabelled column in its place
     QCOMPARE(cells.value(QStringLiteral("A1")).text, QStringLiteral("编号"));
-    QVERIFY(!cells.contains(QStringLiteral("B1")));
-    QCOMPARE(cells.value(QStringLiteral("C1")).text, QStringLiteral("签发日期"));
+    QCOMPARE(cells.value(QStringLiteral("B1")).text, QStringLiteral("签发日期"));
+    QCOMPARE(cells.value(QStringLiteral("C1")).text, QStringLiteral("收入"));
     QCOMPARE(cells.value(QStringLiteral("A2")).text, QStringLiteral("00000001"));
     QCOMPARE(cells.value(QStringLiteral("A2")).numberFormat, QStringLiteral("@"));
-    for (int r = 2; r <= 5; ++r)
-        QVERIFY(!cells.contains(QStringLiteral("B%1").arg(r)));
-    QVERIFY(!cells.contains(QStringLiteral("C2"))); // 1900-08-14 left empty
-    QCOMPARE(cells.value(QStringLiteral("C3")).text, QStringLiteral("2020-05-06"));
-    QCOMPARE(cells.value(QStringLiteral("D2")).text.toDouble(), 234.0);
-    QVERIFY(cells.value(QStringLiteral("D2")).isNumber);
-    QCOMPARE(cells.value(QStringLiteral("D2")).numberFormat, QStringLiteral("\"￥\"#,##0.00"));
+    for (int r = 1; r <= 5; ++r)
+        QVERIFY(!cells.contains(QStringLiteral("D%1").arg(r)));
+    QVERIFY(!cells.contains(QStringLiteral("B2"))); // 1900-08-14 left empty
+    QCOMPARE(cells.value(QStringLiteral("B3")).text, QStringLiteral("2020-05-06"));
+    QCOMPARE(cells.value(QStringLiteral("C2")).text.toDouble(), 234.0);
+    QVERIFY(cells.value(QStringLiteral("C2")).isNumber);
+    QCOMPARE(cells.value(QStringLiteral("C2")).numberFormat, QStringLiteral("\"￥\"#,##0.00"));
 }
 
 void TestGrid::exportWritesEveryRowOfPagedModel()
@@ -849,6 +1069,30 @@ void TestGrid::exportWritesEveryRowOfPagedModel()
     QCOMPARE(cells.value(QStringLiteral("A5001")).text, QStringLiteral("00000001"));
     QCOMPARE(cells.value(QStringLiteral("B5001")).text, QStringLiteral("1"));
     QVERIFY(cells.value(QStringLiteral("B5001")).isNumber);
+}
+
+void TestGrid::exportSaysWhereWhenNotOpened()
+{
+    addResidents();
+    SqlRowModel model;
+    QVERIFY(model.setQuery(QStringLiteral("select F_code from ZuZav")));
+    DataGrid grid;
+    grid.setColumns({ col(QStringLiteral("F_code"), QStringLiteral("编号")) });
+    grid.setRowModel(&model);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("名单.xlsx"));
+    FileDialogAnswers files;
+    files.answers << path;
+    MessageRecorder rec;
+    bool opened = false;
+    GridExport::setFileOpener([&opened](const QUrl &) { return opened = true; });
+    QVERIFY(GridExport::ExportGridToExcel(&grid, QStringLiteral("名单"), false));
+    GridExport::setFileOpener({});
+    QVERIFY(!opened);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(rec.messages.size(), 1);
+    QCOMPARE(rec.messages.first().kind, int(MessInfo));
+    QVERIFY(rec.messages.first().text.contains(QDir::toNativeSeparators(path)));
 }
 
 void TestGrid::exportFailureLeavesNoFile()
@@ -909,6 +1153,38 @@ void TestGrid::exportCancelledByDialog()
     QVERIFY(!exported);
     QVERIFY(rec.messages.isEmpty());
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void TestGrid::exportShowsProgressUntilSaved()
+{
+    addPeople(3000);
+    SqlRowModel model;
+    QVERIFY(model.setQuery(QStringLiteral("select F_code,F_name from t_people")));
+    DataGrid grid;
+    grid.setColumns({ col(QStringLiteral("F_code"), QStringLiteral("编号")),
+        col(QStringLiteral("F_name"), QStringLiteral("姓名")) });
+    grid.setRowModel(&model);
+    QTemporaryDir dir;
+    GridExport::setProgressDelay(0);
+    QStringList seen;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&seen] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<QProgressDialog *>(w); p && p->isVisible() && !seen.contains(p->labelText()))
+                seen << p->labelText();
+    });
+    poll.start(0);
+    QString error;
+    const bool written
+        = GridExport::writeWorkbook(&grid, dir.filePath(QStringLiteral("all.xlsx")), QStringLiteral("全部"), &error);
+    poll.stop();
+    GridExport::setProgressDelay(500);
+    QVERIFY2(written, qPrintable(error));
+    // the rows, then the file being written out: the dialog stays up and painted to the end
+    QVERIFY(seen.contains(QStringLiteral("正在导出到 Excel……")));
+    QVERIFY(seen.contains(QStringLiteral("正在保存文件……")));
+    QCOMPARE(readSheet(dir.filePath(QStringLiteral("all.xlsx"))).value(QStringLiteral("A3001")).text,
+        QStringLiteral("00003000"));
 }
 
 QTEST_MAIN(TestGrid)
