@@ -218,11 +218,13 @@ Database::OpenResult Database::open(const QString &folder, bool create, QString 
             *error = QStringLiteral("%1 不是文件").arg(path);
         return OpenResult::NotADatabase;
     }
-    if (!fi.isReadable()) {
+    QFile probe(path);
+    if (!fi.isReadable() || !probe.open(QIODevice::ReadOnly)) {
         if (error)
             *error = QStringLiteral("没有读取文件 %1 的权限").arg(path);
         return OpenResult::NoPermission;
     }
+    probe.close();
     if (!hasSqliteHeader(path)) {
         if (error)
             *error = QStringLiteral("文件 %1 不是 SQLite 数据库").arg(path);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -25,6 +26,7 @@ private slots:
     void responderAnswers();
     void fileDialogResponder();
     void compactDatabase();
+    void compactionKeepsWindowsAlive();
 };
 
 void TestSupportLayer::passwordRoundTrip_data()
@@ -32,13 +34,20 @@ void TestSupportLayer::passwordRoundTrip_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("attempt");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("empty") << "" << "" << true;
-    QTest::newRow("empty refuses text") << "" << "x" << false;
-    QTest::newRow("exact") << "s3cret" << "s3cret" << true;
-    QTest::newRow("case matters") << "s3cret" << "S3cret" << false;
-    QTest::newRow("blank matters") << "abc" << "abc " << false;
-    QTest::newRow("chinese") << "户口管理2024" << "户口管理2024" << true;
-    QTest::newRow("quote") << "a'b\"c" << "a'b\"c" << true;
+    QTest::newRow("empty") << ""
+                           << "" << true;
+    QTest::newRow("empty refuses text") << ""
+                                        << "x" << false;
+    QTest::newRow("exact") << "s3cret"
+                           << "s3cret" << true;
+    QTest::newRow("case matters") << "s3cret"
+                                  << "S3cret" << false;
+    QTest::newRow("blank matters") << "abc"
+                                   << "abc " << false;
+    QTest::newRow("chinese") << "户口管理2024"
+                             << "户口管理2024" << true;
+    QTest::newRow("quote") << "a'b\"c"
+                           << "a'b\"c" << true;
 }
 
 void TestSupportLayer::passwordRoundTrip()
@@ -73,11 +82,12 @@ void TestSupportLayer::messageBoxButtons_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<int>("icon");
-    QTest::newRow("information") << int(MessInfo) << QStringList{QStringLiteral("确定")} << int(QMessageBox::Information);
-    QTest::newRow("question") << int(MessQuestion) << QStringList{QStringLiteral("确定"), QStringLiteral("取消")}
+    QTest::newRow("information") << int(MessInfo) << QStringList { QStringLiteral("确定") }
+                                 << int(QMessageBox::Information);
+    QTest::newRow("question") << int(MessQuestion) << QStringList { QStringLiteral("确定"), QStringLiteral("取消") }
                               << int(QMessageBox::Question);
-    QTest::newRow("warning") << int(MessWarning) << QStringList{QStringLiteral("确定")} << int(QMessageBox::Warning);
-    QTest::newRow("error") << int(MessError) << QStringList{QStringLiteral("确定")} << int(QMessageBox::Critical);
+    QTest::newRow("warning") << int(MessWarning) << QStringList { QStringLiteral("确定") } << int(QMessageBox::Warning);
+    QTest::newRow("error") << int(MessError) << QStringList { QStringLiteral("确定") } << int(QMessageBox::Critical);
 }
 
 void TestSupportLayer::messageBoxButtons()
@@ -111,19 +121,20 @@ void TestSupportLayer::messageBoxButtons()
 void TestSupportLayer::responderAnswers()
 {
     MessageRecorder rec;
-    rec.answers = {MessCancel};
+    rec.answers = { MessCancel };
     QCOMPARE(ShowMess(QStringLiteral("删除吗？"), MessQuestion), int(MessCancel));
     QCOMPARE(ShowMess(QStringLiteral("再删？"), MessQuestion), int(MessOk));
-    QCOMPARE(rec.texts(), (QStringList{QStringLiteral("删除吗？"), QStringLiteral("再删？")}));
+    QCOMPARE(rec.texts(), (QStringList { QStringLiteral("删除吗？"), QStringLiteral("再删？") }));
 }
 
 void TestSupportLayer::fileDialogResponder()
 {
     FileDialogAnswers answers;
-    answers.answers = {QStringLiteral("/tmp/a.db")};
-    QCOMPARE(chooseOpenFile(nullptr, QStringLiteral("连接网络数据库"), QStringLiteral("/tmp"), QString()), QStringLiteral("/tmp/a.db"));
+    answers.answers = { QStringLiteral("/tmp/a.db") };
+    QCOMPARE(chooseOpenFile(nullptr, QStringLiteral("连接网络数据库"), QStringLiteral("/tmp"), QString()),
+        QStringLiteral("/tmp/a.db"));
     QCOMPARE(chooseDirectory(nullptr, QStringLiteral("备份"), QStringLiteral("/tmp")), QString());
-    QCOMPARE(answers.titles, (QStringList{QStringLiteral("连接网络数据库"), QStringLiteral("备份")}));
+    QCOMPARE(answers.titles, (QStringList { QStringLiteral("连接网络数据库"), QStringLiteral("备份") }));
 }
 
 void TestSupportLayer::compactDatabase()
@@ -132,9 +143,10 @@ void TestSupportLayer::compactDatabase()
     const QString path = dir.path() + QStringLiteral("/x.db");
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
-    sqlite3_exec(db, "create table t(x); with recursive c(i) as (select 1 union all select i+1 from c where i<20000) "
-                     "insert into t select randomblob(100) from c; delete from t;",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+        "create table t(x); with recursive c(i) as (select 1 union all select i+1 from c where i<20000) "
+        "insert into t select randomblob(100) from c; delete from t;",
+        nullptr, nullptr, nullptr);
     sqlite3_close(db);
     const qint64 before = QFileInfo(path).size();
     QVERIFY(CompactDatabase(path));
@@ -145,6 +157,28 @@ void TestSupportLayer::compactDatabase()
     junk.write("not a database at all, not at all, not at all");
     junk.close();
     QVERIFY(!CompactDatabase(junk.fileName()));
+}
+
+void TestSupportLayer::compactionKeepsWindowsAlive()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/busy.db");
+    sqlite3 *other = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &other);
+    sqlite3_exec(other, "create table t(x); insert into t values(1);", nullptr, nullptr, nullptr);
+    // another program holds the file: compaction has to wait for it
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QString label;
+    whenShown<QProgressDialog>([&](QProgressDialog *d) {
+        label = d->labelText();
+        // only a window that still runs its timers gets here to end the wait
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    const bool ok = CompactDatabase(path);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QVERIFY(ok);
+    QCOMPARE(label, QStringLiteral("正在压缩修复户口数据库……"));
 }
 
 QTEST_MAIN(TestSupportLayer)
