@@ -35,6 +35,7 @@ private:
     void clearEditor();
     void loadOperator();
     void refillNames();
+    void layoutPermissions();
 
     Ui::TFrmLimitGl *ui;
     Mode m_mode;

@@ -560,10 +560,13 @@ Transaction::Transaction()
         m_savepoint = QStringLiteral("sp%1").arg(s_depth);
         m_ok = q.exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
     }
-    if (m_ok)
+    LockWait::finished();
+    if (m_ok) {
         ++s_depth;
-    else
+    } else {
+        DbError::log(q);
         m_done = true;
+    }
 }
 
 Transaction::~Transaction()

@@ -556,8 +556,11 @@ void TestStartup::settingsNotReadAreNotOverwritten()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(content);
     f.close();
-    if (unreadable)
-        QFile::setPermissions(path, QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
+    // writable for the user the test becomes; readable only when it is meant to be
+    QFileDevice::Permissions perms = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (!unreadable)
+        perms |= QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(path, perms);
     bool written = true;
     bool readable = true;
     {
