@@ -20,7 +20,7 @@ struct Table {
 };
 
 // Version written to PRAGMA user_version; upgrades are ordered steps in Schema.cpp.
-constexpr int kVersion = 2;
+constexpr int kVersion = 3;
 
 const std::vector<Table> &tables();
 const Table *table(const QString &name);

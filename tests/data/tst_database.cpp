@@ -42,6 +42,7 @@ private slots:
     void lockWaitAsksTheClerk_data();
     void lockWaitAsksTheClerk();
     void leftoversOfFailedStartsAreRemoved();
+    void olderFileGetsTypoMends();
 
 private:
     QTemporaryDir m_dir;
@@ -358,6 +359,39 @@ void TestDatabase::leftoversOfFailedStartsAreRemoved()
     // one still being made by another workstation's start stays
     QVERIFY(QFile::exists(recent));
     QVERIFY(QFile::exists(foreign));
+}
+
+void TestDatabase::olderFileGetsTypoMends()
+{
+    const QString folder = m_dir.path() + QStringLiteral("/typos/");
+    QCOMPARE(Database::open(folder, true), Database::OpenResult::Opened);
+    QSqlQuery q;
+    // a file delivered before the mends, where the office renamed one caption itself
+    for (const char *sql : { "update Limits set F_name = '救助对像簿' where F_code = '208'",
+             "insert into OperLimit(F_OperName, F_lmtName) values('clerk', '救助对像簿')",
+             "update cfg_Grid set F_Caption = '签出' where F_FieldName = 'F_QCflag' and F_name = 'hukoumain'",
+             "update cfg_Grid set F_Caption = '已迁走' where F_FieldName = 'F_QCflag' and F_name = 'sqdetailtj'",
+             "update cfg_Grid set F_Caption = '死记日期' where F_FieldName = 'F_SWdate' and F_name = 'hukoumain'",
+             "PRAGMA user_version=2" })
+        QVERIFY2(Database::exec(q, QString::fromUtf8(sql)), sql);
+    Database::close();
+
+    QCOMPARE(Database::open(folder, false), Database::OpenResult::Opened);
+    const auto text = [&q](const char *sql) {
+        return Database::exec(q, QString::fromUtf8(sql)) && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+    };
+    QCOMPARE(text("select F_name from Limits where F_code = '208'"), QStringLiteral("救助对象簿"));
+    QCOMPARE(text("select F_lmtName from OperLimit where F_OperName = 'clerk'"), QStringLiteral("救助对象簿"));
+    QCOMPARE(text("select F_Caption from cfg_Grid where F_FieldName = 'F_QCflag' and F_name = 'hukoumain'"),
+        QStringLiteral("迁出"));
+    QCOMPARE(text("select F_Caption from cfg_Grid where F_FieldName = 'F_QCflag' and F_name = 'sqdetailtj'"),
+        QStringLiteral("已迁走"));
+    QCOMPARE(text("select F_Caption from cfg_Grid where F_FieldName = 'F_SWdate' and F_name = 'hukoumain'"),
+        QStringLiteral("死亡日期"));
+    // the grant still opens its command
+    QCOMPARE(
+        text("select l.F_code from OperLimit o join Limits l on o.F_lmtName = l.F_name where o.F_OperName = 'clerk'"),
+        QStringLiteral("208"));
 }
 
 QTEST_MAIN(TestDatabase)
