@@ -89,6 +89,12 @@ bool claimRegister(const QString &databaseFile, QString *holder)
     return false;
 }
 
+QString settingsNotSaved()
+{
+    return QStringLiteral("设置文件 %1 无法读取或写入，数据库位置没有保存，下次启动时需要重新选择。")
+        .arg(shown(appConfig().path()));
+}
+
 enum class Verdict { Use, ChooseOther, Quit };
 
 // Notices about a register that did open: damage found by the quick check, a
@@ -171,8 +177,10 @@ bool connectDatabase(TfrmSplash *&splash)
         if (file.isEmpty())
             return false;
         chosen.clear();
-        if (!appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), folderOf(file)))
+        if (!appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), folderOf(file))) {
+            ShowMess(settingsNotSaved(), MessWarning);
             chosen = folderOf(file);
+        }
         splash = new TfrmSplash;
         splash->show();
         splash->setStatus(splash->status());
@@ -184,7 +192,10 @@ bool chooseDatabaseLocation(QWidget *parent)
     const QString file = chooseOpenFile(parent, kTitle, AppPaths::programFolder(), kFilter);
     if (file.isEmpty())
         return false;
-    return appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), folderOf(file));
+    if (appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), folderOf(file)))
+        return true;
+    ShowMess(settingsNotSaved(), MessWarning);
+    return false;
 }
 
 } // namespace Startup

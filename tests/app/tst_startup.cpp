@@ -53,6 +53,7 @@ private slots:
     void dsWithOrWithoutSeparator();
     void settingsNotReadAreNotOverwritten_data();
     void settingsNotReadAreNotOverwritten();
+    void connectActionSaysWhenSettingsAreNotSaved();
 };
 
 namespace {
@@ -577,6 +578,23 @@ void TestStartup::settingsNotReadAreNotOverwritten()
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), content);
+}
+
+void TestStartup::connectActionSaysWhenSettingsAreNotSaved()
+{
+    TestHome home;
+    QFile f(AppPaths::configFile());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1100 * 1024, ';'));
+    f.close();
+    appConfig().reload();
+    FileDialogAnswers dialogs;
+    MessageRecorder rec;
+    dialogs.answers = { QStringLiteral("/mnt/share/ZuZav.db") };
+    QVERIFY(!Startup::chooseDatabaseLocation(nullptr));
+    QCOMPARE(rec.messages.size(), 1);
+    QVERIFY(rec.messages.first().text.contains(QStringLiteral("数据库位置没有保存")));
+    QCOMPARE(QFileInfo(AppPaths::configFile()).size(), 1100 * 1024);
 }
 
 QTEST_MAIN(TestStartup)
