@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "RunValues.h"
+#include "support/LockWaitDialog.h"
 #include "support/Messages.h"
 
 #include <QComboBox>
@@ -98,10 +99,29 @@ bool DataModule::QueryBoolean(const QString &sql, const QVariant &params)
 
 bool DataModule::OpenSql(const QString &sql, QSqlQuery &query, const QVariant &params)
 {
-    if (!Database::exec(query, sql, params)) {
-        showFailure(query, QStringLiteral("打开操作失败，请检查数据连接... "));
+    const QString failed = QStringLiteral("打开操作失败，请检查数据连接... ");
+    if (!Database::prepare(query, sql, params)) {
+        DbError::log(query.lastQuery().isEmpty() ? sql : query.lastQuery(), query.lastError());
+        showFailure(query, failed);
         return false;
     }
+    // Every row is read here, so that a page that cannot be read fails the
+    // opening instead of ending the caller's list early.
+    query.setForwardOnly(false);
+    bool ok = query.exec();
+    LockWait::finished();
+    if (ok) {
+        // the row cache stops at a failing row as if it were the last one
+        query.last();
+        ok = !readFailed(query);
+    } else {
+        DbError::log(query);
+    }
+    if (!ok) {
+        showFailure(query, failed);
+        return false;
+    }
+    query.seek(QSql::BeforeFirstRow);
     return true;
 }
 

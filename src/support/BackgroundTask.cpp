@@ -24,6 +24,7 @@ bool runInBackground(const QString &label, const std::function<bool(std::atomic<
     dialog.setAutoReset(false);
     dialog.setAutoClose(false);
     dialog.setMinimumDuration(0);
+    dialog.setMinimumWidth(320);
 
     QEventLoop loop;
     QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);

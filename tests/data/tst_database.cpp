@@ -43,6 +43,7 @@ private slots:
     void lockWaitAsksTheClerk();
     void leftoversOfFailedStartsAreRemoved();
     void olderFileGetsTypoMends();
+    void openSqlStartsAtTheFirstRow();
 
 private:
     QTemporaryDir m_dir;
@@ -244,6 +245,11 @@ void TestDatabase::damagedRegisterIsReported()
     DataModule::QueryText(QStringLiteral("select count(F_memo1) from ZuZav"));
     QCOMPARE(rec.messages.size(), 1);
     QVERIFY(rec.messages.first().text.contains(QStringLiteral("已损坏")));
+    rec.clear();
+    QSqlQuery list;
+    QVERIFY(!DataModule::OpenSql(QStringLiteral("select F_Name from ZuZav order by F_ID"), list));
+    QCOMPARE(rec.messages.size(), 1);
+    QVERIFY(rec.messages.first().text.contains(QStringLiteral("已损坏")));
 }
 
 void TestDatabase::backupOfDamagedRegisterIsRefused()
@@ -392,6 +398,21 @@ void TestDatabase::olderFileGetsTypoMends()
     QCOMPARE(
         text("select l.F_code from OperLimit o join Limits l on o.F_lmtName = l.F_name where o.F_OperName = 'clerk'"),
         QStringLiteral("208"));
+}
+
+void TestDatabase::openSqlStartsAtTheFirstRow()
+{
+    QCOMPARE(Database::open(m_dir.path() + QStringLiteral("/opensql/"), true), Database::OpenResult::Opened);
+    for (const char *name : { "甲", "乙", "丙" })
+        QVERIFY(DataModule::ExecSql(QStringLiteral("insert into ZuZav(F_Code, F_Name) values(?, ?)"),
+            QVariantList { QString::fromUtf8(name), QString::fromUtf8(name) }));
+    QSqlQuery q;
+    QVERIFY(DataModule::OpenSql(QStringLiteral("select F_Name from ZuZav where F_Name <> ? order by F_ID"), q,
+        QVariantList { QStringLiteral("乙") }));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    QCOMPARE(names, (QStringList { QStringLiteral("甲"), QStringLiteral("丙") }));
 }
 
 QTEST_MAIN(TestDatabase)
