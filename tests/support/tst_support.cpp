@@ -4,12 +4,10 @@
 #include "support/Messages.h"
 #include "support/Passwords.h"
 
-#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -43,20 +41,13 @@ void TestSupportLayer::passwordRoundTrip_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("attempt");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("empty") << ""
-                           << "" << true;
-    QTest::newRow("empty refuses text") << ""
-                                        << "x" << false;
-    QTest::newRow("exact") << "s3cret"
-                           << "s3cret" << true;
-    QTest::newRow("case matters") << "s3cret"
-                                  << "S3cret" << false;
-    QTest::newRow("blank matters") << "abc"
-                                   << "abc " << false;
-    QTest::newRow("chinese") << "户口管理2024"
-                             << "户口管理2024" << true;
-    QTest::newRow("quote") << "a'b\"c"
-                           << "a'b\"c" << true;
+    QTest::newRow("empty") << "" << "" << true;
+    QTest::newRow("empty refuses text") << "" << "x" << false;
+    QTest::newRow("exact") << "s3cret" << "s3cret" << true;
+    QTest::newRow("case matters") << "s3cret" << "S3cret" << false;
+    QTest::newRow("blank matters") << "abc" << "abc " << false;
+    QTest::newRow("chinese") << "户口管理2024" << "户口管理2024" << true;
+    QTest::newRow("quote") << "a'b\"c" << "a'b\"c" << true;
 }
 
 void TestSupportLayer::passwordRoundTrip()
@@ -91,12 +82,11 @@ void TestSupportLayer::messageBoxButtons_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<int>("icon");
-    QTest::newRow("information") << int(MessInfo) << QStringList { QStringLiteral("确定") }
-                                 << int(QMessageBox::Information);
-    QTest::newRow("question") << int(MessQuestion) << QStringList { QStringLiteral("确定"), QStringLiteral("取消") }
+    QTest::newRow("information") << int(MessInfo) << QStringList{QStringLiteral("确定")} << int(QMessageBox::Information);
+    QTest::newRow("question") << int(MessQuestion) << QStringList{QStringLiteral("确定"), QStringLiteral("取消")}
                               << int(QMessageBox::Question);
-    QTest::newRow("warning") << int(MessWarning) << QStringList { QStringLiteral("确定") } << int(QMessageBox::Warning);
-    QTest::newRow("error") << int(MessError) << QStringList { QStringLiteral("确定") } << int(QMessageBox::Critical);
+    QTest::newRow("warning") << int(MessWarning) << QStringList{QStringLiteral("确定")} << int(QMessageBox::Warning);
+    QTest::newRow("error") << int(MessError) << QStringList{QStringLiteral("确定")} << int(QMessageBox::Critical);
 }
 
 void TestSupportLayer::messageBoxButtons()
@@ -130,20 +120,19 @@ void TestSupportLayer::messageBoxButtons()
 void TestSupportLayer::responderAnswers()
 {
     MessageRecorder rec;
-    rec.answers = { MessCancel };
+    rec.answers = {MessCancel};
     QCOMPARE(ShowMess(QStringLiteral("删除吗？"), MessQuestion), int(MessCancel));
     QCOMPARE(ShowMess(QStringLiteral("再删？"), MessQuestion), int(MessOk));
-    QCOMPARE(rec.texts(), (QStringList { QStringLiteral("删除吗？"), QStringLiteral("再删？") }));
+    QCOMPARE(rec.texts(), (QStringList{QStringLiteral("删除吗？"), QStringLiteral("再删？")}));
 }
 
 void TestSupportLayer::fileDialogResponder()
 {
     FileDialogAnswers answers;
-    answers.answers = { QStringLiteral("/tmp/a.db") };
-    QCOMPARE(chooseOpenFile(nullptr, QStringLiteral("连接网络数据库"), QStringLiteral("/tmp"), QString()),
-        QStringLiteral("/tmp/a.db"));
+    answers.answers = {QStringLiteral("/tmp/a.db")};
+    QCOMPARE(chooseOpenFile(nullptr, QStringLiteral("连接网络数据库"), QStringLiteral("/tmp"), QString()), QStringLiteral("/tmp/a.db"));
     QCOMPARE(chooseDirectory(nullptr, QStringLiteral("备份"), QStringLiteral("/tmp")), QString());
-    QCOMPARE(answers.titles, (QStringList { QStringLiteral("连接网络数据库"), QStringLiteral("备份") }));
+    QCOMPARE(answers.titles, (QStringList{QStringLiteral("连接网络数据库"), QStringLiteral("备份")}));
 }
 
 void TestSupportLayer::compactDatabase()
@@ -152,10 +141,9 @@ void TestSupportLayer::compactDatabase()
     const QString path = dir.path() + QStringLiteral("/x.db");
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
-    sqlite3_exec(db,
-        "create table t(x); with recursive c(i) as (select 1 union all select i+1 from c where i<20000) "
-        "insert into t select randomblob(100) from c; delete from t;",
-        nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "create table t(x); with recursive c(i) as (select 1 union all select i+1 from c where i<20000) "
+                     "insert into t select randomblob(100) from c; delete from t;",
+                 nullptr, nullptr, nullptr);
     sqlite3_close(db);
     const qint64 before = QFileInfo(path).size();
     QVERIFY(CompactDatabase(path));
