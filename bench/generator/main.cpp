@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -46,15 +47,26 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     QString error;
-    if (!Database::createFile(path, &error)) {
-        err << "cannot create " << path << ": " << error << '\n';
+    // Built under the name the program gives its own half-made files and moved
+    // into place at the end: a run killed midway never leaves a file that looks
+    // like a register, and the program clears the leftover away.
+    const QString tmp = path + QStringLiteral(".new-gen") + QString::number(QCoreApplication::applicationPid());
+    QFile::remove(tmp);
+    if (!Database::createFile(tmp, &error)) {
+        err << "cannot create " << tmp << ": " << error << '\n';
         return 1;
     }
     RegisterGenerator generator(options);
-    if (!generator.fill(path, &error)) {
+    if (!generator.fill(tmp, &error)) {
         // Filled without a journal: a failed file is not worth keeping.
-        QFile::remove(path);
+        QFile::remove(tmp);
         err << "generation failed: " << error << '\n';
+        return 1;
+    }
+    QFile::remove(path);
+    if (!QFile::rename(tmp, path)) {
+        QFile::remove(tmp);
+        err << "cannot move the new file to " << path << '\n';
         return 1;
     }
     const auto &t = generator.totals();

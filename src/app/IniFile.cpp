@@ -79,15 +79,25 @@ QString IniFile::decode(const QByteArray &raw)
 void IniFile::reload()
 {
     m_lines.clear();
+    m_readable = true;
     if (m_path.isEmpty())
         return;
     QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.exists())
         return;
     // a file too large to be a settings file is treated as corrupt
-    if (f.size() > 1024 * 1024)
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 1024 * 1024) {
+        m_readable = false;
+        qWarning("Config.ini %s not read: every setting takes its default and the file is left as it is",
+            qPrintable(m_path));
         return;
-    const QString text = decode(f.readAll());
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        m_readable = false;
+        return;
+    }
+    const QString text = decode(bytes);
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
@@ -183,7 +193,7 @@ bool IniFile::writeBool(const QString &section, const QString &key, bool value)
 
 bool IniFile::save() const
 {
-    if (m_path.isEmpty())
+    if (m_path.isEmpty() || !m_readable)
         return false;
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))

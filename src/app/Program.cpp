@@ -5,12 +5,11 @@
 #include "auth/LoginDialog.h"
 #include "data/RunValues.h"
 #include "mainwin/TFrmMain.h"
+#include "support/FileDialogs.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QThread>
-#include <QTranslator>
 
 static void initResources()
 {
@@ -25,10 +24,8 @@ void initApplication(QApplication &app)
     app.setApplicationName(QStringLiteral("ZuZav"));
     app.setApplicationDisplayName(Run::AppTitle);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    // standard dialogs and buttons in Chinese
-    auto *tr = new QTranslator(&app);
-    if (tr->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(tr);
+    if (!installQtChinese())
+        qWarning("qtbase_zh_CN not found: Qt's own dialogs stay in English (install qt6-translations-l10n)");
 }
 
 int run(QApplication &app)

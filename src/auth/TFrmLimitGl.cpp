@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QListWidgetItem>
 #include <QSqlError>
+#include <QStyle>
 
 TFrmLimitGl::TFrmLimitGl(Mode mode, qint64 operatorId, QWidget *parent)
     : QDialog(parent)
@@ -27,7 +28,8 @@ TFrmLimitGl::TFrmLimitGl(Mode mode, qint64 operatorId, QWidget *parent)
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
     bindKey(this, QKeySequence(Qt::CTRL | Qt::Key_S), ui->btnSave);
     ui->cbbName->installEventFilter(this);
-    ui->clbOperLimt->installEventFilter(this);
+    // the viewport has its final width only when its own resize arrives
+    ui->clbOperLimt->viewport()->installEventFilter(this);
 
     for (const QString &label : OperatorStore::offeredPermissions()) {
         auto *item = new QListWidgetItem(label, ui->clbOperLimt);
@@ -205,15 +207,27 @@ void TFrmLimitGl::keyPressEvent(QKeyEvent *e)
     QDialog::keyPressEvent(e);
 }
 
+void TFrmLimitGl::layoutPermissions()
+{
+    // Two entries to a line, however wide the window is, and never narrower than
+    // the longest entry: a narrow window scrolls instead of overprinting.
+    QListWidget *list = ui->clbOperLimt;
+    int widest = 0;
+    for (int i = 0; i < list->count(); ++i)
+        widest = qMax(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
+    const int indicator = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list)
+        + 2 * list->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, list);
+    const int width = qMax((list->viewport()->width() - 2) / 2, widest + indicator + 12);
+    const QSize cell(width, qMax(list->fontMetrics().height(), indicator) + 8);
+    if (list->gridSize() != cell)
+        list->setGridSize(cell);
+}
+
 bool TFrmLimitGl::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->cbbName && event->type() == QEvent::FocusIn)
         refillNames();
-    if (watched == ui->clbOperLimt && event->type() == QEvent::Resize) {
-        // Two entries to a line, however wide the window is.
-        QListWidget *list = ui->clbOperLimt;
-        const int width = (list->viewport()->width() - 2) / 2;
-        list->setGridSize(QSize(qMax(width, 60), list->fontMetrics().height() + 8));
-    }
+    if (watched == ui->clbOperLimt->viewport() && event->type() == QEvent::Resize)
+        layoutPermissions();
     return QDialog::eventFilter(watched, event);
 }

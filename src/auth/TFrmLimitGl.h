@@ -39,6 +39,7 @@ private:
     OperatorInput formInput() const;
     void reloadKeepingChanges();
     void refillNames();
+    void layoutPermissions();
 
     Ui::TFrmLimitGl *ui;
     Mode m_mode;

@@ -3,11 +3,13 @@
 #include "OperatorStore.h"
 #include "ui_TfrmModPass.h"
 
+#include "data/DbError.h"
 #include "data/RunValues.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
 
 #include <QKeyEvent>
+#include <QSqlError>
 
 TfrmModPass::TfrmModPass(QWidget *parent)
     : QDialog(parent)
@@ -27,27 +29,34 @@ TfrmModPass::~TfrmModPass()
 void TfrmModPass::confirm()
 {
     using R = OperatorStore::PasswordResult;
+    DbError::clearLast();
     const R r = OperatorStore::changePassword(
         Run::CurrentOperator, ui->edtOldPass->text(), ui->edtNewPass->text(), ui->edtRepPass->text());
+    // A typing mistake keeps the dialog open at the box to correct, so that the
+    // clerk does not start over from the menu.
     switch (r) {
     case R::NoOperator:
-        break;
+        reject();
+        return;
     case R::WrongOld:
         ShowMess(QStringLiteral("旧口令输入错误，不能更改！"), MessWarning);
-        break;
+        ui->edtOldPass->setFocus();
+        ui->edtOldPass->selectAll();
+        return;
     case R::Mismatch:
         ShowMess(QStringLiteral("新口令错误，不能更改！"), MessInfo);
         ui->edtNewPass->clear();
         ui->edtRepPass->clear();
-        break;
+        ui->edtNewPass->setFocus();
+        return;
     case R::Failed:
-        ShowMess(QStringLiteral("操作失败，请检查数据连接... "), MessError);
-        break;
+        ShowMess(DbError::message(DbError::last(), QStringLiteral("操作失败，请检查数据连接... ")), MessError);
+        return;
     case R::Changed:
         ShowMess(QStringLiteral("更改口令成功！"), MessInfo);
-        break;
+        accept();
+        return;
     }
-    done(r == R::Changed ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void TfrmModPass::keyPressEvent(QKeyEvent *e)

@@ -26,7 +26,8 @@ public:
     static QString QueryText(const QString &sql, const QVariant &params = {});
     static int QueryInteger(const QString &sql, const QVariant &params = {});
     static bool QueryBoolean(const QString &sql, const QVariant &params = {});
-    // Opens a statement into query (scrollable when forwardOnly is false).
+    // Opens a statement into query, scrollable, every row already read and
+    // positioned before the first.
     static bool OpenSql(const QString &sql, QSqlQuery &query, const QVariant &params = {});
     static void FillItems(const QString &sql, QComboBox *combo, const QVariant &params = {});
     static void SelectItemText(const QString &text, QComboBox *combo);

@@ -1,13 +1,17 @@
 #include "Database.h"
 
+#include "DbError.h"
 #include "Dialect.h"
 #include "NameKey.h"
 #include "Schema.h"
 #include "Seed.h"
+#include "support/BackgroundTask.h"
+#include "support/LockWaitDialog.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -20,6 +24,12 @@
 namespace {
 
 QString g_filePath;
+bool g_readOnly = false;
+QString g_damage;
+
+constexpr int kQuickCheckMs = 1000;
+// a leftover younger than this may be another workstation's start in progress
+constexpr qint64 kLeftoverAgeSecs = 600;
 
 sqlite3 *handleOf(const QSqlDatabase &db)
 {
@@ -31,19 +41,74 @@ sqlite3 *handleOf(const QSqlDatabase &db)
     return *static_cast<sqlite3 **>(v.data());
 }
 
-QSqlDatabase addConnection(const QString &name, const QString &path)
+QSqlDatabase addConnection(const QString &name, const QString &path, bool readOnly = false)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000")
+        + (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
     return db;
 }
+
+// Database files this program half-made and never moved into place.
+void removeLeftovers(const QString &path)
+{
+    const QFileInfo fi(path);
+    const QDir dir = fi.absoluteDir();
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-kLeftoverAgeSecs);
+    const QStringList pattern { fi.fileName() + QStringLiteral(".new-*") };
+    for (const QFileInfo &f : dir.entryInfoList(pattern, QDir::Files | QDir::Hidden))
+        if (f.lastModified() < old)
+            QFile::remove(f.absoluteFilePath());
+}
+
+bool hasSqliteHeader(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+// Why opening failed, from what SQLite said.
+Database::OpenResult openFailure(const QSqlError &error)
+{
+    switch (DbError::classify(error)) {
+    case DbFailure::Busy:
+        return Database::OpenResult::Locked;
+    case DbFailure::Corrupt:
+        return Database::OpenResult::Damaged;
+    case DbFailure::ReadOnly:
+        return Database::OpenResult::NoPermission;
+    case DbFailure::Io:
+    case DbFailure::Full:
+        return Database::OpenResult::Failed;
+    case DbFailure::None:
+    case DbFailure::Other:
+        break;
+    }
+    return Database::OpenResult::NotADatabase;
+}
+
+struct Deadline
+{
+    QElapsedTimer timer;
+    int budgetMs;
+};
+
+int stopAtDeadline(void *deadline)
+{
+    const auto *d = static_cast<Deadline *>(deadline);
+    return d->timer.hasExpired(d->budgetMs) ? 1 : 0;
+}
+
+QSqlError g_openError;
 
 bool run(QSqlDatabase &db, const QString &sql, QString *error)
 {
     QSqlQuery q(db);
     if (q.exec(sql))
         return true;
+    DbError::log(q);
+    g_openError = q.lastError();
     if (error)
         *error = q.lastError().text();
     return false;
@@ -93,6 +158,7 @@ bool upgrade(QSqlDatabase &db, QString *error)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
+        g_openError = q.lastError();
         if (error)
             *error = q.lastError().text();
         return false;
@@ -124,6 +190,7 @@ bool checkTables(QSqlDatabase &db, QString *error)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type='table'"))) {
+        g_openError = q.lastError();
         if (error)
             *error = q.lastError().text();
         return false;
@@ -131,6 +198,12 @@ bool checkTables(QSqlDatabase &db, QString *error)
     QStringList present;
     while (q.next())
         present << q.value(0).toString();
+    if (q.lastError().isValid()) {
+        g_openError = q.lastError();
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
     for (const QString &t : requiredTables()) {
         if (!present.contains(t)) {
             if (error)
@@ -149,6 +222,8 @@ Database::OpenResult Database::open(const QString &folder, bool create, QString 
 {
     close();
     const QString path = folder + QLatin1String(kFileName);
+    if (QFileInfo(path).absoluteDir().exists())
+        removeLeftovers(path);
     QFileInfo fi(path);
     if (!fi.exists()) {
         if (!create) {
@@ -159,37 +234,96 @@ Database::OpenResult Database::open(const QString &folder, bool create, QString 
         QDir().mkpath(fi.absolutePath());
         if (!createFile(path, error))
             return OpenResult::Failed;
-    } else if (!fi.isFile() || !fi.isReadable()) {
+        fi.refresh();
+    } else if (!fi.isFile()) {
         if (error)
-            *error = QStringLiteral("无法读取文件 %1").arg(path);
-        return OpenResult::Failed;
+            *error = QStringLiteral("%1 不是文件").arg(path);
+        return OpenResult::NotADatabase;
     }
+    QFile probe(path);
+    if (!fi.isReadable() || !probe.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("没有读取文件 %1 的权限").arg(path);
+        return OpenResult::NoPermission;
+    }
+    probe.close();
+    if (!hasSqliteHeader(path)) {
+        if (error)
+            *error = QStringLiteral("文件 %1 不是 SQLite 数据库").arg(path);
+        return OpenResult::NotADatabase;
+    }
+    // the rollback journal is made beside the file, so the folder must be writable too
+    const bool readOnly = !fi.isWritable() || !QFileInfo(fi.absolutePath()).isWritable();
 
-    QSqlDatabase db = addConnection(QLatin1String(kConnectionName), path);
-    if (!db.open()) {
-        if (error)
-            *error = db.lastError().text();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QLatin1String(kConnectionName));
-        return OpenResult::Failed;
-    }
-    QString why;
-    // the upgrade that adds the name key fills it with this function
-    NameKey::registerFunction(handleOf(db));
-    if (!checkTables(db, &why) || !upgrade(db, &why)) {
+    g_openError = QSqlError();
+    QSqlDatabase db = addConnection(QLatin1String(kConnectionName), path, readOnly);
+    auto fail = [&](OpenResult r, const QString &why) {
         if (error)
             *error = why;
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QLatin1String(kConnectionName));
-        return OpenResult::NotADatabase;
+        return r;
+    };
+    if (!db.open()) {
+        g_openError = db.lastError();
+        return fail(openFailure(g_openError), db.lastError().text());
     }
+    QString why;
+    // the upgrade that adds the name key fills it with this function
+    NameKey::registerFunction(handleOf(db));
+    if (!checkTables(db, &why))
+        return fail(g_openError.isValid() ? openFailure(g_openError) : OpenResult::NotADatabase, why);
+    // a read-only file is read as it is; the upgrade waits for a writable one
+    if (!readOnly && !upgrade(db, &why))
+        return fail(g_openError.isValid() ? openFailure(g_openError) : OpenResult::Failed, why);
     applyPragmas(db);
-    Dialect::registerFunctions(handleOf(db));
+    sqlite3 *h = handleOf(db);
+    g_damage = quickCheck(h, kQuickCheckMs);
+    Dialect::registerFunctions(h);
     // a read-only or busy file still opens; its missing keys are made next time
-    NameKey::maintain(handleOf(db));
+    NameKey::maintain(h);
+    LockWait::install(h);
+    g_readOnly = readOnly;
     g_filePath = fi.absoluteFilePath();
     return OpenResult::Opened;
+}
+
+bool Database::isReadOnly()
+{
+    return g_readOnly;
+}
+
+QString Database::damage()
+{
+    return g_damage;
+}
+
+QString Database::quickCheck(sqlite3 *handle, int budgetMs)
+{
+    if (!handle)
+        return {};
+    // A large file on a slow share is checked only as far as the budget goes.
+    Deadline deadline { QElapsedTimer(), budgetMs };
+    deadline.timer.start();
+    sqlite3_progress_handler(handle, 1000, &stopAtDeadline, &deadline);
+    sqlite3_stmt *st = nullptr;
+    QString found;
+    if (sqlite3_prepare_v2(handle, "PRAGMA quick_check(5)", -1, &st, nullptr) == SQLITE_OK) {
+        QStringList lines;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        if (rc == SQLITE_DONE && lines != QStringList { QStringLiteral("ok") })
+            found = lines.join(QLatin1Char('\n'));
+        else if (rc != SQLITE_DONE && rc != SQLITE_INTERRUPT && DbError::classifyCode(rc) == DbFailure::Corrupt)
+            found = QString::fromUtf8(sqlite3_errmsg(handle));
+    } else if (DbError::classifyCode(sqlite3_errcode(handle)) == DbFailure::Corrupt) {
+        found = QString::fromUtf8(sqlite3_errmsg(handle));
+    }
+    sqlite3_finalize(st);
+    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    return found;
 }
 
 void Database::close()
@@ -203,6 +337,8 @@ void Database::close()
         QSqlDatabase::removeDatabase(QLatin1String(kConnectionName));
     }
     g_filePath.clear();
+    g_readOnly = false;
+    g_damage.clear();
 }
 
 bool Database::isOpen()
@@ -273,8 +409,7 @@ bool Database::isValidFile(const QString &path, QString *error)
     const QString conn = QStringLiteral("check-") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = false;
     {
-        QSqlDatabase db = addConnection(conn, path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QSqlDatabase db = addConnection(conn, path, true);
         if (db.open()) {
             ok = checkTables(db, error);
             if (ok) {
@@ -293,29 +428,26 @@ bool Database::isValidFile(const QString &path, QString *error)
     return ok;
 }
 
-bool Database::backupTo(const QString &targetPath, QString *error)
+namespace {
+
+// The copy itself, on whatever thread runs it; sets percent as pages go by.
+bool copyDatabase(const QString &source, const QString &tmp, std::atomic<int> &percent, QString *error)
 {
-    if (g_filePath.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("数据库未连接");
-        return false;
-    }
-    // A connection of its own sees only committed data, so work in progress on
-    // the shared connection never reaches the copy.
     sqlite3 *src = nullptr;
-    const QString tmp = targetPath + QStringLiteral(".part");
-    QFile::remove(tmp);
     sqlite3 *dst = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(g_filePath).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        rc = sqlite3_open_v2(
+            QFile::encodeName(tmp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(src, 10000);
         sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main");
         if (b) {
             int waits = 0;
             do {
-                rc = sqlite3_backup_step(b, -1);
+                rc = sqlite3_backup_step(b, 256);
+                if (const int total = sqlite3_backup_pagecount(b); total > 0)
+                    percent = 100 - 100 * sqlite3_backup_remaining(b) / total;
                 if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits < 200)
                     sqlite3_sleep(50);
                 else if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
@@ -331,15 +463,73 @@ bool Database::backupTo(const QString &targetPath, QString *error)
         *error = QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close(dst);
     sqlite3_close(src);
-    if (rc == SQLITE_OK) {
-        QFile::remove(targetPath);
-        if (QFile::rename(tmp, targetPath))
-            return true;
-        if (error)
-            *error = QStringLiteral("无法写入 %1").arg(targetPath);
+    return rc == SQLITE_OK;
+}
+
+} // namespace
+
+QString Database::integrityCheck(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    QString found;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        found = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open");
+    } else {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(5)", -1, &st, nullptr) == SQLITE_OK) {
+            QStringList lines;
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            if (rc != SQLITE_DONE)
+                found = QString::fromUtf8(sqlite3_errmsg(db));
+            else if (lines != QStringList { QStringLiteral("ok") })
+                found = lines.join(QLatin1Char('\n'));
+        } else {
+            found = QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        sqlite3_finalize(st);
     }
+    sqlite3_close(db);
+    return found;
+}
+
+bool Database::backupTo(const QString &targetPath, QString *error)
+{
+    if (g_filePath.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("数据库未连接");
+        return false;
+    }
+    // A connection of its own sees only committed data, so work in progress on
+    // the shared connection never reaches the copy.
+    const QString source = g_filePath;
+    const QString tmp = targetPath + QStringLiteral(".part");
     QFile::remove(tmp);
-    return false;
+    QString why;
+    const bool ok = runInBackground(QStringLiteral("正在备份户口数据库……"), [&](std::atomic<int> &percent) {
+        if (!copyDatabase(source, tmp, percent, &why))
+            return false;
+        // a copy only counts once SQLite has read every page of it back
+        const QString bad = integrityCheck(tmp);
+        if (!bad.isEmpty()) {
+            why = QStringLiteral("备份文件校验失败：%1").arg(bad);
+            return false;
+        }
+        QFile::remove(targetPath);
+        if (!QFile::rename(tmp, targetPath)) {
+            why = QStringLiteral("无法写入 %1").arg(targetPath);
+            return false;
+        }
+        return true;
+    });
+    if (!ok) {
+        QFile::remove(tmp);
+        qCWarning(lcSql).noquote() << "backup to" << targetPath << "failed:" << why;
+        if (error)
+            *error = why;
+    }
+    return ok;
 }
 
 QVariant Database::storable(const QVariant &v)
@@ -348,9 +538,8 @@ QVariant Database::storable(const QVariant &v)
     case QMetaType::QDate:
         return v.toDate().isValid() ? QVariant(v.toDate().toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
     case QMetaType::QDateTime:
-        return v.toDateTime().isValid()
-            ? QVariant(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
-            : QVariant();
+        return v.toDateTime().isValid() ? QVariant(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+                                        : QVariant();
     case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
     default:
@@ -371,7 +560,8 @@ bool Database::prepare(QSqlQuery &q, const QString &sql, const QVariant &params)
             q.bindValue(key, storable(it.value()));
         }
     } else if (params.isValid()) {
-        const QVariantList list = params.typeId() == QMetaType::QVariantList ? params.toList() : QVariantList{params};
+        const QVariantList list
+            = params.typeId() == QMetaType::QVariantList ? params.toList() : QVariantList { params };
         for (int i = 0; i < list.size(); ++i)
             q.bindValue(i, storable(list.at(i)));
     }
@@ -380,7 +570,11 @@ bool Database::prepare(QSqlQuery &q, const QString &sql, const QVariant &params)
 
 bool Database::exec(QSqlQuery &q, const QString &sql, const QVariant &params)
 {
-    return prepare(q, sql, params) && q.exec();
+    const bool ok = prepare(q, sql, params) && q.exec();
+    LockWait::finished();
+    if (!ok)
+        DbError::log(q.lastQuery().isEmpty() ? sql : q.lastQuery(), q.lastError());
+    return ok;
 }
 
 Transaction::Transaction()
@@ -392,10 +586,13 @@ Transaction::Transaction()
         m_savepoint = QStringLiteral("sp%1").arg(s_depth);
         m_ok = q.exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
     }
-    if (m_ok)
+    LockWait::finished();
+    if (m_ok) {
         ++s_depth;
-    else
+    } else {
+        DbError::log(q);
         m_done = true;
+    }
 }
 
 Transaction::~Transaction()
@@ -417,8 +614,8 @@ bool Transaction::commit()
     if (m_done)
         return false;
     QSqlQuery q(Database::db());
-    const bool ok = m_savepoint.isEmpty() ? q.exec(QStringLiteral("COMMIT"))
-                                          : q.exec(QStringLiteral("RELEASE ") + m_savepoint);
+    const bool ok
+        = m_savepoint.isEmpty() ? q.exec(QStringLiteral("COMMIT")) : q.exec(QStringLiteral("RELEASE ") + m_savepoint);
     if (ok) {
         m_done = true;
         --s_depth;

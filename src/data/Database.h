@@ -14,12 +14,27 @@ public:
     static constexpr const char *kFileName = "ZuZav.db";
     static constexpr const char *kNullDate = "1900-08-14";
 
-    enum class OpenResult { Opened, Missing, NotADatabase, Failed };
+    enum class OpenResult {
+        Opened,
+        Missing,
+        NotADatabase, // not an SQLite file, or not this program's tables
+        Damaged, // an SQLite file that cannot be read
+        Locked, // another program kept its lock longer than the wait
+        NoPermission, // the file cannot be read
+        Failed,
+    };
 
     // Opens folder + ZuZav.db. With create, a missing file is made with the whole
     // schema and the delivered content first. The file must hold this program's
-    // tables; an older schema is upgraded in place.
+    // tables; an older schema is upgraded in place. A file that cannot be written
+    // opens read-only; a file whose quick check finds damage opens, and damage()
+    // says what was found.
     static OpenResult open(const QString &folder, bool create, QString *error = nullptr);
+    static bool isReadOnly();
+    // SQLite's first complaint about the open file; empty when the check passed.
+    static QString damage();
+    // Checks at most budgetMs of the file's structure; empty when nothing was found.
+    static QString quickCheck(sqlite3 *handle, int budgetMs);
     static void close();
     static bool isOpen();
     static QSqlDatabase db();
@@ -31,8 +46,12 @@ public:
     // True when the file is an SQLite database holding this program's tables.
     static bool isValidFile(const QString &path, QString *error = nullptr);
 
-    // Consistent copy of the open database through SQLite's online backup.
+    // Consistent copy of the open database through SQLite's online backup, made on
+    // a thread and a connection of its own. The copy counts only after a full
+    // integrity check; a copy that fails it is removed.
     static bool backupTo(const QString &targetPath, QString *error = nullptr);
+    // Full integrity check of a closed file; empty when sound, else SQLite's complaint.
+    static QString integrityCheck(const QString &path);
 
     // Prepares a statement in the program's dialect and binds the values in
     // order (positional ?) or, for a QVariantMap, by :name.

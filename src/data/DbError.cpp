@@ -7,16 +7,27 @@ Q_LOGGING_CATEGORY(lcSql, "zuzav.sql", QtWarningMsg)
 
 namespace DbError {
 
+namespace {
+QSqlError g_last;
+}
+
 DbFailure classify(const QSqlError &error)
 {
     if (error.type() == QSqlError::NoError)
         return DbFailure::None;
     bool ok = false;
-    // the driver reports primary or extended codes; the low byte is the primary one
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    if (!ok)
-        return DbFailure::Other;
-    switch (code) {
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? classifyCode(code) : DbFailure::Other;
+}
+
+DbFailure classifyCode(int sqliteCode)
+{
+    // extended codes keep the primary one in the low byte
+    switch (sqliteCode & 0xff) {
+    case 0: // SQLITE_OK
+    case 100: // SQLITE_ROW
+    case 101: // SQLITE_DONE
+        return DbFailure::None;
     case 5: // SQLITE_BUSY
     case 6: // SQLITE_LOCKED
         return DbFailure::Busy;
@@ -57,6 +68,7 @@ QString message(const QSqlError &error, const QString &fallback)
 
 void log(const QString &sql, const QSqlError &error)
 {
+    g_last = error;
     qCWarning(lcSql).noquote() << "statement failed:" << error.nativeErrorCode() << error.databaseText()
                                << error.driverText() << "\n  " << sql;
 }
@@ -64,6 +76,16 @@ void log(const QString &sql, const QSqlError &error)
 void log(const QSqlQuery &query)
 {
     log(query.lastQuery(), query.lastError());
+}
+
+QSqlError last()
+{
+    return g_last;
+}
+
+void clearLast()
+{
+    g_last = QSqlError();
 }
 
 } // namespace DbError

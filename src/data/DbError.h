@@ -22,6 +22,8 @@ enum class DbFailure {
 namespace DbError {
 
 DbFailure classify(const QSqlError &error);
+// The same for SQLite's own result code (primary or extended).
+DbFailure classifyCode(int sqliteCode);
 
 // The message for a failed statement: a failure the user can act on gets its
 // own sentence, anything else keeps the screen's own message (fallback).
@@ -30,5 +32,10 @@ QString message(const QSqlError &error, const QString &fallback);
 // Logs the statement and SQLite's own text; every failure goes through here.
 void log(const QString &sql, const QSqlError &error);
 void log(const QSqlQuery &query);
+
+// The last failure logged, so that a screen whose store only reports "failed"
+// can still tell a lock from a full disk.
+QSqlError last();
+void clearLast();
 
 } // namespace DbError

@@ -371,6 +371,18 @@ QStringList upgradeStatements(int fromVersion)
             << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_zuzav_zx_csdate ON ZuZav(F_ZXflag, F_CSdate)")
             // the planner misjudges new indexes until they have statistics
             << QStringLiteral("ANALYZE");
+    if (fromVersion < 3)
+        // Typos in the delivered texts, mended only where the office has not
+        // already changed them. A grant follows the renamed permission.
+        out << QStringLiteral("UPDATE Limits SET F_name = '救助对象簿' WHERE F_name = '救助对像簿' "
+                              "AND NOT EXISTS (SELECT 1 FROM Limits WHERE F_name = '救助对象簿')")
+            << QStringLiteral("UPDATE OperLimit SET F_lmtName = '救助对象簿' WHERE F_lmtName = '救助对像簿' "
+                              "AND EXISTS (SELECT 1 FROM Limits WHERE F_name = '救助对象簿')")
+            << QStringLiteral("UPDATE cfg_Grid SET F_Caption = '迁出' WHERE F_FieldName = 'F_QCflag' AND F_Caption = '签出'")
+            << QStringLiteral("UPDATE cfg_Grid SET F_Caption = replace(replace(F_Caption, '救助对像', '救助对象'), '死记', '死亡') "
+                              "WHERE F_Caption LIKE '%救助对像%' OR F_Caption LIKE '%死记%'")
+            << QStringLiteral("UPDATE cfg_stat SET F_name = replace(replace(F_name, '救助对像', '救助对象'), '死记', '死亡') "
+                              "WHERE F_name LIKE '%救助对像%' OR F_name LIKE '%死记%'");
     if (fromVersion < 4)
         // names sort in pinyin order through an indexed key (data/NameKey.h)
         out << QStringLiteral("ALTER TABLE ZuZav ADD COLUMN F_NameKey BLOB")

@@ -19,7 +19,7 @@ INSERT INTO Limits(F_name, F_code, F_flag) VALUES
 ('显示字段选择', '205', 1),
 ('保存当前网格', '206', 1),
 ('复制', '207', 1),
-('救助对像簿', '208', 1),
+('救助对象簿', '208', 1),
 ('居民通讯录', '209', 1),
 ('家庭档案设置', '210', 1),
 ('导出', '301', 1),
@@ -269,7 +269,7 @@ INSERT INTO seed_col(grid, field, caption) VALUES
 ('hukoumain', 'F_ZZaddress', '现住址'), ('hukoumain', 'F_QTaddress', '其他住址'), ('hukoumain', 'F_WHchengdu', '文化程度'),
 ('hukoumain', 'F_HYmem', '婚姻状况'), ('hukoumain', 'F_BYmem', '兵役状况'), ('hukoumain', 'F_ZJxinyang', '宗教信仰'),
 ('hukoumain', 'F_ZZmianmao', '政治面貌'), ('hukoumain', 'F_work', '职业'), ('hukoumain', 'F_workAddress', '服务处所'),
-('hukoumain', 'F_memo1', '备注'), ('hukoumain', 'F_QRflag', '迁入'), ('hukoumain', 'F_QCflag', '签出'),
+('hukoumain', 'F_memo1', '备注'), ('hukoumain', 'F_QRflag', '迁入'), ('hukoumain', 'F_QCflag', '迁出'),
 ('hukoumain', 'F_QRdate', '迁入日期'), ('hukoumain', 'F_OLDaddress', '原住址'), ('hukoumain', 'F_QRtype', '迁入类别'),
 ('hukoumain', 'F_QRreason', '迁入原因'), ('hukoumain', 'F_QCdate', '迁出日期'), ('hukoumain', 'F_NewAddress', '迁出到'),
 ('hukoumain', 'F_QCtype', '迁出类别'), ('hukoumain', 'F_QCreason', '迁出原因'), ('hukoumain', 'F_WGflag', '亡故'),
@@ -387,7 +387,7 @@ INSERT INTO seed_col(grid, field, caption) VALUES
 ('sqdetailtj', 'F_QRdate', '迁入日期'), ('sqdetailtj', 'F_OLDaddress', '原住址'), ('sqdetailtj', 'F_QRtype', '迁入类别'),
 ('sqdetailtj', 'F_QRreason', '迁入原因'), ('sqdetailtj', 'F_QCdate', '迁出日期'), ('sqdetailtj', 'F_NewAddress', '迁出到'),
 ('sqdetailtj', 'F_QCtype', '迁出类别'), ('sqdetailtj', 'F_QCreason', '迁出原因'), ('sqdetailtj', 'F_QRflag', '迁入'),
-('sqdetailtj', 'F_QCflag', '签出'), ('sqdetailtj', 'F_WGflag', '亡故'), ('sqdetailtj', 'F_ZXflag', '注销'),
+('sqdetailtj', 'F_QCflag', '迁出'), ('sqdetailtj', 'F_WGflag', '亡故'), ('sqdetailtj', 'F_ZXflag', '注销'),
 ('sqdetailtj', 'F_DBflag', '低保'), ('sqdetailtj', 'F_JSflag', '军属'), ('sqdetailtj', 'F_SWdate', '亡故日期'),
 ('sqdetailtj', 'F_SWreason', '亡故情况'), ('sqdetailtj', 'F_ZXdate', '注销日期'), ('sqdetailtj', 'F_ZXreason', '注销原因');
 

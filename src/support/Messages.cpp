@@ -10,7 +10,11 @@ int boxMessage(const QString &text, int kind)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QStringLiteral("提示"));
-    box.setText(QString(text).replace(QLatin1String("\\r"), QLatin1String("\n")));
+    // messages write a line break as \r
+    box.setText(QString(text)
+                    .replace(QLatin1String("\\r"), QLatin1String("\n"))
+                    .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                    .replace(QLatin1Char('\r'), QLatin1Char('\n')));
     QPushButton *ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     QPushButton *cancel = nullptr;
     switch (kind) {

@@ -1,3 +1,4 @@
+#include "../data/RegisterDamage.h"
 #include "TestSupport.h"
 #include "app/AppPaths.h"
 #include "app/IniFile.h"
@@ -14,9 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLockFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QtTest>
 #include <iconv.h>
+#include <unistd.h>
 
 class TestStartup : public QObject
 {
@@ -38,7 +42,46 @@ private slots:
     void exitQuestion();
     void autoBackupSchedule_data();
     void autoBackupSchedule();
+    void startupSaysWhy_data();
+    void startupSaysWhy();
+    void damagedRegisterAsks_data();
+    void damagedRegisterAsks();
+    void readOnlyRegisterOpensWithNotice();
+    void secondWindowIsTold_data();
+    void secondWindowIsTold();
+    void dsWithOrWithoutSeparator_data();
+    void dsWithOrWithoutSeparator();
+    void settingsNotReadAreNotOverwritten_data();
+    void settingsNotReadAreNotOverwritten();
+    void connectActionSaysWhenSettingsAreNotSaved();
 };
+
+namespace {
+
+// The tests run as root, who may read anything: file permissions only bite for
+// an ordinary user.
+class AsOrdinaryUser
+{
+public:
+    explicit AsOrdinaryUser(const QStringList &openFolders)
+    {
+        for (const QString &f : openFolders)
+            QFile::setPermissions(f, QFileDevice::Permissions(0x7777));
+        // real and effective ids both, since access() asks about the real one
+        m_ok = getuid() != 0 || setresuid(65534, 65534, 0) == 0;
+    }
+    ~AsOrdinaryUser()
+    {
+        if (getuid() == 65534 && setresuid(0, 0, 0) != 0)
+            qFatal("cannot become root again");
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    bool m_ok = false;
+};
+
+} // namespace
 
 static QByteArray toGbk(const QString &s)
 {
@@ -157,7 +200,7 @@ void TestStartup::blankDsCreatesDefaultDatabase()
     delete splash;
     QVERIFY(dialogs.titles.isEmpty());
     QCOMPARE(QFileInfo(Database::filePath()).absoluteFilePath(),
-             QFileInfo(home.dataFolder() + QStringLiteral("ZuZav.db")).absoluteFilePath());
+        QFileInfo(home.dataFolder() + QStringLiteral("ZuZav.db")).absoluteFilePath());
     QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from SysInfo")), 1);
 }
 
@@ -169,14 +212,18 @@ void TestStartup::recoveryStoresChosenFolder()
     QVERIFY(Database::createFile(share.path() + QStringLiteral("/ZuZav.db")));
     appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), QStringLiteral("/no/such/folder/"));
     FileDialogAnswers dialogs;
+    MessageRecorder rec;
     // whatever file is picked, its folder's ZuZav.db is used
-    dialogs.answers = {share.path() + QStringLiteral("/other.db")};
+    dialogs.answers = { share.path() + QStringLiteral("/other.db") };
     TfrmSplash *splash = new TfrmSplash;
     QVERIFY(Startup::connectDatabase(splash));
     delete splash;
-    QCOMPARE(dialogs.titles, QStringList{QStringLiteral("连接网络数据库")});
+    QCOMPARE(rec.texts(),
+        QStringList { QStringLiteral("在文件夹 /no/such/folder/ 中没有找到户口数据库 ZuZav.db。\r\r"
+                                     "请选择户口数据库所在的文件夹。") });
+    QCOMPARE(dialogs.titles, QStringList { QStringLiteral("连接网络数据库") });
     QCOMPARE(IniFile(AppPaths::configFile()).readString(QStringLiteral("config"), QStringLiteral("ds")),
-             share.path() + QLatin1Char('/'));
+        share.path() + QLatin1Char('/'));
     QCOMPARE(Database::filePath(), QFileInfo(share.path() + QStringLiteral("/ZuZav.db")).absoluteFilePath());
     // the default folder was never created
     QVERIFY(!QFile::exists(home.dataFolder() + QStringLiteral("ZuZav.db")));
@@ -192,7 +239,10 @@ void TestStartup::recoveryCancelEnds()
     QVERIFY(!Startup::connectDatabase(splash));
     QVERIFY(!splash);
     QVERIFY(!Database::isOpen());
-    QVERIFY(rec.messages.isEmpty()); // no error text, only the dialog
+    // what is wrong is said before the folder chooser
+    QCOMPARE(rec.messages.size(), 1);
+    QVERIFY(rec.messages.first().text.contains(QStringLiteral("没有找到户口数据库")));
+    QCOMPARE(dialogs.titles.size(), 1);
 }
 
 void TestStartup::brokenDatabaseLeadsToRecovery()
@@ -204,9 +254,12 @@ void TestStartup::brokenDatabaseLeadsToRecovery()
     f.write("definitely not a database, just some text that fills a page");
     f.close();
     FileDialogAnswers dialogs;
+    MessageRecorder rec;
     TfrmSplash *splash = new TfrmSplash;
     QVERIFY(!Startup::connectDatabase(splash));
     QCOMPARE(dialogs.titles.size(), 1);
+    QCOMPARE(rec.messages.size(), 1);
+    QVERIFY(rec.messages.first().text.contains(QStringLiteral("不是本软件的户口数据库")));
     // the broken file is left for the office to rescue
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().startsWith("definitely"));
@@ -218,18 +271,18 @@ void TestStartup::connectActionOnlyRewritesDs()
     TFrmMain main;
     FileDialogAnswers dialogs;
     MessageRecorder rec;
-    dialogs.answers = {QStringLiteral("/mnt/share/ZuZav.db")};
+    dialogs.answers = { QStringLiteral("/mnt/share/ZuZav.db") };
     const QString before = Database::filePath();
     main.action(QStringLiteral("Action505"))->trigger();
     QCOMPARE(IniFile(AppPaths::configFile()).readString(QStringLiteral("config"), QStringLiteral("ds")),
-             QStringLiteral("/mnt/share/"));
+        QStringLiteral("/mnt/share/"));
     QCOMPARE(Database::filePath(), before);
     QVERIFY(Database::isOpen());
     QVERIFY(rec.messages.isEmpty());
     // cancelling changes nothing
     main.action(QStringLiteral("Action505"))->trigger();
     QCOMPARE(IniFile(AppPaths::configFile()).readString(QStringLiteral("config"), QStringLiteral("ds")),
-             QStringLiteral("/mnt/share/"));
+        QStringLiteral("/mnt/share/"));
 }
 
 void TestStartup::mainWindowStatusBarAndCaption()
@@ -243,7 +296,9 @@ void TestStartup::mainWindowStatusBarAndCaption()
     main.firstShow();
     QCOMPARE(main.windowTitle(), QStringLiteral("岚舟户口管理软件 v1.85(社区版)"));
     QCOMPARE(main.statusPanel(1), QStringLiteral(" admin"));
-    QVERIFY(QRegularExpression(QStringLiteral("^ \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(main.statusPanel(3)).hasMatch());
+    QVERIFY(QRegularExpression(QStringLiteral("^ \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                .match(main.statusPanel(3))
+                .hasMatch());
     // the clock moves on by itself
     main.setStatusPanel(3, QString());
     QTRY_VERIFY_WITH_TIMEOUT(!main.statusPanel(3).isEmpty(), 2500);
@@ -267,7 +322,7 @@ void TestStartup::exitQuestion()
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     MessageRecorder rec;
-    rec.answers = {answer};
+    rec.answers = { answer };
     QTest::keyClick(&main, Qt::Key_Escape);
     QCOMPARE(rec.texts(), QStringList{QStringLiteral("真的要退出“岚舟户口管理软件”吗？")});
     QCOMPARE(main.isVisible(), !closed);
@@ -293,12 +348,253 @@ void TestStartup::autoBackupSchedule()
     MessageRecorder rec;
     const QString folder = home.folder() + QStringLiteral("backup");
     QDir().mkpath(folder);
-    DataModule::ExecSql(QStringLiteral("update SysInfo set F_BakPath = ?"), QVariantList{folder});
+    DataModule::ExecSql(QStringLiteral("update SysInfo set F_BakPath = ?"), QVariantList { folder });
     appConfig().writeInteger(QStringLiteral("config"), QStringLiteral("ibak"), ibak);
     TFrmMain main;
     main.firstShow();
     QCOMPARE(QFile::exists(folder + QLatin1Char('/') + DataModule::backupFileName(QDate::currentDate())), expected);
     QVERIFY(rec.messages.isEmpty());
+}
+
+void TestStartup::startupSaysWhy_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("damaged catalogue") << "damaged"
+                                       << "已损坏，无法打开";
+    QTest::newRow("locked by another program") << "locked"
+                                               << "被另一个程序锁定";
+    QTest::newRow("no permission") << "permission"
+                                   << "没有读取户口数据库";
+}
+
+void TestStartup::startupSaysWhy()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, says);
+    TestHome home(false);
+    const QString path = home.dataFolder() + QStringLiteral("ZuZav.db");
+    QVERIFY(QDir().mkpath(home.dataFolder()));
+    QVERIFY(Database::createFile(path));
+    sqlite3 *other = nullptr;
+    if (fault == QLatin1String("damaged")) {
+        // the table catalogue on the first page is overwritten after the file header
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(100));
+        f.write(QByteArray(1000, '\x5a'));
+    } else if (fault == QLatin1String("locked")) {
+        sqlite3_open(QFile::encodeName(path).constData(), &other);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    } else {
+        QFile::setPermissions(path, QFileDevice::Permissions());
+    }
+    FileDialogAnswers dialogs; // cancels
+    MessageRecorder rec;
+    TfrmSplash *splash = nullptr;
+    bool connected = true;
+    {
+        AsOrdinaryUser user({ home.folder(), home.dataFolder() });
+        QVERIFY(user.ok());
+        connected = Startup::connectDatabase(splash);
+    }
+    if (other)
+        sqlite3_close(other);
+    QVERIFY(!connected);
+    QCOMPARE(rec.messages.size(), 1);
+    QVERIFY2(rec.messages.first().text.contains(says), qPrintable(rec.messages.first().text));
+    QCOMPARE(rec.messages.first().kind, int(MessWarning));
+    QCOMPARE(dialogs.titles, QStringList { QStringLiteral("连接网络数据库") });
+}
+
+void TestStartup::damagedRegisterAsks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("open anyway") << int(MessOk);
+    QTest::newRow("choose another") << int(MessCancel);
+}
+
+void TestStartup::damagedRegisterAsks()
+{
+    QFETCH(int, answer);
+    TestHome home(false);
+    QVERIFY(QDir().mkpath(home.dataFolder()));
+    QVERIFY(makeDamagedRegister(home.dataFolder() + QStringLiteral("ZuZav.db")));
+    FileDialogAnswers dialogs; // cancels
+    MessageRecorder rec;
+    rec.answers = { answer };
+    TfrmSplash *splash = new TfrmSplash;
+    const bool connected = Startup::connectDatabase(splash);
+    delete splash;
+    QCOMPARE(rec.messages.size(), 1);
+    QCOMPARE(rec.messages.first().kind, int(MessQuestion));
+    QVERIFY(rec.messages.first().text.contains(QStringLiteral("已损坏")));
+    QVERIFY(rec.messages.first().text.contains(QStringLiteral("备份")));
+    QCOMPARE(connected, answer == MessOk);
+    QCOMPARE(Database::isOpen(), answer == MessOk);
+    QCOMPARE(dialogs.titles.size(), answer == MessOk ? 0 : 1);
+}
+
+void TestStartup::readOnlyRegisterOpensWithNotice()
+{
+    TestHome home(false);
+    const QString path = home.dataFolder() + QStringLiteral("ZuZav.db");
+    QVERIFY(QDir().mkpath(home.dataFolder()));
+    QVERIFY(Database::createFile(path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    FileDialogAnswers dialogs;
+    MessageRecorder rec;
+    TfrmSplash *splash = nullptr;
+    AsOrdinaryUser user({ home.folder(), home.dataFolder() });
+    QVERIFY(user.ok());
+    QVERIFY(Startup::connectDatabase(splash));
+    QVERIFY(Database::isReadOnly());
+    QCOMPARE(rec.messages.size(), 1);
+    QVERIFY(rec.messages.first().text.contains(QStringLiteral("只读")));
+    QVERIFY(dialogs.titles.isEmpty());
+    // reading works; a save says why it failed
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from SysInfo")), 1);
+    rec.clear();
+    QVERIFY(!DataModule::ExecSql(QStringLiteral("update SysInfo set F_BakPath = 'x'")));
+    QCOMPARE(rec.texts(),
+        QStringList { QStringLiteral("户口数据库是只读的（文件或所在文件夹没有写入权限），数据没有保存。") });
+}
+
+void TestStartup::secondWindowIsTold_data()
+{
+    QTest::addColumn<bool>("holderAlive");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("open beside it") << true << int(MessOk) << true;
+    QTest::newRow("quit") << true << int(MessCancel) << false;
+    QTest::newRow("holder was killed") << false << int(MessCancel) << true;
+}
+
+void TestStartup::secondWindowIsTold()
+{
+    QFETCH(bool, holderAlive);
+    QFETCH(int, answer);
+    QFETCH(bool, connected);
+    TestHome home(false);
+    QVERIFY(QDir().mkpath(home.dataFolder()));
+    QVERIFY(Database::createFile(home.dataFolder() + QStringLiteral("ZuZav.db")));
+    const QString lockPath = home.dataFolder() + QStringLiteral("ZuZav.db.lock");
+    QLockFile first(lockPath);
+    QVERIFY(first.tryLock(0));
+    if (!holderAlive) {
+        // the lock of a window whose process has been killed
+        QProcess child;
+        child.start(QStringLiteral("sleep"), { QStringLiteral("60") });
+        QVERIFY(child.waitForStarted());
+        const qint64 pid = child.processId();
+        child.kill();
+        child.waitForFinished();
+        QFile f(lockPath);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArrayList lines = f.readAll().split('\n');
+        f.close();
+        first.unlock();
+        lines[0] = QByteArray::number(pid);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(lines.join('\n'));
+        f.close();
+    }
+    MessageRecorder rec;
+    rec.answers = { answer };
+    TfrmSplash *splash = new TfrmSplash;
+    QCOMPARE(Startup::connectDatabase(splash), connected);
+    delete splash;
+    if (holderAlive) {
+        QCOMPARE(rec.messages.size(), 1);
+        QVERIFY(rec.messages.first().text.contains(QStringLiteral("已经在另一个窗口中打开")));
+        QVERIFY(rec.messages.first().text.contains(QString::number(QCoreApplication::applicationPid())));
+    } else {
+        QVERIFY(rec.messages.isEmpty());
+    }
+    QCOMPARE(Database::isOpen(), connected);
+}
+
+void TestStartup::dsWithOrWithoutSeparator_data()
+{
+    QTest::addColumn<bool>("separator");
+    QTest::newRow("with") << true;
+    QTest::newRow("without") << false;
+}
+
+void TestStartup::dsWithOrWithoutSeparator()
+{
+    QFETCH(bool, separator);
+    TestHome home(false);
+    QTemporaryDir share;
+    QVERIFY(Database::createFile(share.path() + QStringLiteral("/ZuZav.db")));
+    appConfig().writeString(
+        QStringLiteral("config"), QStringLiteral("ds"), share.path() + (separator ? QStringLiteral("/") : QString()));
+    FileDialogAnswers dialogs;
+    MessageRecorder rec;
+    TfrmSplash *splash = new TfrmSplash;
+    QVERIFY(Startup::connectDatabase(splash));
+    delete splash;
+    QVERIFY(dialogs.titles.isEmpty());
+    QVERIFY(rec.messages.isEmpty());
+    QCOMPARE(Database::filePath(), QFileInfo(share.path() + QStringLiteral("/ZuZav.db")).absoluteFilePath());
+}
+
+void TestStartup::settingsNotReadAreNotOverwritten_data()
+{
+    QTest::addColumn<bool>("unreadable");
+    QTest::newRow("over a megabyte") << false;
+    QTest::newRow("no permission to read") << true;
+}
+
+void TestStartup::settingsNotReadAreNotOverwritten()
+{
+    QFETCH(bool, unreadable);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Config.ini"));
+    QByteArray content("[config]\nds=/srv/share/\nibak=2\n");
+    if (!unreadable)
+        content += QByteArray(1100 * 1024, ';');
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    // writable for the user the test becomes; readable only when it is meant to be
+    QFileDevice::Permissions perms = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (!unreadable)
+        perms |= QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(path, perms);
+    bool written = true;
+    bool readable = true;
+    {
+        AsOrdinaryUser user({ dir.path() });
+        QVERIFY(user.ok());
+        IniFile ini(path);
+        readable = ini.isReadable();
+        QCOMPARE(ini.readString(QStringLiteral("Config"), QStringLiteral("CurOperName")), QString());
+        // what a login would write
+        written = ini.writeString(QStringLiteral("Config"), QStringLiteral("CurOperName"), QStringLiteral("admin"));
+    }
+    QVERIFY(!readable);
+    QVERIFY(!written);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), content);
+}
+
+void TestStartup::connectActionSaysWhenSettingsAreNotSaved()
+{
+    TestHome home;
+    QFile f(AppPaths::configFile());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1100 * 1024, ';'));
+    f.close();
+    appConfig().reload();
+    FileDialogAnswers dialogs;
+    MessageRecorder rec;
+    dialogs.answers = { QStringLiteral("/mnt/share/ZuZav.db") };
+    QVERIFY(!Startup::chooseDatabaseLocation(nullptr));
+    QCOMPARE(rec.messages.size(), 1);
+    QVERIFY(rec.messages.first().text.contains(QStringLiteral("数据库位置没有保存")));
+    QCOMPARE(QFileInfo(AppPaths::configFile()).size(), 1100 * 1024);
 }
 
 QTEST_MAIN(TestStartup)

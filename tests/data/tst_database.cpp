@@ -1,10 +1,20 @@
+#include "RegisterDamage.h"
 #include "TestSupport.h"
+#include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/NameKey.h"
+#include "data/DbError.h"
 #include "data/Schema.h"
+#include "support/LockWaitDialog.h"
+#include "support/Messages.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -29,6 +39,14 @@ private slots:
     void olderFileIsUpgraded();
     void nameKeysFollowTheNames();
     void fileWithoutNameKeysIsUpgraded();
+    void damagedRegisterIsReported();
+    void backupOfDamagedRegisterIsRefused();
+    void backupKeepsWindowsAlive();
+    void lockWaitAsksTheClerk_data();
+    void lockWaitAsksTheClerk();
+    void leftoversOfFailedStartsAreRemoved();
+    void olderFileGetsTypoMends();
+    void openSqlStartsAtTheFirstRow();
 
 private:
     QTemporaryDir m_dir;
@@ -54,7 +72,8 @@ void TestDatabase::newFileHoldsEveryTableAndColumn()
     QCOMPARE(q.value(0).toInt(), 1);
     // booleans default to false
     QVERIFY(Database::exec(q, QStringLiteral("insert into ZuZav(F_Name) values('x')")));
-    QVERIFY(Database::exec(q, QStringLiteral("select count(*) from ZuZav where F_ZXflag = false and F_DBflag = false")) && q.next());
+    QVERIFY(Database::exec(q, QStringLiteral("select count(*) from ZuZav where F_ZXflag = false and F_DBflag = false"))
+        && q.next());
     QCOMPARE(q.value(0).toInt(), 1);
     Database::close();
     // reopening finds the same file
@@ -66,7 +85,8 @@ void TestDatabase::textComparesWithoutCase()
     QCOMPARE(Database::open(m_dir.path() + QStringLiteral("/case/"), true), Database::OpenResult::Opened);
     QSqlQuery q;
     QVERIFY(Database::exec(q, QStringLiteral("insert into OperList(F_Name) values('Wang')")));
-    QVERIFY(Database::exec(q, QStringLiteral("select count(*) from operlist where f_name = ?"), QVariantList{QStringLiteral("WANG")}));
+    QVERIFY(Database::exec(
+        q, QStringLiteral("select count(*) from operlist where f_name = ?"), QVariantList { QStringLiteral("WANG") }));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 1);
 }
@@ -97,7 +117,11 @@ void TestDatabase::openRefusesWhatIsNotOurs()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
-    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     QString error;
     const auto r = Database::open(dir.path() + QLatin1Char('/'), true, &error);
     QVERIFY(r != Database::OpenResult::Opened);
@@ -127,7 +151,7 @@ void TestDatabase::failedCreationLeavesNothing()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
     QVERIFY(Database::open(blocker + QStringLiteral("/data/"), true) != Database::OpenResult::Opened);
-    QCOMPARE(QDir(m_dir.path()).entryList(QStringList{QStringLiteral("*.new-*")}, QDir::Files).size(), 0);
+    QCOMPARE(QDir(m_dir.path()).entryList(QStringList { QStringLiteral("*.new-*") }, QDir::Files).size(), 0);
 }
 
 void TestDatabase::backupIsConsistentCopy()
@@ -160,12 +184,18 @@ void TestDatabase::textSizes_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
     QTest::addColumn<int>("size");
-    QTest::newRow("name") << "ZuZav" << "F_Name" << 50;
-    QTest::newRow("any case") << "zuzav" << "f_csaddress" << 255;
-    QTest::newRow("community address") << "SysInfo" << "F_Name" << 10;
-    QTest::newRow("memo not fixed") << "ZuZav" << "F_memo1" << 0;
-    QTest::newRow("not text") << "ZuZav" << "F_SZ1" << 0;
-    QTest::newRow("unknown") << "ZuZav" << "nope" << 0;
+    QTest::newRow("name") << "ZuZav"
+                          << "F_Name" << 50;
+    QTest::newRow("any case") << "zuzav"
+                              << "f_csaddress" << 255;
+    QTest::newRow("community address") << "SysInfo"
+                                       << "F_Name" << 10;
+    QTest::newRow("memo not fixed") << "ZuZav"
+                                    << "F_memo1" << 0;
+    QTest::newRow("not text") << "ZuZav"
+                              << "F_SZ1" << 0;
+    QTest::newRow("unknown") << "ZuZav"
+                             << "nope" << 0;
 }
 
 void TestDatabase::textSizes()
@@ -182,7 +212,7 @@ void TestDatabase::olderFileIsUpgraded()
     QCOMPARE(Database::open(folder, true), Database::OpenResult::Opened);
     QSqlQuery q;
     QVERIFY(Database::exec(q, QStringLiteral("insert into ZuZav(F_Code,F_Name) values('00000001','旧数据')")));
-    for (const char *ix : {"ix_zuzav_zx_code", "ix_zuzav_zx_name", "ix_zuzav_zx_csdate"})
+    for (const char *ix : { "ix_zuzav_zx_code", "ix_zuzav_zx_name", "ix_zuzav_zx_csdate" })
         QVERIFY(Database::exec(q, QStringLiteral("drop index %1").arg(QLatin1String(ix))));
     QVERIFY(Database::exec(q, QStringLiteral("PRAGMA user_version=1")));
     Database::close();
@@ -190,7 +220,9 @@ void TestDatabase::olderFileIsUpgraded()
     QCOMPARE(Database::open(folder, false), Database::OpenResult::Opened);
     QVERIFY(Database::exec(q, QStringLiteral("PRAGMA user_version")) && q.next());
     QCOMPARE(q.value(0).toInt(), Schema::kVersion);
-    QVERIFY(Database::exec(q, QStringLiteral("select count(*) from sqlite_master where type='index' and name like 'ix_zuzav_zx_%'")) && q.next());
+    QVERIFY(Database::exec(q,
+                QStringLiteral("select count(*) from sqlite_master where type='index' and name like 'ix_zuzav_zx_%'"))
+        && q.next());
     QCOMPARE(q.value(0).toInt(), 3);
     QVERIFY(Database::exec(q, QStringLiteral("select F_Name from ZuZav")) && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("旧数据"));
@@ -272,6 +304,194 @@ void TestDatabase::fileWithoutNameKeysIsUpgraded()
     QVERIFY(Database::exec(q, QStringLiteral("select count(*) from sqlite_master where name like 'ix_zuzav_namekey%'"))
         && q.next());
     QCOMPARE(q.value(0).toInt(), 2);
+void TestDatabase::damagedRegisterIsReported()
+{
+    MessageRecorder rec;
+    const QString folder = m_dir.path() + QStringLiteral("/damaged/");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(makeDamagedRegister(folder + QStringLiteral("ZuZav.db")));
+    QCOMPARE(Database::open(folder, false), Database::OpenResult::Opened);
+    QVERIFY(!Database::damage().isEmpty());
+
+    // the first rows read well; the damaged page must not pass for the end of the list
+    QComboBox combo;
+    DataModule::FillItems(QStringLiteral("select F_Name from ZuZav order by F_ID"), &combo);
+    QCOMPARE(rec.messages.size(), 1);
+    QVERIFY2(rec.messages.first().text.contains(QStringLiteral("已损坏")), qPrintable(rec.messages.first().text));
+    QCOMPARE(rec.messages.first().kind, int(MessError));
+    rec.clear();
+    // the memo has no index: the count has to walk the damaged table
+    DataModule::QueryText(QStringLiteral("select count(F_memo1) from ZuZav"));
+    QCOMPARE(rec.messages.size(), 1);
+    QVERIFY(rec.messages.first().text.contains(QStringLiteral("已损坏")));
+    rec.clear();
+    QSqlQuery list;
+    QVERIFY(!DataModule::OpenSql(QStringLiteral("select F_Name from ZuZav order by F_ID"), list));
+    QCOMPARE(rec.messages.size(), 1);
+    QVERIFY(rec.messages.first().text.contains(QStringLiteral("已损坏")));
+}
+
+void TestDatabase::backupOfDamagedRegisterIsRefused()
+{
+    MessageRecorder rec;
+    const QString folder = m_dir.path() + QStringLiteral("/damaged-backup/");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(makeDamagedRegister(folder + QStringLiteral("ZuZav.db")));
+    QCOMPARE(Database::open(folder, false), Database::OpenResult::Opened);
+
+    const QString target = folder + QStringLiteral("copy.back");
+    QString why;
+    QVERIFY(!Database::backupTo(target, &why));
+    QVERIFY2(why.contains(QStringLiteral("校验")), qPrintable(why));
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+
+    // the automatic backup says so and leaves no file that would count as today's backup
+    const QString bak = m_dir.path() + QStringLiteral("/bak");
+    QVERIFY(DataModule::ExecSql(QStringLiteral("update SysInfo set F_BakPath = ?"), QVariantList { bak }));
+    QVERIFY(QDir().mkpath(bak));
+    DataModule::AutoBackup();
+    QCOMPARE(rec.messages.size(), 1);
+    QVERIFY(rec.messages.first().text.startsWith(QStringLiteral("数据备份失败！")));
+    QVERIFY(QDir(bak).entryList(QDir::Files).isEmpty());
+}
+
+void TestDatabase::backupKeepsWindowsAlive()
+{
+    const QString folder = m_dir.path() + QStringLiteral("/busy-backup/");
+    QCOMPARE(Database::open(folder, true), Database::OpenResult::Opened);
+    // another workstation is writing: the copy has to wait for it
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(Database::filePath()).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QString label;
+    whenShown<QProgressDialog>([&](QProgressDialog *d) {
+        label = d->labelText();
+        // only a window that still runs its timers gets here to end the wait
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    const QString target = m_dir.path() + QStringLiteral("/busy.back");
+    QString why;
+    const bool ok = Database::backupTo(target, &why);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QVERIFY2(ok, qPrintable(why));
+    QCOMPARE(label, QStringLiteral("正在备份户口数据库……"));
+    QVERIFY(Database::isValidFile(target));
+}
+
+void TestDatabase::lockWaitAsksTheClerk_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("lock released") << false;
+    QTest::newRow("clerk gives up") << true;
+}
+
+void TestDatabase::lockWaitAsksTheClerk()
+{
+    QFETCH(bool, cancel);
+    MessageRecorder rec;
+    const QString folder = m_dir.path() + QStringLiteral("/lockwait-%1/").arg(QTest::currentDataTag());
+    QCOMPARE(Database::open(folder, true), Database::OpenResult::Opened);
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(Database::filePath()).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QString shown;
+    whenShown<LockWaitDialog>([&](LockWaitDialog *d) {
+        shown = child<QLabel>(d, "lblWait")->text();
+        if (cancel)
+            child<QPushButton>(d, "btnCancel")->click();
+        else
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    const bool saved
+        = DataModule::ExecSql(QStringLiteral("insert into ZuZav(F_Code, F_Name) values('00000001', '等待')"));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QVERIFY(shown.contains(QStringLiteral("另一台工作站正在写入")));
+    QCOMPARE(saved, !cancel);
+    if (cancel)
+        QCOMPARE(rec.texts(), QStringList { QStringLiteral("另一台工作站正在写入户口数据库，请稍后再试。") });
+    else
+        QVERIFY(rec.messages.isEmpty());
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav")), cancel ? 0 : 1);
+    // the dialog does not outlive the wait
+    const auto dialogUp = [] {
+        const QWidgetList all = QApplication::topLevelWidgets();
+        return std::any_of(
+            all.cbegin(), all.cend(), [](QWidget *w) { return qobject_cast<LockWaitDialog *>(w) && w->isVisible(); });
+    };
+    QTRY_VERIFY(!dialogUp());
+}
+
+void TestDatabase::leftoversOfFailedStartsAreRemoved()
+{
+    const QString folder = m_dir.path() + QStringLiteral("/leftovers/");
+    QVERIFY(QDir().mkpath(folder));
+    const QString old = folder + QStringLiteral("ZuZav.db.new-1a2b3c4d");
+    const QString recent = folder + QStringLiteral("ZuZav.db.new-5e6f7a8b");
+    const QString foreign = folder + QStringLiteral("other.db.new-1a2b3c4d");
+    for (const QString &p : { old, recent, foreign }) {
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("SQLite format 3");
+        f.flush();
+        if (p != recent)
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(Database::open(folder, true), Database::OpenResult::Opened);
+    QVERIFY(!QFile::exists(old));
+    // one still being made by another workstation's start stays
+    QVERIFY(QFile::exists(recent));
+    QVERIFY(QFile::exists(foreign));
+}
+
+void TestDatabase::olderFileGetsTypoMends()
+{
+    const QString folder = m_dir.path() + QStringLiteral("/typos/");
+    QCOMPARE(Database::open(folder, true), Database::OpenResult::Opened);
+    QSqlQuery q;
+    // a file delivered before the mends, where the office renamed one caption itself
+    for (const char *sql : { "update Limits set F_name = '救助对像簿' where F_code = '208'",
+             "insert into OperLimit(F_OperName, F_lmtName) values('clerk', '救助对像簿')",
+             "update cfg_Grid set F_Caption = '签出' where F_FieldName = 'F_QCflag' and F_name = 'hukoumain'",
+             "update cfg_Grid set F_Caption = '已迁走' where F_FieldName = 'F_QCflag' and F_name = 'sqdetailtj'",
+             "update cfg_Grid set F_Caption = '死记日期' where F_FieldName = 'F_SWdate' and F_name = 'hukoumain'",
+             "PRAGMA user_version=2" })
+        QVERIFY2(Database::exec(q, QString::fromUtf8(sql)), sql);
+    Database::close();
+
+    QCOMPARE(Database::open(folder, false), Database::OpenResult::Opened);
+    const auto text = [&q](const char *sql) {
+        return Database::exec(q, QString::fromUtf8(sql)) && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+    };
+    QCOMPARE(text("select F_name from Limits where F_code = '208'"), QStringLiteral("救助对象簿"));
+    QCOMPARE(text("select F_lmtName from OperLimit where F_OperName = 'clerk'"), QStringLiteral("救助对象簿"));
+    QCOMPARE(text("select F_Caption from cfg_Grid where F_FieldName = 'F_QCflag' and F_name = 'hukoumain'"),
+        QStringLiteral("迁出"));
+    QCOMPARE(text("select F_Caption from cfg_Grid where F_FieldName = 'F_QCflag' and F_name = 'sqdetailtj'"),
+        QStringLiteral("已迁走"));
+    QCOMPARE(text("select F_Caption from cfg_Grid where F_FieldName = 'F_SWdate' and F_name = 'hukoumain'"),
+        QStringLiteral("死亡日期"));
+    // the grant still opens its command
+    QCOMPARE(
+        text("select l.F_code from OperLimit o join Limits l on o.F_lmtName = l.F_name where o.F_OperName = 'clerk'"),
+        QStringLiteral("208"));
+}
+
+void TestDatabase::openSqlStartsAtTheFirstRow()
+{
+    QCOMPARE(Database::open(m_dir.path() + QStringLiteral("/opensql/"), true), Database::OpenResult::Opened);
+    for (const char *name : { "甲", "乙", "丙" })
+        QVERIFY(DataModule::ExecSql(QStringLiteral("insert into ZuZav(F_Code, F_Name) values(?, ?)"),
+            QVariantList { QString::fromUtf8(name), QString::fromUtf8(name) }));
+    QSqlQuery q;
+    QVERIFY(DataModule::OpenSql(QStringLiteral("select F_Name from ZuZav where F_Name <> ? order by F_ID"), q,
+        QVariantList { QStringLiteral("乙") }));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    QCOMPARE(names, (QStringList { QStringLiteral("甲"), QStringLiteral("丙") }));
 }
 
 QTEST_MAIN(TestDatabase)

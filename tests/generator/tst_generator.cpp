@@ -4,6 +4,8 @@
 #include "data/Database.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -84,6 +86,7 @@ private slots:
     void statusesAreConsistent();
     void sameSeedSameRegister();
     void refusesFilledFile();
+    void killedRunLeavesNoRegister();
 
 private:
     QTemporaryDir m_dir;
@@ -335,6 +338,40 @@ void TestGenerator::refusesFilledFile()
     QVERIFY(!again.fill(path, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM ZuZav")), kCount);
+}
+
+void TestGenerator::killedRunLeavesNoRegister()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/ZuZav.db");
+    QProcess gen;
+    gen.start(QStringLiteral(ZUZAV_GEN),
+        { QStringLiteral("--count"), QStringLiteral("3000000"), QStringLiteral("--today"), QStringLiteral("2026-06-15"),
+            path });
+    QVERIFY(gen.waitForStarted());
+    const auto bytesWritten = [&dir] {
+        qint64 n = 0;
+        for (const QFileInfo &f : QDir(dir.path()).entryInfoList(QDir::Files))
+            n += f.size();
+        return n;
+    };
+    // killed once the filling is well under way
+    QTRY_VERIFY_WITH_TIMEOUT(bytesWritten() > 4 * 1024 * 1024, 120000);
+    gen.kill();
+    QVERIFY(gen.waitForFinished());
+    QVERIFY(!QFile::exists(path));
+
+    // the program's next start clears the old leftover away
+    const QStringList leftovers = QDir(dir.path()).entryList({ QStringLiteral("ZuZav.db.new-*") }, QDir::Files);
+    QVERIFY(!leftovers.isEmpty());
+    for (const QString &name : leftovers) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(Database::open(dir.path() + QLatin1Char('/'), true), Database::OpenResult::Opened);
+    QVERIFY(QDir(dir.path()).entryList({ QStringLiteral("ZuZav.db.new-*") }, QDir::Files).isEmpty());
+    Database::close();
 }
 
 QTEST_GUILESS_MAIN(TestGenerator)

@@ -592,7 +592,8 @@ void TestOperators::passwordChange()
 
     QCOMPARE(rec.texts(), QStringList { message });
     QCOMPARE(rec.messages.first().kind, kind);
-    QVERIFY(!dlg.isVisible());
+    // only a change closes the dialog; a typing mistake is corrected in place
+    QCOMPARE(dlg.isVisible(), message != QStringLiteral("更改口令成功！"));
     const QString stored = storedPassword(QStringLiteral("clerk"));
     QVERIFY(CheckPass(stored, nowValid));
     QVERIFY(stored != nowValid);

@@ -31,6 +31,8 @@ private slots:
     void importMap();
     void statistics_data();
     void statistics();
+    void deliveredTextsHaveNoTypos_data();
+    void deliveredTextsHaveNoTypos();
 
 private:
     QVariantList column(const QString &sql, const QVariant &params = {});
@@ -394,6 +396,33 @@ void TestSeed::statistics()
     QCOMPARE(total, partition ? m_current : m_reliefFlags);
     if (!category.isEmpty())
         QCOMPARE(counts.value(category, -1), count);
+}
+
+void TestSeed::deliveredTextsHaveNoTypos_data()
+{
+    QTest::addColumn<QString>("wrong");
+    QTest::addColumn<QString>("right");
+    QTest::newRow("relief subjects") << QStringLiteral("对像") << QStringLiteral("救助对象簿");
+    QTest::newRow("moved out") << QStringLiteral("签出") << QStringLiteral("迁出");
+    QTest::newRow("death") << QStringLiteral("死记") << QStringLiteral("死亡");
+}
+
+void TestSeed::deliveredTextsHaveNoTypos()
+{
+    QFETCH(QString, wrong);
+    QFETCH(QString, right);
+    int rightSeen = 0;
+    for (const Schema::Table &t : Schema::tables()) {
+        for (const Schema::Column &c : t.columns) {
+            if (c.kind != Schema::Kind::Text && c.kind != Schema::Kind::Memo)
+                continue;
+            const QString sql = QStringLiteral("select count(*) from %1 where instr(%2, ?) > 0")
+                                    .arg(QLatin1String(t.name), QLatin1String(c.name));
+            QVERIFY2(column(sql, QVariantList { wrong }).value(0).toInt() == 0, qPrintable(sql));
+            rightSeen += column(sql, QVariantList { right }).value(0).toInt();
+        }
+    }
+    QVERIFY(rightSeen > 0);
 }
 
 QTEST_MAIN(TestSeed)

@@ -5,10 +5,16 @@
 #include "support/Passwords.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -25,6 +31,9 @@ private slots:
     void responderAnswers();
     void fileDialogResponder();
     void compactDatabase();
+    void compactionKeepsWindowsAlive();
+    void fileDialogSpeaksChinese_data();
+    void fileDialogSpeaksChinese();
 };
 
 void TestSupportLayer::passwordRoundTrip_data()
@@ -145,6 +154,86 @@ void TestSupportLayer::compactDatabase()
     junk.write("not a database at all, not at all, not at all");
     junk.close();
     QVERIFY(!CompactDatabase(junk.fileName()));
+}
+
+void TestSupportLayer::compactionKeepsWindowsAlive()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/busy.db");
+    sqlite3 *other = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &other);
+    sqlite3_exec(other, "create table t(x); insert into t values(1);", nullptr, nullptr, nullptr);
+    // another program holds the file: compaction has to wait for it
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QString label;
+    whenShown<QProgressDialog>([&](QProgressDialog *d) {
+        label = d->labelText();
+        // only a window that still runs its timers gets here to end the wait
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    const bool ok = CompactDatabase(path);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QVERIFY(ok);
+    QCOMPARE(label, QStringLiteral("正在压缩修复户口数据库……"));
+}
+
+void TestSupportLayer::fileDialogSpeaksChinese_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("open") << int(FileDialogKind::Open);
+    QTest::newRow("save") << int(FileDialogKind::Save);
+    QTest::newRow("folder") << int(FileDialogKind::Directory);
+}
+
+void TestSupportLayer::fileDialogSpeaksChinese()
+{
+    QFETCH(int, kind);
+    static const bool translated = installQtChinese();
+    QVERIFY(translated);
+    resetFileDialogResponder();
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("备份")));
+    QStringList texts;
+    QString type;
+    QString date;
+    whenShown<QFileDialog>([&](QFileDialog *d) {
+        for (QLabel *l : d->findChildren<QLabel *>())
+            if (l->isVisible())
+                texts << l->text();
+        for (QPushButton *b : d->findChildren<QPushButton *>())
+            if (b->isVisible())
+                texts << b->text();
+        auto *view = d->findChild<QTreeView *>();
+        QAbstractItemModel *model = view ? view->model() : nullptr;
+        if (model) {
+            for (int c = 0; c < model->columnCount(); ++c)
+                texts << model->headerData(c, Qt::Horizontal).toString();
+            const QModelIndex root = view->rootIndex();
+            QTest::qWaitFor([&] { return model->rowCount(root) > 0; });
+            type = model->index(0, 2, root).data().toString();
+            date = model->index(0, 3, root).data().toString();
+        }
+        const QString shots = qEnvironmentVariable("ZUZAV_SCREENSHOTS");
+        if (!shots.isEmpty())
+            d->grab().save(shots + QStringLiteral("/filedialog-%1.png").arg(QTest::currentDataTag()));
+        d->reject();
+    });
+    const QString title = QStringLiteral("选择");
+    if (kind == int(FileDialogKind::Open))
+        chooseOpenFile(nullptr, title, dir.path(), QStringLiteral("备份文件 (*.back)"));
+    else if (kind == int(FileDialogKind::Save))
+        chooseSaveFile(
+            nullptr, title, dir.filePath(QStringLiteral("dp20240131.back")), QStringLiteral("备份文件 (*.back)"));
+    else
+        chooseDirectory(nullptr, title, dir.path());
+    QVERIFY(!texts.isEmpty());
+    const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
+    for (const QString &t : texts)
+        QVERIFY2(!english.match(t).hasMatch(), qPrintable(t));
+    QCOMPARE(type, QStringLiteral("文件夹"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$")).match(date).hasMatch(),
+        qPrintable(date));
 }
 
 QTEST_MAIN(TestSupportLayer)
