@@ -26,16 +26,19 @@ int ReminderStore::clampDays(int days)
     return qBound(kMinDays, days, kMaxDays);
 }
 
-ReminderStore::Statement ReminderStore::dueStatement(int days)
+ReminderStore::Statement ReminderStore::dueStatement(int days, const QDate &today)
 {
+    // a range on the stored "yyyy-MM-dd" text lets the date index find the rows;
+    // the day count is worked out for the listed rows only
     return { QStringLiteral(
                  "select c.F_HKtype,c.F_ID,c.F_LDcode,c.F_HScode, c.F_code,c.F_name,c.F_sex,c.F_SFZcode,"
                  "c.F_HJaddress,c.F_HKxingzhi, t.F_awokeDate,t.F_awokeTime,t.F_caption,t.F_memo1,t.F_editDate, "
                  "t.F_operName, DateDiff('y',date(),t.F_awokeDate) as f_num, t.F_ID as F_awokeID "
                  "from t_TXrec as t left join ZuZav as c on t.F_mainID = c.F_mainID "
-                 "where DateDiff('y',date(),t.F_awokeDate) >= 0 and DateDiff('y',date(),t.F_awokeDate) <= ? "
+                 "where t.F_awokeDate >= ? and t.F_awokeDate < ? "
                  "order by t.F_awokeDate, t.F_awokeTime, t.F_ID"),
-        { clampDays(days) } };
+        { today.toString(QStringLiteral("yyyy-MM-dd")),
+            today.addDays(clampDays(days) + 1).toString(QStringLiteral("yyyy-MM-dd")) } };
 }
 
 QString ReminderStore::caption(const QString &column)

@@ -43,7 +43,7 @@ public:
 
     // Reminders due from today up to today + days, with their residents, by
     // due date and time. F_ID is the resident's key, F_awokeID the reminder's.
-    static Statement dueStatement(int days);
+    static Statement dueStatement(int days, const QDate &today = QDate::currentDate());
 
     static bool load(qint64 id, Reminder *out);
     // Inserts (id 0, with the operator and the time of entry) or updates date,
