@@ -8,10 +8,12 @@
 #include "families/FamilyStore.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
+#include "mainwin/TFrmMain.h"
 #include "residents/ResidentTestSupport.h"
 #include "residents/TfrmZuzavEdit.h"
 #include "support/Messages.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -120,6 +122,7 @@ private slots:
     void countsAddUp();
     void pickerFillsTheResidentEditor();
     void pickerAddsAFamily();
+    void openedFromTheMainWindow();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -553,6 +556,22 @@ void TestFamilies::pickerAddsAFamily()
     QCOMPARE(picker.PickFamily(QString(), &v, &chosen), QStringLiteral("00000005"));
     QVERIFY(chosen);
     QCOMPARE(v.headName, QStringLiteral("现场新建"));
+}
+
+void TestFamilies::openedFromTheMainWindow()
+{
+    TFrmMain main;
+    main.firstShow();
+    MessageRecorder rec;
+    bool shown = false;
+    whenShown<FamilyList>([&](FamilyList *l) {
+        shown = true;
+        QCOMPARE(l->objectName(), QStringLiteral("TfrmJiaTingGL"));
+        QTest::mouseClick(child<QPushButton>(l, "tbExit"), Qt::LeftButton);
+    });
+    main.action(QStringLiteral("Action210"))->trigger();
+    QVERIFY(shown);
+    QVERIFY(rec.messages.isEmpty());
 }
 
 QTEST_MAIN(TestFamilies)

@@ -103,6 +103,7 @@ private slots:
     void locateEndsTheModalWindow_data();
     void locateEndsTheModalWindow();
     void lookAheadStaysInRange();
+    void editFromTheWindow();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -392,6 +393,29 @@ void TestReminders::lookAheadStaysInRange()
     text->selectAll();
     QTest::keyClicks(text, QStringLiteral("0"));
     QVERIFY(spin->value() >= 1 && spin->value() <= 31);
+}
+
+// 修改提醒 of the window's menu edits the row's reminder, not its resident's first one.
+void TestReminders::editFromTheWindow()
+{
+    addReminder(2, day(0), QString(), QStringLiteral("甲"));
+    const qint64 second = addReminder(2, day(1), QString(), QStringLiteral("乙"));
+    int changed = 0;
+    ReminderWindow w({}, nullptr, [&] { ++changed; });
+    QVERIFY(w.grid()->locate(QStringLiteral("F_awokeID"), second));
+    whenShown<ReminderEditor>([](ReminderEditor *e) {
+        QCOMPARE(child<QComboBox>(e, "cbbCaption")->currentText(), QStringLiteral("乙"));
+        QVERIFY(child<QPlainTextEdit>(e, "Memo2")->toPlainText().contains(QStringLiteral("钱二")));
+        child<QComboBox>(e, "cbbCaption")->setEditText(QStringLiteral("乙改"));
+        QTest::mouseClick(child<QPushButton>(e, "Button1"), Qt::LeftButton);
+    });
+    w.editReminder();
+    QCOMPARE(changed, 1);
+    QCOMPARE(w.grid()->currentValue(QStringLiteral("F_caption")).toString(), QStringLiteral("乙改"));
+    Reminder r;
+    QVERIFY(ReminderStore::load(second, &r));
+    QCOMPARE(r.caption, QStringLiteral("乙改"));
+    QCOMPARE(r.mainId, qint64(2));
 }
 
 QTEST_MAIN(TestReminders)
