@@ -123,6 +123,7 @@ private slots:
     void pickerFillsTheResidentEditor();
     void pickerAddsAFamily();
     void openedFromTheMainWindow();
+    void failedSaveKeepsTheForm();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -572,6 +573,25 @@ void TestFamilies::openedFromTheMainWindow()
     main.action(QStringLiteral("Action210"))->trigger();
     QVERIFY(shown);
     QVERIFY(rec.messages.isEmpty());
+}
+
+void TestFamilies::failedSaveKeepsTheForm()
+{
+    QVERIFY(DataModule::ExecSql(
+        QStringLiteral("create trigger no_insert before insert on t_JTinfo begin select raise(abort, 'locked'); end")));
+    MessageRecorder rec;
+    FamilyEditor editor(nullptr);
+    QTimer::singleShot(0, [&] {
+        child<QLineEdit>(&editor, "edtHZname")->setText(QStringLiteral("保留的户主"));
+        child<QCheckBox>(&editor, "CheckBox1")->setChecked(false);
+        QTest::mouseClick(child<QPushButton>(&editor, "Button1"), Qt::LeftButton);
+        QVERIFY(editor.isVisible());
+        QCOMPARE(child<QLineEdit>(&editor, "edtHZname")->text(), QStringLiteral("保留的户主"));
+        editor.reject();
+    });
+    editor.ShowEditor(0);
+    QCOMPARE(rec.texts(), QStringList { QStringLiteral("保存失败，请检测数据库连接！") });
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_JTinfo")), 4);
 }
 
 QTEST_MAIN(TestFamilies)

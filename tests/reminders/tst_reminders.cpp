@@ -104,6 +104,7 @@ private slots:
     void locateEndsTheModalWindow();
     void lookAheadStaysInRange();
     void editFromTheWindow();
+    void failedSaveKeepsTheForm();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -416,6 +417,26 @@ void TestReminders::editFromTheWindow()
     QVERIFY(ReminderStore::load(second, &r));
     QCOMPARE(r.caption, QStringLiteral("乙改"));
     QCOMPARE(r.mainId, qint64(2));
+}
+
+void TestReminders::failedSaveKeepsTheForm()
+{
+    QVERIFY(DataModule::ExecSql(
+        QStringLiteral("create trigger no_insert before insert on t_TXrec begin select raise(abort, 'locked'); end")));
+    MessageRecorder rec;
+    ReminderEditor editor(nullptr, [](const QString &) { return QVariant(1); });
+    QTimer::singleShot(0, [&] {
+        child<QComboBox>(&editor, "cbbCaption")->setEditText(QStringLiteral("保留的主题"));
+        child<QPlainTextEdit>(&editor, "Mem1")->setPlainText(QStringLiteral("保留的描述"));
+        QTest::mouseClick(child<QPushButton>(&editor, "Button1"), Qt::LeftButton);
+        QVERIFY(editor.isVisible());
+        QCOMPARE(child<QComboBox>(&editor, "cbbCaption")->currentText(), QStringLiteral("保留的主题"));
+        QCOMPARE(child<QPlainTextEdit>(&editor, "Mem1")->toPlainText(), QStringLiteral("保留的描述"));
+        editor.reject();
+    });
+    editor.ShowEditor(false);
+    QCOMPARE(rec.texts(), QStringList { QStringLiteral("保存失败，请检测数据库连接！") });
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_TXrec")), 0);
 }
 
 QTEST_MAIN(TestReminders)
