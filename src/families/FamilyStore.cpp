@@ -332,6 +332,6 @@ QString FamilyStore::deleteQuestion(const QString &headName, int members)
 {
     QString text = QStringLiteral("真的要删除户主姓名 \"") + headName + QStringLiteral("\" 的家庭资料吗？");
     if (members > 0)
-        text += QStringLiteral("\r有 %1 个户口属于这个家庭，删除后他们的家庭编号将被清空。").arg(members);
+        text += QStringLiteral("\n有 %1 个户口属于这个家庭，删除后他们的家庭编号将被清空。").arg(members);
     return text;
 }

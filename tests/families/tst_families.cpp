@@ -355,7 +355,7 @@ void TestFamilies::deleteReleasesMembers()
     QTest::mouseClick(child<QPushButton>(&list, "tbDel"), Qt::LeftButton);
     QCOMPARE(rec.texts(),
         QStringList { QStringLiteral(
-            "真的要删除户主姓名 \"张三\" 的家庭资料吗？\r有 3 个户口属于这个家庭，删除后他们的家庭编号将被清空。") });
+            "真的要删除户主姓名 \"张三\" 的家庭资料吗？\n有 3 个户口属于这个家庭，删除后他们的家庭编号将被清空。") });
     QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_JTinfo")), families);
     QCOMPARE(
         DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav where F_JTcode = '00000001'")), members);
