@@ -111,6 +111,7 @@ private slots:
     void copyToMembers_data();
     void copyToMembers();
     void failedCopyRollsBackTheFamily();
+    void familyWithoutNumberCopiesToNobody();
     void unchangedSaveKeepsTheRow();
     void deleteReleasesMembers_data();
     void deleteReleasesMembers();
@@ -310,6 +311,19 @@ void TestFamilies::failedCopyRollsBackTheFamily()
     QCOMPARE(r.message, QStringLiteral("保存失败，请检测数据库连接！"));
     QCOMPARE(DataModule::QueryText(QStringLiteral("select F_HZname from t_JTinfo where F_code = '00000001'")),
         QStringLiteral("张三"));
+}
+
+// Persons without a family have an empty number too; a family without one must not reach them.
+void TestFamilies::familyWithoutNumberCopiesToNobody()
+{
+    QVERIFY(DataModule::ExecSql(QStringLiteral("insert into t_JTinfo(F_code,F_HZname) values('','无编号户')")));
+    Family f = familyByCode(QStringLiteral(""));
+    QCOMPARE(f.values.value(QStringLiteral("F_HZname")).toString(), QStringLiteral("无编号户"));
+    f.values.insert(QStringLiteral("F_JTaddress"), QStringLiteral("不该出现的地址"));
+    QCOMPARE(int(FamilyStore::save(f, true).outcome), int(FamilyStore::Outcome::Saved));
+    QCOMPARE(personRow(5).value(QStringLiteral("F_HZname")).toString(), QStringLiteral("孤老"));
+    QCOMPARE(
+        DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav where F_JTaddress = '不该出现的地址'")), 0);
 }
 
 // Opened in the editor and saved as it is: every column stays as it was.
