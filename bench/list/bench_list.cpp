@@ -7,12 +7,14 @@
 #include "addressbook/TfrmTongXuLuGL.h"
 #include "data/Database.h"
 #include "data/Dialect.h"
+#include "families/FamilyStore.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentListPanel.h"
 #include "mainwin/ResidentStore.h"
 #include "residents/ResidentPickStore.h"
 #include "residents/TDLGhukouXZ.h"
+#include "reminders/ReminderStore.h"
 #include "support/Messages.h"
 
 #include <QApplication>
@@ -318,6 +320,45 @@ BENCHMARK(BM_PanelSortByName)
     ->Arg(NameUpLastScreen)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// The family list and the reminder window: their statement opened into a row
+// model and the first screenful read, as their grids do on each search.
+void openAndRead(benchmark::State &state, const QString &sql, const QVariantList &params)
+{
+    SqlRowModel rows;
+    if (!rows.setQuery(sql, params)) {
+        state.SkipWithError("statement failed");
+        return;
+    }
+    const int shown = qMin(kScreen, rows.rowCount());
+    for (int r = 0; r < shown; ++r)
+        for (int c = 0; c < rows.columnCount(); ++c)
+            benchmark::DoNotOptimize(rows.value(r, c));
+    state.counters["rows"] = rows.rowCount();
+}
+
+void BM_FamilyList(benchmark::State &state)
+{
+    FamilyStore::Filter f;
+    f.includeDisabled = false;
+    if (state.range(0) == 1)
+        f.texts << qMakePair(QStringLiteral("F_HZname"), QStringLiteral("张"));
+    else if (state.range(0) == 2) {
+        f.itemType = 1;
+        f.itemName = QStringLiteral("困难");
+    }
+    const FamilyStore::Statement s = FamilyStore::statement(f);
+    for (auto _ : state)
+        openAndRead(state, s.sql, s.params);
+}
+BENCHMARK(BM_FamilyList)->ArgName("filter")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReminderWindow(benchmark::State &state)
+{
+    const ReminderStore::Statement s = ReminderStore::dueStatement(int(state.range(0)));
+    for (auto _ : state)
+        openAndRead(state, s.sql, s.params);
+}
+BENCHMARK(BM_ReminderWindow)->ArgName("days")->Arg(1)->Arg(31)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -25,6 +25,13 @@
 #include "residents/TfrmHKbiangeEdit.h"
 #include "stats/StatsChartDialog.h"
 #include "stats/StatsListDialog.h"
+#include "families/FamilyEditor.h"
+#include "families/FamilyList.h"
+#include "families/FamilyPicker.h"
+#include "grid/DataGrid.h"
+#include "reminders/ReminderWindow.h"
+#include "residents/TfrmHKbiangeEdit.h"
+#include "residents/TfrmZuzavEdit.h"
 #include "support/Compact.h"
 #include "support/Messages.h"
 
@@ -44,6 +51,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -283,6 +291,22 @@ void TFrmMain::createHandlers()
     TfrmHKbiangeEdit::setCodePicker([](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
         TDLGcodeNewXZ::pickCode(parent, type, caption, combo);
     });
+    m_handlers.insert(QStringLiteral("Action210"), [this] { FamilyList::open(this); });
+    m_handlers.insert(QStringLiteral("Action402"), [this] {
+        ReminderWindow::open(
+            residentLocator(), this, [this] { m_list->detailGrid3()->refresh(QStringLiteral("F_ID")); });
+    });
+    TfrmZuzavEdit::setFamilyPicker(&FamilyPicker::pick);
+    // a family copied into its members, or deleted, changes rows of the resident list
+    FamilyEditor::setResidentsChanged([self = QPointer<TFrmMain>(this)] {
+        if (self && self->m_list)
+            self->m_list->reopenAt(QStringLiteral("F_ID"), self->m_list->currentValue(QStringLiteral("F_ID")));
+    });
+}
+
+std::function<void(qint64)> TFrmMain::residentLocator()
+{
+    return [this](qint64 id) { m_list->grid()->locate(QStringLiteral("F_ID"), id); };
 }
 
 void TFrmMain::setActionHandler(const QString &actionName, std::function<void()> handler)
@@ -355,6 +379,8 @@ void TFrmMain::firstShow()
     if (ibak == 1 || (ibak == 2 && today.dayOfWeek() == Qt::Monday) || (ibak == 3 && today.day() == 1))
         DataModule::AutoBackup();
     m_list->firstShowSetup();
+    ReminderWindow::showStartupPopup(
+        residentLocator(), this, [this] { m_list->detailGrid3()->refresh(QStringLiteral("F_ID")); });
 }
 
 void TFrmMain::relogin(bool fromToolbar)

@@ -80,6 +80,8 @@ private:
     void detailSort();
     void detailExport();
     void detailSaveLayout();
+    // Moves the resident list to the resident with this key (reminder window).
+    std::function<void(qint64)> residentLocator();
 
     Ui::TFrmMain *ui;
     ResidentListPanel *m_list = nullptr;

@@ -7,6 +7,7 @@
 #include "grid/GridLayouts.h"
 #include "grid/SqlRowModel.h"
 #include "grid/TfrmRowArrangeGl.h"
+#include "reminders/ReminderEditor.h"
 #include "reports/Reports.h"
 #include "reports/TFrmReportGl.h"
 #include "residents/ResidentCursor.h"
@@ -170,7 +171,9 @@ void TFrmMain::detailAdd()
             m_list->detailGrid1(), [this](const QString &f) { return m_list->currentValue(f); }, this);
         editor.ShowEditor(0);
     } else {
-        ShowMess(QStringLiteral("此功能尚未完成"), MessInfo);
+        ReminderEditor editor(
+            m_list->detailGrid3(), [this](const QString &f) { return m_list->currentValue(f); }, this);
+        editor.ShowEditor(false);
     }
 }
 
@@ -190,7 +193,9 @@ void TFrmMain::detailEdit()
             ShowMess(QStringLiteral("此表为空，没有提醒记录需要修改！"), MessError);
             return;
         }
-        ShowMess(QStringLiteral("此功能尚未完成"), MessInfo);
+        ReminderEditor editor(
+            m_list->detailGrid3(), [this](const QString &f) { return m_list->currentValue(f); }, this);
+        editor.ShowEditor(true);
     }
 }
 

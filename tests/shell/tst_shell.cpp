@@ -210,7 +210,7 @@ void TestShell::unfinishedCommandSaysSo()
 {
     TFrmMain main;
     MessageRecorder rec;
-    main.action(QStringLiteral("Action402"))->trigger();
+    main.action(QStringLiteral("Action503"))->trigger();
     QCOMPARE(rec.texts(), QStringList { QStringLiteral("此功能尚未完成") });
 }
 

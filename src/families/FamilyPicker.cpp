@@ -1,0 +1,129 @@
+#include "FamilyPicker.h"
+
+#include "ui_FamilyPicker.h"
+
+#include "FamilyEditor.h"
+#include "FamilyGrid.h"
+#include "FamilyStore.h"
+#include "grid/SqlRowModel.h"
+#include "residents/TfrmZuzavEdit.h"
+#include "support/FormPos.h"
+
+#include <QKeyEvent>
+#include <QShortcut>
+
+FamilyPicker::FamilyPicker(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::FamilyPicker)
+    , m_rows(new SqlRowModel(this))
+{
+    ui->setupUi(this);
+    ui->splitter->setStretchFactor(1, 1);
+    setupFamilyGrid(ui->DBGridEh1, m_rows, QStringLiteral("dlgJiaTingXz"));
+    connect(ui->btnSearch, &QPushButton::clicked, this, &FamilyPicker::search);
+    auto *f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    connect(f8, &QShortcut::activated, this, &FamilyPicker::search);
+    connect(ui->btnItems, &QPushButton::toggled, ui->itemPanel, &QWidget::setVisible);
+    connect(ui->itemPanel, &FamilyItemPanel::itemChosen, this, &FamilyPicker::search);
+    connect(ui->itemPanel, &FamilyItemPanel::typeChosen, this, &FamilyPicker::refill);
+    connect(ui->itemPanel, &FamilyItemPanel::refreshClicked, this, &FamilyPicker::refill);
+    connect(ui->btnNewFamily, &QPushButton::clicked, this, &FamilyPicker::addFamily);
+    connect(ui->btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->DBGridEh1, &QAbstractItemView::doubleClicked, this, &QDialog::accept);
+    refill();
+}
+
+FamilyPicker::~FamilyPicker()
+{
+    delete ui;
+}
+
+void FamilyPicker::refill()
+{
+    ui->itemPanel->fill();
+    search();
+}
+
+bool FamilyPicker::search()
+{
+    FamilyStore::Filter f;
+    const std::pair<QLineEdit *, int> boxes[] = { { ui->edtHKcode, 0 }, { ui->edtHZname, 1 }, { ui->edtLDcode, 2 },
+        { ui->edtHScode, 3 }, { ui->edtJTphone, 4 }, { ui->edtJTaddress, 5 } };
+    for (const auto &[box, field] : boxes)
+        if (!box->text().trimmed().isEmpty())
+            f.texts << qMakePair(FamilyStore::fieldColumn(field), box->text());
+    f.includeDisabled = true;
+    f.itemType = ui->itemPanel->itemType();
+    f.itemName = ui->itemPanel->itemName();
+    const FamilyStore::Statement s = FamilyStore::statement(f);
+    const bool ok = m_rows->setQuery(s.sql, s.params);
+    if (m_rows->rowCount() > 0)
+        ui->DBGridEh1->setCurrentRow(0);
+    return ok;
+}
+
+void FamilyPicker::addFamily()
+{
+    FamilyEditor editor(ui->DBGridEh1, this);
+    editor.SetFromPicker(true);
+    DispFormPos(&editor, 1);
+    editor.ShowEditor(0);
+}
+
+QString FamilyPicker::PickFamily(const QString &code, FamilyValues *out, bool *chosen)
+{
+    if (chosen)
+        *chosen = false;
+    if (!code.trimmed().isEmpty())
+        ui->DBGridEh1->locate(QStringLiteral("F_code"), code.trimmed());
+    if (exec() != QDialog::Accepted)
+        return code;
+    if (m_rows->rowCount() == 0 || ui->DBGridEh1->currentRow() < 0)
+        return {};
+    auto v = [this](const char *f) { return ui->DBGridEh1->currentValue(QLatin1String(f)); };
+    if (out) {
+        out->code = v("F_code").toString();
+        out->headName = v("F_HZname").toString();
+        out->bookletNo = v("F_HKcode").toString();
+        out->phone = v("F_JTphone").toString();
+        out->registrationStatus = v("F_HJstatus").toString();
+        out->economicStatus = v("F_JJstatus").toString();
+        out->address = v("F_JTaddress").toString();
+        out->income = v("F_SRprice").toDouble();
+        out->dwellingType = v("F_ZStype").toString();
+        out->remark = v("F_memo1").toString();
+        out->militaryFamily = v("F_JSflag").toBool();
+        out->subsistence = v("F_DBflag").toBool();
+        out->specialCare = v("F_YFflag").toBool();
+    }
+    if (chosen)
+        *chosen = true;
+    return v("F_code").toString();
+}
+
+bool FamilyPicker::pick(const QString &code, FamilyValues *out, QWidget *parent)
+{
+    FamilyPicker picker(parent);
+    DispFormPos(&picker, 1);
+    bool chosen = false;
+    picker.PickFamily(code, out, &chosen);
+    return chosen;
+}
+
+void FamilyPicker::keyPressEvent(QKeyEvent *e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        QWidget *f = focusWidget();
+        if (auto *b = qobject_cast<QPushButton *>(f))
+            b->click();
+        else if (qobject_cast<QLineEdit *>(f))
+            search();
+        else if (f == ui->DBGridEh1)
+            accept();
+        else
+            focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+
+class SqlRowModel;
+struct FamilyValues;
+
+namespace Ui {
+class FamilyPicker;
+}
+
+// The family picker (window TDLGjiaTingXz) of the resident editor's
+// "家庭编号：" button.
+class FamilyPicker : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit FamilyPicker(QWidget *parent = nullptr);
+    ~FamilyPicker() override;
+
+    // Shows the picker on the family numbered code; returns the chosen number,
+    // or code itself when cancelled. out receives the chosen family's values.
+    QString PickFamily(const QString &code, FamilyValues *out = nullptr, bool *chosen = nullptr);
+
+    // The resident editor's hook: true with the family's values when one was chosen.
+    static bool pick(const QString &code, FamilyValues *out, QWidget *parent);
+
+    bool search();
+    SqlRowModel *rows() const { return m_rows; }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void addFamily();
+    void refill();
+
+    Ui::FamilyPicker *ui;
+    SqlRowModel *m_rows;
+};
