@@ -304,6 +304,8 @@ void TestDatabase::fileWithoutNameKeysIsUpgraded()
     QVERIFY(Database::exec(q, QStringLiteral("select count(*) from sqlite_master where name like 'ix_zuzav_namekey%'"))
         && q.next());
     QCOMPARE(q.value(0).toInt(), 2);
+}
+
 void TestDatabase::damagedRegisterIsReported()
 {
     MessageRecorder rec;
