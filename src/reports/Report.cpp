@@ -1,9 +1,11 @@
 #include "Report.h"
 
+#include "ReportCatalogue.h"
 #include "app/AppPaths.h"
 #include "grid/DisplayFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QRegularExpression>
@@ -22,6 +24,14 @@ const QString kNullDateLimit = QStringLiteral("1901-08-14");
 bool isNullDateText(const QString &text)
 {
     return text.left(10) < kNullDateLimit;
+}
+
+bool isZero(const QVariant &v, ReportDataSet::Kind kind)
+{
+    if (kind != ReportDataSet::Kind::Number && kind != ReportDataSet::Kind::Integer)
+        return false;
+    bool ok = false;
+    return v.toDouble(&ok) == 0 && ok;
 }
 
 } // namespace
@@ -457,6 +467,8 @@ QString Layout::evalSeg(const CompiledSeg &s, const ReportObject &o) const
         if (row < 0 || row >= s.ds->rowCount())
             return {};
         const QVariant v = s.ds->value(row, s.field);
+        if (o.hideZeros && isZero(v, s.ds->fieldKind(s.field)))
+            return {};
         if (s.ds->preformatted())
             return v.toString();
         return formatValue(v, s.ds->fieldKind(s.field), o.formatKind, o.formatStr);
@@ -914,6 +926,16 @@ bool Layout::tabulate(Report::Table &table)
                 && col->o->formatKind != FormatKind::Numeric;
             table.numeric << numeric;
         }
+        // captions inside the data band itself, or none above it, make a form
+        bool captionsInBand = false;
+        for (const CompiledObject &co : master.objects)
+            if (co.o->type == ObjectType::Memo && !co.dynamic && !co.staticText.trimmed().isEmpty())
+                captionsInBand = true;
+        table.form = captionsInBand || master.b->currentRowOnly || columns.empty()
+            || std::all_of(
+                table.captions.cbegin(), table.captions.cend(), [](const QString &c) { return c.isEmpty(); });
+        if (table.form)
+            return true;
         if (m_title >= 0)
             for (const CompiledObject &co : m_bands[m_title].objects)
                 if (co.o->type == ObjectType::Memo && table.title.isEmpty())
@@ -949,7 +971,9 @@ bool Layout::tabulate(Report::Table &table)
         ds->setCurrentRow(saved);
         return true;
     }
-    return false;
+    // no data band at all: what prints is a form
+    table.form = true;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -979,6 +1003,22 @@ void Report::setTemplate(Template t)
     m_template = std::make_shared<Template>(std::move(t));
     m_exists = true;
     m_runWarnings.clear();
+}
+
+QString Report::title() const
+{
+    if (!m_title.trimmed().isEmpty())
+        return m_title.trimmed();
+    const QString base = QFileInfo(m_path).completeBaseName();
+    if (const ReportCatalogue::Entry *e = ReportCatalogue::find(base))
+        return e->title;
+    for (const Page &p : m_template->pages)
+        for (const Band &b : p.bands)
+            if (b.type == BandType::ReportTitle)
+                for (const ReportObject &o : b.objects)
+                    if (o.type == ObjectType::Memo && !o.text.contains(QLatin1Char('[')) && !o.text.trimmed().isEmpty())
+                        return o.text.simplified();
+    return base.isEmpty() ? QStringLiteral("报表") : base;
 }
 
 void Report::bind(const QString &name, std::shared_ptr<ReportDataSet> dataSet)

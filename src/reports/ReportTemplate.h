@@ -29,6 +29,7 @@ enum class HAlign { Left, Center, Right, Block };
 enum class VAlign { Top, Center, Bottom };
 enum class StretchMode { DontStretch, ActualHeight, MaxHeight };
 enum class FormatKind { Text, Numeric, DateTime, Boolean };
+enum class FrameStyle { Solid, Dash, Dot, DashDot, DashDotDot, Double };
 
 // One piece of memo text: literal text or a bracketed expression.
 struct Segment
@@ -61,6 +62,9 @@ struct ReportObject
     VAlign vAlign = VAlign::Top;
     int frameTyp = 0; // 1 left, 2 right, 4 top, 8 bottom
     double frameWidth = 1.0;
+    QColor frameColor = Qt::black;
+    FrameStyle frameStyle = FrameStyle::Solid;
+    bool hideZeros = false; // a numeric value of 0 prints nothing
     bool wordWrap = true;
     bool allowExpressions = true; // false: the text prints as written
     StretchMode stretch = StretchMode::DontStretch;
@@ -109,6 +113,10 @@ struct Template
     std::vector<Page> pages;
     QStringList warnings; // elements, attributes and expressions we could not use
     QString error; // set when the file is not a template at all
+    bool incomplete = false; // the file breaks off: only the part before the fault is used
+
+    // A data band without data prints at most this many times.
+    static constexpr int kMaxRowCount = 10000;
 
     bool isEmpty() const { return pages.empty(); }
 
