@@ -530,6 +530,7 @@ int runCommandLine(const QStringList &args)
 
     bindCommon(*report);
     bindDefaultData(*report, name);
+    errorLine(QStringLiteral("正在生成报表：%1").arg(name));
     auto pages = report->prepare(going);
     if (!pages)
         return stopped();
@@ -545,6 +546,8 @@ int runCommandLine(const QStringList &args)
     }
     int rc = 0;
     QString error;
+    if (!pdf.isEmpty())
+        errorLine(QStringLiteral("正在写入 PDF：%1").arg(QDir::toNativeSeparators(pdf)));
     if (!pdf.isEmpty()
         && !Rpt::ReportOutput::writePdf(*pages, pdf, &error, [&](int done, int total) { return going(done, total); })) {
         if (g_stopSignal)
@@ -552,6 +555,8 @@ int runCommandLine(const QStringList &args)
         errorLine(QStringLiteral("无法写入 PDF：%1 %2").arg(QDir::toNativeSeparators(pdf), error));
         rc = 6;
     }
+    if (!xlsx.isEmpty())
+        errorLine(QStringLiteral("正在写入 Excel：%1").arg(QDir::toNativeSeparators(xlsx)));
     if (!xlsx.isEmpty() && !Rpt::ReportOutput::writeXlsx(*report, xlsx, &error, going, pages.get())) {
         if (g_stopSignal)
             return stopped();

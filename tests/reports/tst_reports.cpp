@@ -1396,18 +1396,26 @@ void TestReports::designSaysWhenNoProgram()
 
 void TestReports::stoppedBatchKeepsLastOutput_data()
 {
+    QTest::addColumn<QString>("phase"); // what the run says it is doing when stopped
     QTest::addColumn<int>("signal");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("killed") << int(SIGKILL) << -1;
-    QTest::newRow("terminated") << int(SIGTERM) << 128 + SIGTERM;
-    QTest::newRow("interrupted") << int(SIGINT) << 128 + SIGINT;
+    const QString layout = QStringLiteral("正在生成报表"), pdf = QStringLiteral("正在写入 PDF"),
+                  xlsx = QStringLiteral("正在写入 Excel");
+    QTest::newRow("killed laying out") << layout << int(SIGKILL) << -1;
+    QTest::newRow("killed writing the PDF") << pdf << int(SIGKILL) << -1;
+    QTest::newRow("killed writing the workbook") << xlsx << int(SIGKILL) << -1;
+    QTest::newRow("terminated laying out") << layout << int(SIGTERM) << 128 + SIGTERM;
+    QTest::newRow("terminated writing the PDF") << pdf << int(SIGTERM) << 128 + SIGTERM;
+    QTest::newRow("interrupted writing the PDF") << pdf << int(SIGINT) << 128 + SIGINT;
 }
 
 void TestReports::stoppedBatchKeepsLastOutput()
 {
+    QFETCH(QString, phase);
     QFETCH(int, signal);
     QFETCH(int, exitCode);
-    addResidents(4000);
+    addResidents(3000);
+    const QString xlsxPhase = QStringLiteral("正在写入 Excel");
     const QString folder = m_home->folder() + QStringLiteral("out/");
     QDir().mkpath(folder);
     const QByteArray lastGood = "%PDF-1.4 the last good register";
@@ -1424,9 +1432,14 @@ void TestReports::stoppedBatchKeepsLastOutput()
     child.start(programPath(),
         { "--report", "frHkDengJiBiao", "--pdf", folder + QStringLiteral("out.pdf"), "--xlsx",
             folder + QStringLiteral("out.xlsx") });
+    child.setReadChannel(QProcess::StandardError);
     QVERIFY(child.waitForStarted());
-    // long enough to be at work, far from done
-    QVERIFY(!child.waitForFinished(1500));
+    QString said;
+    while (!said.contains(phase) && child.waitForReadyRead(60000))
+        said += QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(said.contains(phase), qPrintable(said));
+    // at work in that phase, far from done
+    QVERIFY(!child.waitForFinished(300));
     QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
     QVERIFY(child.waitForFinished(30000));
     if (exitCode < 0) {
@@ -1434,14 +1447,20 @@ void TestReports::stoppedBatchKeepsLastOutput()
     } else {
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), exitCode);
-        QVERIFY(QString::fromLocal8Bit(child.readAllStandardError()).contains(QStringLiteral("中断")));
+        said += QString::fromLocal8Bit(child.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("中断")), qPrintable(said));
     }
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
         QStringList({ QStringLiteral("out.pdf"), QStringLiteral("out.xlsx") }));
     for (const char *name : { "out.pdf", "out.xlsx" }) {
         QFile f(folder + QLatin1String(name));
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), lastGood);
+        const QByteArray bytes = f.readAll();
+        // a PDF finished before the stop is whole; anything else is the last good file
+        if (phase == xlsxPhase && QByteArray(name) == "out.pdf")
+            QVERIFY(bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF") && bytes.size() > 10000);
+        else
+            QCOMPARE(bytes, lastGood);
     }
 }
 
