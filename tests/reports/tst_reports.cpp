@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -334,6 +335,12 @@ private slots:
     void batchExitCodes_data();
     void batchExitCodes();
     void damagedDatabaseFailsBatch();
+    void numbersWithDecimalComma();
+    void windowsColours_data();
+    void windowsColours();
+    void dataSetNamesWithSpacesAndDots_data();
+    void dataSetNamesWithSpacesAndDots();
+    void unusedAttributesAndScripts();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -1554,6 +1561,145 @@ void TestReports::damagedDatabaseFailsBatch()
     QVERIFY2(child.exitCode() != 0, qPrintable(err));
     QVERIFY2(err.contains(QStringLiteral("读取数据库出错")), qPrintable(err));
     QVERIFY(!QFileInfo::exists(pdf));
+}
+
+void TestReports::numbersWithDecimalComma()
+{
+    Report r;
+    r.setTemplate(Template::fromXml(page(QStringLiteral(
+        "<TfrxReportTitle Top=\"0\" Height=\"40,5\"><TfrxMemoView Left=\"3,77953\" Top=\"1,5\" Width=\"100,25\" "
+        "Height=\"11,33859\" Frame.Typ=\"15\" Frame.Width=\"0,5\" Font.Height=\"-12,0\" Text=\"甲\"/>"
+        "</TfrxReportTitle>"))));
+    QVERIFY2(r.warnings().isEmpty(), qPrintable(r.warningText()));
+    const ReportObject &o = r.templ().pages.at(0).bands.at(0).objects.at(0);
+    QCOMPARE(o.geometry, QRectF(3.77953, 1.5, 100.25, 11.33859));
+    QCOMPARE(o.frameWidth, 0.5);
+    QCOMPARE(o.fontHeight, 12);
+    QCOMPARE(r.templ().pages.at(0).bands.at(0).geometry.height(), 40.5);
+}
+
+void TestReports::windowsColours_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QColor>("fill");
+    QTest::newRow("window text, negative") << QStringLiteral("-16777208") << QColor(Qt::black);
+    QTest::newRow("window, negative") << QStringLiteral("-16777211") << QColor(Qt::white);
+    QTest::newRow("button face, negative") << QStringLiteral("-16777201") << QColor(0xF0, 0xF0, 0xF0);
+    QTest::newRow("highlight, unsigned") << QStringLiteral("4278190093") << QColor(0x33, 0x99, 0xFF);
+    QTest::newRow("tooltip by name") << QStringLiteral("clInfoBk") << QColor(0xFF, 0xFF, 0xE1);
+    QTest::newRow("window text by name") << QStringLiteral("clWindowText") << QColor(Qt::black);
+    QTest::newRow("Delphi hex, blue") << QStringLiteral("$00FF0000") << QColor(Qt::blue);
+    QTest::newRow("light grey") << QStringLiteral("15658734") << QColor(0xEE, 0xEE, 0xEE);
+    QTest::newRow("none") << QStringLiteral("clNone") << QColor();
+    QTest::newRow("default") << QStringLiteral("536870912") << QColor();
+}
+
+void TestReports::windowsColours()
+{
+    QFETCH(QString, written);
+    QFETCH(QColor, fill);
+    const Template t
+        = Template::fromXml(page(QStringLiteral("<TfrxReportTitle Top=\"0\" Height=\"20\"><TfrxMemoView "
+                                                "Width=\"10\" Height=\"10\" Color=\"%1\" Font.Color=\"%1\" "
+                                                "Frame.Color=\"%1\"/></TfrxReportTitle>")
+                                     .arg(written)));
+    const ReportObject &o = t.pages.at(0).bands.at(0).objects.at(0);
+    QCOMPARE(o.fillColor, fill);
+    // text and frames without a colour of their own are black
+    QCOMPARE(o.fontColor, fill.isValid() ? fill : QColor(Qt::black));
+    QCOMPARE(o.frameColor, fill.isValid() ? fill : QColor(Qt::black));
+}
+
+void TestReports::dataSetNamesWithSpacesAndDots_data()
+{
+    QTest::addColumn<QString>("bound");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("space") << QStringLiteral("Sales Master") << QStringLiteral("[Sales Master.\"T\"]")
+                           << QStringLiteral("行1") << QString();
+    QTest::newRow("dot") << QStringLiteral("Sales.Master") << QStringLiteral("号：[<Sales.Master.\"N\">]")
+                         << QStringLiteral("号：1") << QString();
+    QTest::newRow("sum over it") << QStringLiteral("Sales Master")
+                                 << QStringLiteral("[SUM(<Sales Master.\"N\">,MasterData1)]") << QStringLiteral("1")
+                                 << QString();
+    QTest::newRow("missing set") << QStringLiteral("Other") << QStringLiteral("值[Sales Master.\"T\"]")
+                                 << QStringLiteral("值") << QStringLiteral("数据集 Sales Master 不存在");
+}
+
+void TestReports::dataSetNamesWithSpacesAndDots()
+{
+    QFETCH(QString, bound);
+    QFETCH(QString, text);
+    QFETCH(QString, printed);
+    QFETCH(QString, warning);
+    Report r;
+    r.bind(bound, numbers(1));
+    r.setTemplate(Template::fromXml(page(QStringLiteral("<TfrxMasterData Name=\"MasterData1\" Top=\"0\" Height=\"20\" "
+                                                        "DataSetName=\"%1\"><TfrxMemoView Width=\"200\" Height=\"20\" "
+                                                        "Text=\"%2\"/></TfrxMasterData>")
+                                             .arg(bound.toHtmlEscaped(), text.toHtmlEscaped()))));
+    auto out = prepare(r);
+    QCOMPARE(out->pageTexts(0).value(0), printed);
+    if (warning.isEmpty())
+        QVERIFY2(out->warnings.isEmpty(), qPrintable(out->warnings.join('|')));
+    else
+        QVERIFY2(out->warnings.contains(warning), qPrintable(out->warnings.join('|')));
+}
+
+void TestReports::unusedAttributesAndScripts()
+{
+    auto zero = std::make_shared<RowsDataSet>(QStringList { QStringLiteral("N"), QStringLiteral("M") },
+        QList<QVariantList> { { 0, 7 } },
+        QList<ReportDataSet::Kind> { ReportDataSet::Kind::Integer, ReportDataSet::Kind::Integer });
+    Report r;
+    r.bind(QStringLiteral("d"), zero);
+    r.setTemplate(Template::fromXml(QStringLiteral(
+        "<TfrxReport ScriptText.Text=\"begin end.\" ScriptLanguage=\"PascalScript\">"
+        "<TfrxReportPage PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"0\" TopMargin=\"0\" Columns=\"2\">"
+        "<TfrxMasterData Name=\"MasterData1\" Top=\"0\" Height=\"60\" DataSetName=\"d\" KeepTogether=\"True\">"
+        "<TfrxMemoView Name=\"Memo1\" Width=\"100\" Height=\"20\" Rotation=\"90\" OnBeforePrint=\"Memo1OnBefore\" "
+        "HideZeros=\"True\" Text='零[d.\"N\"]'/>"
+        "<TfrxMemoView Name=\"Memo2\" Left=\"100\" Width=\"100\" Height=\"20\" Rotation=\"90\" HideZeros=\"True\" "
+        "Text='[d.\"M\"]'/>"
+        "<TfrxMemoView Name=\"Hidden\" Left=\"200\" Width=\"100\" Height=\"20\" Visible=\"False\" Text=\"看不见\"/>"
+        "<TfrxMemoView Name=\"Framed\" Top=\"30\" Width=\"100\" Height=\"20\" Frame.Typ=\"15\" Frame.Width=\"4\" "
+        "Frame.Color=\"255\" Frame.Style=\"fsDash\"/>"
+        "</TfrxMasterData>"
+        "<TfrxReportSummary Top=\"100\" Height=\"20\" Visible=\"False\"><TfrxMemoView Width=\"100\" Height=\"20\" "
+        "Text=\"也看不见\"/></TfrxReportSummary>"
+        "</TfrxReportPage></TfrxReport>")
+                                        .toUtf8()));
+    auto out = prepare(r);
+    const QStringList texts = out->pageTexts(0);
+    QCOMPARE(texts, QStringList({ QStringLiteral("零"), QStringLiteral("7") }));
+    // each unused attribute named once, whatever its number of uses; the script in one line
+    const QStringList w = out->warnings;
+    QVERIFY2(
+        w.contains(QStringLiteral("不支持的属性已忽略：Columns、KeepTogether、Rotation")), qPrintable(w.join('|')));
+    QVERIFY2(w.contains(QStringLiteral("模板中的脚本不会执行，已忽略：ScriptText.Text、Memo1.OnBeforePrint")),
+        qPrintable(w.join('|')));
+    QCOMPARE(w.size(), 2);
+    // the frame is drawn in its colour and style
+    const ReportObject *framed = r.templ().findObject(QStringLiteral("Framed"));
+    QVERIFY(framed);
+    QCOMPARE(framed->frameColor, QColor(Qt::red));
+    QCOMPARE(framed->frameStyle, FrameStyle::Dash);
+    QImage img(out->pageSizePx(0).toSize(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        out->paintPage(p, 0);
+    }
+    int red = 0, white = 0;
+    for (int x = 2; x < 98; ++x) {
+        const QColor c = img.pixelColor(x, 30);
+        if (c.red() > 200 && c.green() < 80)
+            ++red;
+        else if (c == Qt::white)
+            ++white;
+    }
+    QVERIFY2(red > 20 && white > 10, qPrintable(QStringLiteral("%1 red, %2 white").arg(red).arg(white)));
 }
 
 QTEST_MAIN(TestReports)
