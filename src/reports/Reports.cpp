@@ -50,16 +50,6 @@ void showPreview(std::shared_ptr<Rpt::Report> report, std::shared_ptr<Rpt::Prepa
     preview.exec();
 }
 
-bool hasPicture(const Rpt::Template &t)
-{
-    for (const Rpt::Page &p : t.pages)
-        for (const Rpt::Band &b : p.bands)
-            for (const Rpt::ReportObject &o : b.objects)
-                if (o.type == Rpt::ObjectType::Picture)
-                    return true;
-    return false;
-}
-
 int g_lastFitMode = 1;
 
 volatile std::sig_atomic_t g_stopSignal = 0;
@@ -157,6 +147,16 @@ public:
     {
         m_model = model;
         m_current = qMax(0, currentRow);
+    }
+    // Rows of a statement of the resident list (with F_ID, without the photo).
+    static std::shared_ptr<ResidentListDataSet> fromSql(const QString &sql)
+    {
+        auto ds = std::make_shared<ResidentListDataSet>(nullptr, 0);
+        ds->m_own = std::make_unique<SqlRowModel>();
+        ds->m_model = ds->m_own.get();
+        ds->m_own->setQuery(sql);
+        ds->m_sql = sql;
+        return ds;
     }
     int fieldIndex(const QString &name) const override
     {
@@ -451,8 +451,10 @@ void bindDefaultData(Rpt::Report &report, const QString &name)
         report.bind(QStringLiteral("frxDM"), ModelDataSet::fromSql(entry->listSql));
         return;
     }
-    const QString list = ReportCatalogue::residentListSql(hasPicture(report.templ()));
-    auto main = ModelDataSet::fromSql(list + QStringLiteral("order by F_code"));
+    // the photo is read by F_ID for the row that prints it: a blob column of a
+    // long list is read by its position, which costs more the further down it is
+    const QString list = ReportCatalogue::residentListSql(false);
+    auto main = ResidentListDataSet::fromSql(list + QStringLiteral("order by F_code"));
     MainSources sources;
     bindMainWindow(report, sources);
     report.bind(QStringLiteral("frxMain"), main);

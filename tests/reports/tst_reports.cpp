@@ -12,6 +12,7 @@
 #include "support/Messages.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -341,6 +342,7 @@ private slots:
     void dataSetNamesWithSpacesAndDots_data();
     void dataSetNamesWithSpacesAndDots();
     void unusedAttributesAndScripts();
+    void photoPrintsFromDefaultData();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -1700,6 +1702,33 @@ void TestReports::unusedAttributesAndScripts()
             ++white;
     }
     QVERIFY2(red > 20 && white > 10, qPrintable(QStringLiteral("%1 red, %2 white").arg(red).arg(white)));
+}
+
+void TestReports::photoPrintsFromDefaultData()
+{
+    QImage photo(30, 40, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "PNG");
+    exec(QStringLiteral("update ZuZav set F_EmpImage = ? where F_mainID = 2"), QVariantList { png });
+    Report r;
+    QVERIFY(r.loadTemplate(QStringLiteral("frHkDengJiBiao")));
+    Reports::bindCommon(r);
+    Reports::bindDefaultData(r, QStringLiteral("frHkDengJiBiao"));
+    auto out = prepare(r);
+    // one form per resident in number order: the second is 李秀英's, with her photo only
+    QVERIFY(out->pageCount() >= 2);
+    for (int p = 0; p < 2; ++p) {
+        int pictures = 0;
+        for (const PageItem &it : out->pages.at(p).items)
+            if (it.kind == PageItem::Picture && it.image >= 0)
+                ++pictures;
+        QCOMPARE(pictures, p == 1 ? 1 : 0);
+    }
+    QCOMPARE(out->images.size(), size_t(1));
+    QCOMPARE(out->images.front().pixelColor(0, 0), QColor(Qt::darkGreen));
 }
 
 QTEST_MAIN(TestReports)
