@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace Rpt {
 
@@ -232,10 +233,13 @@ void PreparedReport::paintPage(QPainter &p, int page) const
             drawFrame(p, r, o);
             break;
         case PageItem::Check: {
-            const qreal side = qMin(r.width(), r.height());
+            // the box keeps its designed size in a row that grows, and stands
+            // clear of the cell's frame
+            const qreal side
+                = std::min({ o.geometry.width() * 0.6, o.geometry.height() * 0.6, r.width() - 4, r.height() - 4 });
             const QRectF box(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
             p.setPen(QPen(Qt::black, 1.0));
-            p.drawRect(box.adjusted(1, 1, -1, -1));
+            p.drawRect(box);
             if (item.flags & PageItem::Checked) {
                 QPainterPath tick;
                 tick.moveTo(box.left() + side * 0.2, box.top() + side * 0.5);

@@ -180,6 +180,7 @@ private:
         ReportDataSet *ds = nullptr;
         CompiledSeg condition;
         bool hasCondition = false;
+        int child = -1;
     };
     struct DetailBlock
     {
@@ -239,6 +240,8 @@ private:
     bool m_firstSheet = true; // of this page template
     bool m_pageHasData = false;
     int m_reprintHeader = -1;
+    std::vector<int> m_reprintGroups; // by level, -1 when that group header is not repeated
+    int m_childDepth = 0;
     int m_line = 0;
     int m_lineThrough = 0;
     const Block *m_countBlock = nullptr;
@@ -368,6 +371,11 @@ void Layout::compilePage(const Page &page)
             }
         }
     }
+    for (CompiledBand &cb : m_bands)
+        if (!cb.b->child.isEmpty())
+            for (const CompiledBand &c : m_bands)
+                if (c.b->type == BandType::Child && c.b->name.compare(cb.b->child, Qt::CaseInsensitive) == 0)
+                    cb.child = c.index;
     buildBlocks();
     m_bandCounts.assign(m_bands.size(), 0);
 }
@@ -448,6 +456,8 @@ void Layout::buildBlocks()
                 current->footer = i;
             lastDetail = nullptr;
             break;
+        case BandType::Child:
+            break; // printed with the band that names it
         }
     }
     if (!pendingGroups.empty())
@@ -680,6 +690,9 @@ void Layout::newPage()
         printBand(m_columnHeader, false);
     if (m_reprintHeader >= 0)
         printBand(m_reprintHeader, false);
+    for (int g : m_reprintGroups)
+        if (g >= 0)
+            printBand(g, false);
     m_bodyTop = m_y;
 }
 
@@ -697,6 +710,12 @@ void Layout::printBand(int band, bool data)
     m_y += h;
     if (data)
         m_pageHasData = true;
+    // a chain of children ends, even when a template names a band as its own child
+    if (m_bands[band].child >= 0 && m_childDepth < 8) {
+        ++m_childDepth;
+        printBand(m_bands[band].child, data);
+        --m_childDepth;
+    }
 }
 
 void Layout::addSums(int band)
@@ -819,6 +838,7 @@ bool Layout::runBlock(const Block &block)
                     }
                 ds->setCurrentRow(int(r));
             }
+            m_reprintGroups.resize(size_t(changed));
             for (size_t k = size_t(changed); k < block.groups.size(); ++k) {
                 const int g = block.groups[k];
                 if (m_bands[g].b->startNewPage && m_pageHasData) {
@@ -832,6 +852,7 @@ bool Layout::runBlock(const Block &block)
                 m_groupCounts[k] = 0;
                 resetGroupSums(int(k));
                 printBand(g);
+                m_reprintGroups.push_back(m_bands[g].b->reprintOnNewPage ? g : -1);
             }
             m_line = 0;
         }
@@ -862,6 +883,7 @@ bool Layout::runBlock(const Block &block)
     if (block.footer >= 0)
         printBand(block.footer);
     m_reprintHeader = -1;
+    m_reprintGroups.clear();
     if (ds)
         ds->setCurrentRow(savedCurrent);
     return true;

@@ -33,6 +33,7 @@ constexpr BandName kBands[] = {
     { "TfrxFooter", BandType::Footer },
     { "TfrxReportSummary", BandType::ReportSummary },
     { "TfrxPageFooter", BandType::PageFooter },
+    { "TfrxChild", BandType::Child },
 };
 
 struct ObjectName
@@ -43,6 +44,7 @@ struct ObjectName
 
 constexpr ObjectName kObjects[] = {
     { "TfrxMemoView", ObjectType::Memo },
+    { "TfrxSysMemoView", ObjectType::Memo }, // date, page numbers and totals: expressions like any memo
     { "TfrxLineView", ObjectType::Line },
     { "TfrxShapeView", ObjectType::Shape },
     { "TfrxPictureView", ObjectType::Picture },
@@ -330,7 +332,8 @@ const QSet<QString> &knownBandAttributes()
         QStringLiteral("Width"), QStringLiteral("Height"), QStringLiteral("DataSetName"), QStringLiteral("DataSet"),
         QStringLiteral("Condition"), QStringLiteral("StartNewPage"), QStringLiteral("Stretched"),
         QStringLiteral("RangeBegin"), QStringLiteral("RangeEnd"), QStringLiteral("RowCount"),
-        QStringLiteral("PrintOnFirstPage"), QStringLiteral("ReprintOnNewPage"), QStringLiteral("Visible") };
+        QStringLiteral("PrintOnFirstPage"), QStringLiteral("ReprintOnNewPage"), QStringLiteral("Visible"),
+        QStringLiteral("Child") };
     return k;
 }
 
@@ -582,6 +585,11 @@ Template Template::fromXml(const QByteArray &xml)
         const QSizeF paper = paperOf(int(toNumber(pa.value(QLatin1String("PaperSize")), 9)));
         page.paperWidth = toNumber(pa.value(QLatin1String("PaperWidth")), paper.width());
         page.paperHeight = toNumber(pa.value(QLatin1String("PaperHeight")), paper.height());
+        // no usable measures: the paper size number decides (A4 unless it names another)
+        if (page.paperWidth < 10 || page.paperHeight < 10) {
+            page.paperWidth = paper.width();
+            page.paperHeight = paper.height();
+        }
         page.landscape = pa.value(QLatin1String("Orientation")).compare(u"poLandscape", Qt::CaseInsensitive) == 0;
         // a landscape page written with portrait measures is turned here
         if (page.landscape && page.paperWidth < page.paperHeight)
@@ -615,6 +623,7 @@ Template Template::fromXml(const QByteArray &xml)
             if (band.dataSet.isEmpty())
                 band.dataSet = ba.value(QLatin1String("DataSet")).toString();
             band.condition = ba.value(QLatin1String("Condition")).toString();
+            band.child = ba.value(QLatin1String("Child")).toString();
             band.startNewPage = toBool(ba.value(QLatin1String("StartNewPage")));
             band.stretched = toBool(ba.value(QLatin1String("Stretched")));
             band.currentRowOnly = ba.value(QLatin1String("RangeBegin")).compare(u"rbCurrent", Qt::CaseInsensitive) == 0;
@@ -724,6 +733,8 @@ QByteArray Template::toXml() const
                 w.writeAttribute(QStringLiteral("DataSetName"), b.dataSet);
             if (!b.condition.isEmpty())
                 w.writeAttribute(QStringLiteral("Condition"), b.condition);
+            if (!b.child.isEmpty())
+                w.writeAttribute(QStringLiteral("Child"), b.child);
             if (b.startNewPage)
                 w.writeAttribute(QStringLiteral("StartNewPage"), boolText(true));
             if (b.stretched)
@@ -738,8 +749,10 @@ QByteArray Template::toXml() const
                 w.writeAttribute(QStringLiteral("ReprintOnNewPage"), boolText(true));
             for (const ReportObject &o : b.objects) {
                 for (const ObjectName &on : kObjects)
-                    if (on.type == o.type)
+                    if (on.type == o.type) {
                         w.writeStartElement(QLatin1String(on.element));
+                        break;
+                    }
                 if (!o.name.isEmpty())
                     w.writeAttribute(QStringLiteral("Name"), o.name);
                 w.writeAttribute(QStringLiteral("Left"), numText(o.geometry.x()));

@@ -22,7 +22,8 @@ enum class BandType {
     GroupFooter,
     Footer,
     ReportSummary,
-    PageFooter
+    PageFooter,
+    Child // printed right after the band that names it
 };
 enum class ObjectType { Memo, Line, Shape, Picture, CheckBox };
 enum class HAlign { Left, Center, Right, Block };
@@ -84,6 +85,7 @@ struct Band
     QRectF geometry;
     QString dataSet;
     QString condition; // group header
+    QString child; // name of the child band printed after this one
     bool startNewPage = false;
     bool stretched = false;
     bool currentRowOnly = false; // RangeBegin="rbCurrent": only the data set's current row

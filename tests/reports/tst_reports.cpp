@@ -343,6 +343,11 @@ private slots:
     void dataSetNamesWithSpacesAndDots();
     void unusedAttributesAndScripts();
     void photoPrintsFromDefaultData();
+    void childBandsAndSystemMemos();
+    void groupHeaderRepeatsOnNewPage();
+    void paperWithoutMeasures_data();
+    void paperWithoutMeasures();
+    void checkBoxKeepsItsSizeInsideItsFrame();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -712,8 +717,8 @@ void TestReports::badInput_data()
     QTest::newRow("cut short") << page(row.arg(name)).left(page(row.arg(name)).size() - 40) << QStringLiteral("有错误")
                                << QStringLiteral("张伟");
     QTest::newRow("unknown element") << page(
-        row.arg(name + QStringLiteral("<TfrxBarCodeView Width=\"10\"/>")) + QStringLiteral("<TfrxChild/>"))
-                                     << QStringLiteral("TfrxBarCodeView、TfrxChild") << QStringLiteral("张伟");
+        row.arg(name + QStringLiteral("<TfrxBarCodeView Width=\"10\"/>")) + QStringLiteral("<TfrxSubreport/>"))
+                                     << QStringLiteral("TfrxBarCodeView、TfrxSubreport") << QStringLiteral("张伟");
     QTest::newRow("script page") << page(row.arg(name), QStringLiteral("<TfrxDataPage/><Variables/>"))
                                  << QStringLiteral("数据页、变量和脚本") << QStringLiteral("张伟");
     QTest::newRow("missing dataset") << page(row.arg(name)
@@ -1729,6 +1734,132 @@ void TestReports::photoPrintsFromDefaultData()
     }
     QCOMPARE(out->images.size(), size_t(1));
     QCOMPARE(out->images.front().pixelColor(0, 0), QColor(Qt::darkGreen));
+}
+
+void TestReports::childBandsAndSystemMemos()
+{
+    Report r;
+    r.bind(QStringLiteral("d"), numbers(2));
+    r.setTemplate(Template::fromXml(page(QStringLiteral(
+        "<TfrxMasterData Name=\"MasterData1\" Top=\"0\" Height=\"20\" DataSetName=\"d\" Child=\"Child1\">"
+        "<TfrxMemoView Width=\"100\" Height=\"20\" Text='[d.\"T\"]'/></TfrxMasterData>"
+        "<TfrxChild Name=\"Child1\" Top=\"40\" Height=\"20\"><TfrxSysMemoView Width=\"200\" Height=\"20\" "
+        "Text='附：[d.\"N\"] 第[Page#]页'/></TfrxChild>"))));
+    auto out = prepare(r);
+    QVERIFY2(out->warnings.isEmpty(), qPrintable(out->warnings.join('|')));
+    QCOMPARE(out->pageTexts(0), QStringList({ "行1", "附：1 第1页", "行2", "附：2 第1页" }));
+    const PageItem *second = itemWithText(*out, 0, QStringLiteral("行2"));
+    QVERIFY(second);
+    QCOMPARE(second->y, 40.f);
+}
+
+void TestReports::groupHeaderRepeatsOnNewPage()
+{
+    Report r;
+    r.bind(QStringLiteral("d"), numbers(150));
+    r.setTemplate(Template::fromXml(page(QStringLiteral(
+        "<TfrxGroupHeader Name=\"G\" Top=\"0\" Height=\"20\" Condition='d.\"K\"' ReprintOnNewPage=\"True\">"
+        "<TfrxMemoView Width=\"300\" Height=\"20\" Text='组[d.\"K\"]'/></TfrxGroupHeader>"
+        "<TfrxMasterData Name=\"MasterData1\" Top=\"30\" Height=\"20\" DataSetName=\"d\">"
+        "<TfrxMemoView Width=\"300\" Height=\"20\" Text='[d.\"T\"]'/></TfrxMasterData>"))));
+    // rows of one group each: 甲 for most, 丙 for every third, so sort them into two runs
+    auto sorted = std::make_shared<RowsDataSet>(QStringList { "N", "T", "K" }, [] {
+        QList<QVariantList> rows;
+        for (int i = 1; i <= 150; ++i)
+            rows << QVariantList { i, QStringLiteral("行%1").arg(i), i <= 100 ? "甲" : "丙" };
+        return rows;
+    }());
+    r.bind(QStringLiteral("d"), sorted);
+    auto out = prepare(r);
+    QVERIFY(out->pageCount() >= 3);
+    for (int p = 0; p < out->pageCount(); ++p) {
+        const QStringList t = out->pageTexts(p);
+        QVERIFY2(t.first().startsWith(QStringLiteral("组")), qPrintable(t.join('|')));
+        // the header repeated is the one of the group that goes on
+        const int firstRow = t.value(1).mid(1).toInt();
+        QCOMPARE(t.first(), firstRow <= 100 ? QStringLiteral("组甲") : QStringLiteral("组丙"));
+    }
+    QCOMPARE(allTexts(*out).count(QStringLiteral("组丙")) >= 1, true);
+}
+
+void TestReports::paperWithoutMeasures_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QSizeF>("paper");
+    QTest::newRow("size 0, measures 0") << QStringLiteral("PaperSize=\"0\" PaperWidth=\"0\" PaperHeight=\"0\"")
+                                        << QSizeF(210, 297);
+    QTest::newRow("size 0 with measures")
+        << QStringLiteral("PaperSize=\"0\" PaperWidth=\"100\" PaperHeight=\"150\"") << QSizeF(100, 150);
+    QTest::newRow("A3 by number") << QStringLiteral("PaperSize=\"8\"") << QSizeF(297, 420);
+    QTest::newRow("nothing") << QString() << QSizeF(210, 297);
+}
+
+void TestReports::paperWithoutMeasures()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QSizeF, paper);
+    Report r;
+    r.setTemplate(Template::fromXml(QStringLiteral("<TfrxReport><TfrxReportPage %1><TfrxReportTitle Top=\"0\" "
+                                                   "Height=\"20\"><TfrxMemoView Width=\"50\" Height=\"20\" "
+                                                   "Text=\"纸\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>")
+                                        .arg(attributes)
+                                        .toUtf8()));
+    auto out = prepare(r);
+    QCOMPARE(out->pageSizeMm(0), paper);
+    const QString pdf = m_home->folder() + QStringLiteral("paper.pdf");
+    QVERIFY(ReportOutput::writePdf(*out, pdf));
+    QFile f(pdf);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    // the media box in points, as the file says
+    const QByteArray box = QByteArrayLiteral("/MediaBox [0 0 ") + QByteArray::number(qRound(paper.width() / 25.4 * 72));
+    QVERIFY2(f.readAll().contains(box), box.constData());
+}
+
+void TestReports::checkBoxKeepsItsSizeInsideItsFrame()
+{
+    const QString longText = QStringLiteral("很长的备注").repeated(20);
+    auto ds = std::make_shared<RowsDataSet>(QStringList { QStringLiteral("M"), QStringLiteral("F") },
+        QList<QVariantList> { { QStringLiteral("短"), 0 }, { longText, 0 } },
+        QList<ReportDataSet::Kind> { ReportDataSet::Kind::Text, ReportDataSet::Kind::Bool });
+    Report r;
+    r.bind(QStringLiteral("d"), ds);
+    r.setTemplate(Template::fromXml(page(QStringLiteral(
+        "<TfrxMasterData Top=\"0\" Height=\"22\" DataSetName=\"d\" Stretched=\"True\">"
+        "<TfrxMemoView Width=\"100\" Height=\"22\" StretchMode=\"smMaxHeight\" Text='[d.\"M\"]'/>"
+        "<TfrxCheckBoxView Left=\"100\" Width=\"32\" Height=\"22\" Frame.Typ=\"15\" StretchMode=\"smMaxHeight\" "
+        "DataSetName=\"d\" DataField=\"F\"/></TfrxMasterData>"))));
+    auto out = prepare(r);
+    std::vector<const PageItem *> boxes;
+    for (const PageItem &it : out->pages.at(0).items)
+        if (it.kind == PageItem::Check)
+            boxes.push_back(&it);
+    QCOMPARE(int(boxes.size()), 2);
+    QVERIFY(boxes[1]->h > 2 * boxes[0]->h); // the second row grew
+    QImage img(out->pageSizePx(0).toSize(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        out->paintPage(p, 0);
+    }
+    // dark runs down the middle of each cell: the cell's frame, the box, the frame again
+    auto runs = [&](const PageItem &it) {
+        QList<int> starts;
+        bool dark = false;
+        const int x = qRound(it.x + it.w / 2);
+        for (int y = qFloor(it.y) - 1; y <= qCeil(it.y + it.h) + 1; ++y) {
+            const bool d = qGray(img.pixel(x, y)) < 160;
+            if (d && !dark)
+                starts << y;
+            dark = d;
+        }
+        return starts;
+    };
+    const QList<int> first = runs(*boxes[0]), second = runs(*boxes[1]);
+    QCOMPARE(first.size(), 4);
+    QCOMPARE(second.size(), 4);
+    // the box is as tall in the tall row, and stands apart from the frame
+    QCOMPARE(second[2] - second[1], first[2] - first[1]);
+    QVERIFY(first[1] - first[0] >= 3);
 }
 
 QTEST_MAIN(TestReports)
