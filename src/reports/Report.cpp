@@ -216,6 +216,8 @@ private:
     QVariant conditionValue(const CompiledBand &cb) const;
     double layoutBand(const CompiledBand &cb, std::vector<Placed> &placed);
     void place(const std::vector<Placed> &placed, double x, double y);
+    // A band that does not fit the rest of the sheet, over as many sheets as it needs.
+    void placeSplit(std::vector<Placed> rest, double x, double height, double bottom);
     void printBand(int band, bool data = true);
     void printFixed(int band, double y);
     void newPage();
@@ -242,6 +244,7 @@ private:
     int m_reprintHeader = -1;
     std::vector<int> m_reprintGroups; // by level, -1 when that group header is not repeated
     int m_childDepth = 0;
+    double m_titleOnSheet = 0; // height of the report title on the open sheet
     int m_line = 0;
     int m_lineThrough = 0;
     const Block *m_countBlock = nullptr;
@@ -680,11 +683,18 @@ void Layout::newPage()
         if (m_pageHeader >= 0 && (!firstOfReport || m_bands[m_pageHeader].b->printOnFirstPage))
             printBand(m_pageHeader, false);
     };
-    if (m_firstSheet && m_title >= 0 && m_page->titleBeforeHeader)
+    m_titleOnSheet = 0;
+    // the title's height is room that a later sheet has more of
+    auto title = [&] {
+        const double top = m_y;
         printBand(m_title, false);
+        m_titleOnSheet = m_y - top;
+    };
+    if (m_firstSheet && m_title >= 0 && m_page->titleBeforeHeader)
+        title();
     header();
     if (m_firstSheet && m_title >= 0 && !m_page->titleBeforeHeader)
-        printBand(m_title, false);
+        title();
     m_firstSheet = false;
     if (m_columnHeader >= 0)
         printBand(m_columnHeader, false);
@@ -701,13 +711,22 @@ void Layout::printBand(int band, bool data)
     std::vector<Placed> placed;
     const double h = layoutBand(m_bands[band], placed);
     const double bottom = m_area.bottom() - (m_pageFooter >= 0 ? m_bands[m_pageFooter].b->geometry.height() : 0.0);
-    // a band taller than a whole page goes on as it is rather than looping
-    if (data && m_y + h > bottom + 0.01 && m_y > m_bodyTop + 0.01) {
+    const bool mayStartHere = m_bands[band].b->allowSplit;
+    // a band goes to the next sheet when that gives it more room; one that fits no
+    // sheet is split rather than moved on and on
+    const bool fitsNextSheet = m_bodyTop - m_titleOnSheet + h <= bottom + 0.01;
+    const bool moveOn = m_y > m_bodyTop + 0.01 || (m_titleOnSheet > 0 && fitsNextSheet);
+    if (data && m_y + h > bottom + 0.01 && moveOn && !mayStartHere) {
         newPage();
         layoutBand(m_bands[band], placed); // page numbers may have changed
     }
-    place(placed, m_area.left() + m_bands[band].b->geometry.left(), m_y);
-    m_y += h;
+    const double x = m_area.left() + m_bands[band].b->geometry.left();
+    if (data && m_y + h > bottom + 0.01) {
+        placeSplit(placed, x, h, bottom);
+    } else {
+        place(placed, x, m_y);
+        m_y += h;
+    }
     if (data)
         m_pageHasData = true;
     // a chain of children ends, even when a template names a band as its own child
@@ -715,6 +734,36 @@ void Layout::printBand(int band, bool data)
         ++m_childDepth;
         printBand(m_bands[band].child, data);
         --m_childDepth;
+    }
+}
+
+void Layout::placeSplit(std::vector<Placed> rest, double x, double height, double bottom)
+{
+    // cut between objects, never through one: what does not fit on this sheet
+    // goes on to the next, the topmost of the rest at the top of its body
+    double offset = 0; // the band's own y at the top of this sheet's part
+    for (;;) {
+        std::vector<Placed> now, later;
+        const double room = bottom - m_y;
+        for (Placed &p : rest)
+            (p.r.bottom() - offset <= room + 0.01 ? now : later).push_back(std::move(p));
+        if (now.empty() && m_y <= m_bodyTop + 0.01 && !later.empty()) {
+            // taller than a whole sheet: it prints as it is
+            const auto top = std::min_element(
+                later.begin(), later.end(), [](const Placed &a, const Placed &b) { return a.r.top() < b.r.top(); });
+            now.push_back(std::move(*top));
+            later.erase(top);
+        }
+        place(now, x, m_y - offset);
+        if (later.empty()) {
+            m_y += height - offset;
+            return;
+        }
+        newPage();
+        offset = std::min_element(later.begin(), later.end(), [](const Placed &a, const Placed &b) {
+            return a.r.top() < b.r.top();
+        })->r.top();
+        rest = std::move(later);
     }
 }
 

@@ -333,7 +333,7 @@ const QSet<QString> &knownBandAttributes()
         QStringLiteral("Condition"), QStringLiteral("StartNewPage"), QStringLiteral("Stretched"),
         QStringLiteral("RangeBegin"), QStringLiteral("RangeEnd"), QStringLiteral("RowCount"),
         QStringLiteral("PrintOnFirstPage"), QStringLiteral("ReprintOnNewPage"), QStringLiteral("Visible"),
-        QStringLiteral("Child") };
+        QStringLiteral("Child"), QStringLiteral("AllowSplit") };
     return k;
 }
 
@@ -636,6 +636,7 @@ Template Template::fromXml(const QByteArray &xml)
             if (ba.hasAttribute(QLatin1String("PrintOnFirstPage")))
                 band.printOnFirstPage = toBool(ba.value(QLatin1String("PrintOnFirstPage")));
             band.reprintOnNewPage = toBool(ba.value(QLatin1String("ReprintOnNewPage")));
+            band.allowSplit = toBool(ba.value(QLatin1String("AllowSplit")));
             while (r.readNextStartElement()) {
                 const ObjectName *on = nullptr;
                 for (const ObjectName &o : kObjects)
@@ -747,6 +748,8 @@ QByteArray Template::toXml() const
                 w.writeAttribute(QStringLiteral("PrintOnFirstPage"), boolText(false));
             if (b.reprintOnNewPage)
                 w.writeAttribute(QStringLiteral("ReprintOnNewPage"), boolText(true));
+            if (b.allowSplit)
+                w.writeAttribute(QStringLiteral("AllowSplit"), boolText(true));
             for (const ReportObject &o : b.objects) {
                 for (const ObjectName &on : kObjects)
                     if (on.type == o.type) {

@@ -92,6 +92,7 @@ struct Band
     int rowCount = 0; // a data band without a data set prints this many times
     bool printOnFirstPage = true; // page header and footer
     bool reprintOnNewPage = false; // data header, group header
+    bool allowSplit = false; // may start on a sheet it does not fit, going on to the next
     std::vector<ReportObject> objects;
 };
 

@@ -348,6 +348,8 @@ private slots:
     void paperWithoutMeasures_data();
     void paperWithoutMeasures();
     void checkBoxKeepsItsSizeInsideItsFrame();
+    void tallBandsGoOnToNextSheet_data();
+    void tallBandsGoOnToNextSheet();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -1860,6 +1862,45 @@ void TestReports::checkBoxKeepsItsSizeInsideItsFrame()
     // the box is as tall in the tall row, and stands apart from the frame
     QCOMPARE(second[2] - second[1], first[2] - first[1]);
     QVERIFY(first[1] - first[0] >= 3);
+}
+
+void TestReports::tallBandsGoOnToNextSheet_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QStringList>("placed"); // sheet:text:top
+    const QString memo = QStringLiteral("<TfrxMemoView Top=\"%1\" Width=\"100\" Height=\"%2\" Text=\"%3\"/>");
+    const QString title = QStringLiteral("<TfrxReportTitle Top=\"0\" Height=\"800\">") + memo.arg(0).arg(20).arg("题")
+        + QStringLiteral("</TfrxReportTitle>");
+    QTest::newRow("taller than a sheet") << page(
+        QStringLiteral("<TfrxMasterData Top=\"0\" Height=\"1500\" RowCount=\"1\">") + memo.arg(0).arg(300).arg("甲")
+        + memo.arg(600).arg(300).arg("乙") + memo.arg(1200).arg(300).arg("丙") + QStringLiteral("</TfrxMasterData>"))
+                                         << QStringList { "1:甲:0", "1:乙:600", "2:丙:0" };
+    QTest::newRow("split where it starts") << page(title
+        + QStringLiteral("<TfrxMasterData Top=\"900\" Height=\"600\" RowCount=\"1\" AllowSplit=\"True\">")
+        + memo.arg(0).arg(200).arg("甲") + memo.arg(300).arg(200).arg("乙") + QStringLiteral("</TfrxMasterData>"))
+                                           << QStringList { "1:题:0", "1:甲:800", "2:乙:0" };
+    QTest::newRow("whole on the next sheet") << page(title
+        + QStringLiteral("<TfrxMasterData Top=\"900\" Height=\"600\" RowCount=\"1\">") + memo.arg(0).arg(200).arg("甲")
+        + memo.arg(300).arg(200).arg("乙") + QStringLiteral("</TfrxMasterData>"))
+                                             << QStringList { "1:题:0", "2:甲:0", "2:乙:300" };
+    QTest::newRow("one object taller than a sheet") << page(
+        QStringLiteral("<TfrxMasterData Top=\"0\" Height=\"1300\" RowCount=\"1\">") + memo.arg(0).arg(1300).arg("长")
+        + QStringLiteral("</TfrxMasterData>")) << QStringList { "1:长:0" };
+}
+
+void TestReports::tallBandsGoOnToNextSheet()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QStringList, placed);
+    Report r;
+    r.setTemplate(Template::fromXml(xml));
+    auto out = prepare(r);
+    QVERIFY2(out->warnings.isEmpty(), qPrintable(out->warnings.join('|')));
+    QStringList got;
+    for (int p = 0; p < out->pageCount(); ++p)
+        for (const PageItem &it : out->pages.at(p).items)
+            got << QStringLiteral("%1:%2:%3").arg(p + 1).arg(out->itemText(p, it)).arg(qRound(it.y));
+    QCOMPARE(got, placed);
 }
 
 QTEST_MAIN(TestReports)
