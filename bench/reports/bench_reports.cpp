@@ -1,5 +1,6 @@
 // The resident list report (frHkList) over generated registers: laying out the
-// pages, and laying out plus writing the PDF. Counters give pages per second, the
+// pages, and laying out plus writing the PDF; the one-form-per-resident register
+// (frHkDengJiBiao) laid out. Counters give pages per second, the
 // bytes the laid-out pages hold and how far the process grew while they were made.
 #include "RegisterGenerator.h"
 #include "app/AppPaths.h"
@@ -76,7 +77,7 @@ Registers &registers()
     return r;
 }
 
-void prepareList(benchmark::State &state, bool pdf)
+void prepareList(benchmark::State &state, bool pdf, const QString &name = QStringLiteral("frHkList"))
 {
     if (!registers().open(int(state.range(0)))) {
         state.SkipWithError("no register");
@@ -96,9 +97,9 @@ void prepareList(benchmark::State &state, bool pdf)
         const auto start = std::chrono::steady_clock::now();
         auto reportPtr = std::make_unique<Rpt::Report>();
         Rpt::Report &report = *reportPtr;
-        report.loadTemplate(QStringLiteral("frHkList"));
+        report.loadTemplate(name);
         Reports::bindCommon(report);
-        Reports::bindDefaultData(report, QStringLiteral("frHkList"));
+        Reports::bindDefaultData(report, name);
         std::unique_ptr<Rpt::PreparedReport> laidOut = report.prepare();
         if (pdf)
             Rpt::ReportOutput::writePdf(*laidOut, out);
@@ -139,6 +140,13 @@ void BM_PdfHkList(benchmark::State &state)
     prepareList(state, true);
 }
 BENCHMARK(BM_PdfHkList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One form per resident: pages per second must not fall as the register grows.
+void BM_PrepareDengJiBiao(benchmark::State &state)
+{
+    prepareList(state, false, QStringLiteral("frHkDengJiBiao"));
+}
+BENCHMARK(BM_PrepareDengJiBiao)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace Rpt {
 
@@ -74,11 +75,42 @@ Qt::Alignment alignmentOf(const ReportObject &o)
     return a;
 }
 
+Qt::PenStyle penStyleOf(FrameStyle s)
+{
+    switch (s) {
+    case FrameStyle::Dash:
+        return Qt::DashLine;
+    case FrameStyle::Dot:
+        return Qt::DotLine;
+    case FrameStyle::DashDot:
+        return Qt::DashDotLine;
+    case FrameStyle::DashDotDot:
+        return Qt::DashDotDotLine;
+    case FrameStyle::Solid:
+    case FrameStyle::Double:
+        break;
+    }
+    return Qt::SolidLine;
+}
+
 void drawFrame(QPainter &p, const QRectF &r, const ReportObject &o)
 {
     if (!o.frameTyp)
         return;
-    p.setPen(QPen(Qt::black, o.frameWidth, Qt::SolidLine, Qt::SquareCap));
+    if (o.frameStyle == FrameStyle::Double) {
+        // two thin lines, the inner one a line's width further in
+        ReportObject single = o;
+        single.frameStyle = FrameStyle::Solid;
+        single.frameWidth = qMax(0.5, o.frameWidth / 2);
+        drawFrame(p, r, single);
+        const qreal in = single.frameWidth * 2;
+        drawFrame(p,
+            r.adjusted(
+                o.frameTyp & 1 ? in : 0, o.frameTyp & 4 ? in : 0, o.frameTyp & 2 ? -in : 0, o.frameTyp & 8 ? -in : 0),
+            single);
+        return;
+    }
+    p.setPen(QPen(o.frameColor, o.frameWidth, penStyleOf(o.frameStyle), Qt::SquareCap));
     // one operation instead of four: table cells are framed all round
     if ((o.frameTyp & 15) == 15) {
         p.setBrush(Qt::NoBrush);
@@ -204,10 +236,13 @@ void PreparedReport::paintPage(QPainter &p, int page) const
             drawFrame(p, r, o);
             break;
         case PageItem::Check: {
-            const qreal side = qMin(r.width(), r.height());
+            // the box keeps its designed size in a row that grows, and stands
+            // clear of the cell's frame
+            const qreal side
+                = std::min({ o.geometry.width() * 0.6, o.geometry.height() * 0.6, r.width() - 4, r.height() - 4 });
             const QRectF box(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
             p.setPen(QPen(Qt::black, 1.0));
-            p.drawRect(box.adjusted(1, 1, -1, -1));
+            p.drawRect(box);
             if (item.flags & PageItem::Checked) {
                 QPainterPath tick;
                 tick.moveTo(box.left() + side * 0.2, box.top() + side * 0.5);

@@ -1,10 +1,12 @@
 #include "Report.h"
 
 #include "ReportExpression.h"
+#include "ReportCatalogue.h"
 #include "app/AppPaths.h"
 #include "grid/DisplayFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QRegularExpression>
@@ -23,6 +25,14 @@ const QString kNullDateLimit = QStringLiteral("1901-08-14");
 bool isNullDateText(const QString &text)
 {
     return text.left(10) < kNullDateLimit;
+}
+
+bool isZero(const QVariant &v, ReportDataSet::Kind kind)
+{
+    if (kind != ReportDataSet::Kind::Number && kind != ReportDataSet::Kind::Integer)
+        return false;
+    bool ok = false;
+    return v.toDouble(&ok) == 0 && ok;
 }
 
 } // namespace
@@ -201,6 +211,7 @@ private:
         ReportDataSet *ds = nullptr;
         CompiledSeg condition;
         bool hasCondition = false;
+        int child = -1;
     };
     struct DetailBlock
     {
@@ -236,6 +247,8 @@ private:
     QVariant conditionValue(const CompiledBand &cb) const;
     double layoutBand(const CompiledBand &cb, std::vector<Placed> &placed);
     void place(const std::vector<Placed> &placed, double x, double y);
+    // A band that does not fit the rest of the sheet, over as many sheets as it needs.
+    void placeSplit(std::vector<Placed> rest, double x, double height, double bottom);
     void printBand(int band, bool data = true);
     void printFixed(int band, double y);
     void newPage();
@@ -267,6 +280,9 @@ private:
     bool m_firstSheet = true; // of this page template
     bool m_pageHasData = false;
     int m_reprintHeader = -1;
+    std::vector<int> m_reprintGroups; // by level, -1 when that group header is not repeated
+    int m_childDepth = 0;
+    double m_titleOnSheet = 0; // height of the report title on the open sheet
     int m_line = 0;
     int m_lineThrough = 0;
     const Block *m_countBlock = nullptr;
@@ -408,6 +424,11 @@ void Layout::compilePage(const Page &page)
             }
         }
     }
+    for (CompiledBand &cb : m_bands)
+        if (!cb.b->child.isEmpty())
+            for (const CompiledBand &c : m_bands)
+                if (c.b->type == BandType::Child && c.b->name.compare(cb.b->child, Qt::CaseInsensitive) == 0)
+                    cb.child = c.index;
     buildBlocks();
     m_bandCounts.assign(m_bands.size(), 0);
 }
@@ -488,6 +509,8 @@ void Layout::buildBlocks()
                 current->footer = i;
             lastDetail = nullptr;
             break;
+        case BandType::Child:
+            break; // printed with the band that names it
         }
     }
     if (!pendingGroups.empty())
@@ -508,6 +531,8 @@ QString Layout::evalSeg(const CompiledSeg &s, const ReportObject &o) const
         if (row < 0 || row >= s.ds->rowCount())
             return {};
         const QVariant v = s.ds->value(row, s.field);
+        if (o.hideZeros && isZero(v, s.ds->fieldKind(s.field)))
+            return {};
         if (s.ds->preformatted())
             return v.toString();
         return formatValue(v, s.ds->fieldKind(s.field), o.formatKind, o.formatStr);
@@ -834,16 +859,26 @@ void Layout::newPage()
         if (m_pageHeader >= 0 && (!firstOfReport || m_bands[m_pageHeader].b->printOnFirstPage))
             printBand(m_pageHeader, false);
     };
-    if (m_firstSheet && m_title >= 0 && m_page->titleBeforeHeader)
+    m_titleOnSheet = 0;
+    // the title's height is room that a later sheet has more of
+    auto title = [&] {
+        const double top = m_y;
         printBand(m_title, false);
+        m_titleOnSheet = m_y - top;
+    };
+    if (m_firstSheet && m_title >= 0 && m_page->titleBeforeHeader)
+        title();
     header();
     if (m_firstSheet && m_title >= 0 && !m_page->titleBeforeHeader)
-        printBand(m_title, false);
+        title();
     m_firstSheet = false;
     if (m_columnHeader >= 0)
         printBand(m_columnHeader, false);
     if (m_reprintHeader >= 0)
         printBand(m_reprintHeader, false);
+    for (int g : m_reprintGroups)
+        if (g >= 0)
+            printBand(g, false);
     m_bodyTop = m_y;
 }
 
@@ -852,15 +887,60 @@ void Layout::printBand(int band, bool data)
     std::vector<Placed> placed;
     const double h = layoutBand(m_bands[band], placed);
     const double bottom = m_area.bottom() - (m_pageFooter >= 0 ? m_bands[m_pageFooter].b->geometry.height() : 0.0);
-    // a band taller than a whole page goes on as it is rather than looping
-    if (data && m_y + h > bottom + 0.01 && m_y > m_bodyTop + 0.01) {
+    const bool mayStartHere = m_bands[band].b->allowSplit;
+    // a band goes to the next sheet when that gives it more room; one that fits no
+    // sheet is split rather than moved on and on
+    const bool fitsNextSheet = m_bodyTop - m_titleOnSheet + h <= bottom + 0.01;
+    const bool moveOn = m_y > m_bodyTop + 0.01 || (m_titleOnSheet > 0 && fitsNextSheet);
+    if (data && m_y + h > bottom + 0.01 && moveOn && !mayStartHere) {
         newPage();
         layoutBand(m_bands[band], placed); // page numbers may have changed
     }
-    place(placed, m_area.left() + m_bands[band].b->geometry.left(), m_y);
-    m_y += h;
+    const double x = m_area.left() + m_bands[band].b->geometry.left();
+    if (data && m_y + h > bottom + 0.01) {
+        placeSplit(placed, x, h, bottom);
+    } else {
+        place(placed, x, m_y);
+        m_y += h;
+    }
     if (data)
         m_pageHasData = true;
+    // a chain of children ends, even when a template names a band as its own child
+    if (m_bands[band].child >= 0 && m_childDepth < 8) {
+        ++m_childDepth;
+        printBand(m_bands[band].child, data);
+        --m_childDepth;
+    }
+}
+
+void Layout::placeSplit(std::vector<Placed> rest, double x, double height, double bottom)
+{
+    // cut between objects, never through one: what does not fit on this sheet
+    // goes on to the next, the topmost of the rest at the top of its body
+    double offset = 0; // the band's own y at the top of this sheet's part
+    for (;;) {
+        std::vector<Placed> now, later;
+        const double room = bottom - m_y;
+        for (Placed &p : rest)
+            (p.r.bottom() - offset <= room + 0.01 ? now : later).push_back(std::move(p));
+        if (now.empty() && m_y <= m_bodyTop + 0.01 && !later.empty()) {
+            // taller than a whole sheet: it prints as it is
+            const auto top = std::min_element(
+                later.begin(), later.end(), [](const Placed &a, const Placed &b) { return a.r.top() < b.r.top(); });
+            now.push_back(std::move(*top));
+            later.erase(top);
+        }
+        place(now, x, m_y - offset);
+        if (later.empty()) {
+            m_y += height - offset;
+            return;
+        }
+        newPage();
+        offset = std::min_element(later.begin(), later.end(), [](const Placed &a, const Placed &b) {
+            return a.r.top() < b.r.top();
+        })->r.top();
+        rest = std::move(later);
+    }
 }
 
 void Layout::addSums(int band)
@@ -993,6 +1073,7 @@ bool Layout::runBlock(const Block &block)
                     }
                 ds->setCurrentRow(int(r));
             }
+            m_reprintGroups.resize(size_t(changed));
             for (size_t k = size_t(changed); k < block.groups.size(); ++k) {
                 const int g = block.groups[k];
                 if (m_bands[g].b->startNewPage && m_pageHasData) {
@@ -1006,6 +1087,7 @@ bool Layout::runBlock(const Block &block)
                 m_groupCounts[k] = 0;
                 resetGroupSums(int(k));
                 printBand(g);
+                m_reprintGroups.push_back(m_bands[g].b->reprintOnNewPage ? g : -1);
             }
             m_line = 0;
         }
@@ -1036,6 +1118,7 @@ bool Layout::runBlock(const Block &block)
     if (block.footer >= 0)
         printBand(block.footer);
     m_reprintHeader = -1;
+    m_reprintGroups.clear();
     if (ds)
         ds->setCurrentRow(savedCurrent);
     return true;
@@ -1100,6 +1183,16 @@ bool Layout::tabulate(Report::Table &table)
                 && col->o->formatKind != FormatKind::Numeric;
             table.numeric << numeric;
         }
+        // captions inside the data band itself, or none above it, make a form
+        bool captionsInBand = false;
+        for (const CompiledObject &co : master.objects)
+            if (co.o->type == ObjectType::Memo && !co.dynamic && !co.staticText.trimmed().isEmpty())
+                captionsInBand = true;
+        table.form = captionsInBand || master.b->currentRowOnly || columns.empty()
+            || std::all_of(
+                table.captions.cbegin(), table.captions.cend(), [](const QString &c) { return c.isEmpty(); });
+        if (table.form)
+            return true;
         if (m_title >= 0)
             for (const CompiledObject &co : m_bands[m_title].objects)
                 if (co.o->type == ObjectType::Memo && table.title.isEmpty())
@@ -1135,7 +1228,9 @@ bool Layout::tabulate(Report::Table &table)
         ds->setCurrentRow(saved);
         return true;
     }
-    return false;
+    // no data band at all: what prints is a form
+    table.form = true;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -1165,6 +1260,22 @@ void Report::setTemplate(Template t)
     m_template = std::make_shared<Template>(std::move(t));
     m_exists = true;
     m_runWarnings.clear();
+}
+
+QString Report::title() const
+{
+    if (!m_title.trimmed().isEmpty())
+        return m_title.trimmed();
+    const QString base = QFileInfo(m_path).completeBaseName();
+    if (const ReportCatalogue::Entry *e = ReportCatalogue::find(base))
+        return e->title;
+    for (const Page &p : m_template->pages)
+        for (const Band &b : p.bands)
+            if (b.type == BandType::ReportTitle)
+                for (const ReportObject &o : b.objects)
+                    if (o.type == ObjectType::Memo && !o.text.contains(QLatin1Char('[')) && !o.text.trimmed().isEmpty())
+                        return o.text.simplified();
+    return base.isEmpty() ? QStringLiteral("报表") : base;
 }
 
 void Report::bind(const QString &name, std::shared_ptr<ReportDataSet> dataSet)

@@ -26,6 +26,11 @@ public:
     const Template &templ() const { return *m_template; }
     Template &templ() { return *m_template; }
     QString templatePath() const { return m_path; }
+    // What the office calls the document: the catalogue's title for a
+    // delivered template, else the first text of the report title, else the
+    // file's name. Never empty.
+    QString title() const;
+    void setTitle(const QString &title) { m_title = title; }
     bool templateExists() const { return m_exists; }
     // Set when the file could not be read as a template at all.
     QString templateError() const { return m_template->error; }
@@ -33,6 +38,7 @@ public:
     // Names are matched without regard to case; binding a name again replaces it.
     void bind(const QString &name, std::shared_ptr<ReportDataSet> dataSet);
     std::shared_ptr<ReportDataSet> dataSet(const QString &name) const;
+    QList<std::shared_ptr<ReportDataSet>> dataSets() const { return m_dataSets.values(); }
     // Sets the text of a memo by its object name; false when there is none.
     bool setMemoText(const QString &objectName, const QString &text);
 
@@ -51,13 +57,16 @@ public:
     QString warningText() const;
 
     // The rows a list report shows, as a table: first the caption row, then
-    // one row per master row. Used by the spreadsheet export.
+    // one row per master row. Used by the spreadsheet export. A form (captions
+    // beside their values, one record per sheet) is no such table: form is set
+    // and no rows are read; its pages are exported as laid out instead.
     struct Table
     {
         QString title;
         QStringList captions;
         QList<bool> numeric; // per column: values are numbers
         QList<QVariantList> rows;
+        bool form = false;
     };
     bool tabulate(Table &table, const Progress &progress = {});
 
@@ -66,6 +75,7 @@ private:
     std::shared_ptr<Template> m_template;
     QHash<QString, std::shared_ptr<ReportDataSet>> m_dataSets; // by lower-case name
     QString m_path;
+    QString m_title;
     bool m_exists = false;
     QDateTime m_printTime;
     QDateTime m_runTime;

@@ -1,6 +1,11 @@
 #include "ReportDataSet.h"
 
+#include "data/Database.h"
+#include "data/DbError.h"
 #include "grid/DataGrid.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 ReportDataSet::~ReportDataSet() = default;
 
@@ -10,6 +15,8 @@ std::shared_ptr<ModelDataSet> ModelDataSet::fromSql(const QString &sql, const QV
     ds->m_own = std::make_unique<SqlRowModel>();
     ds->m_model = ds->m_own.get();
     ds->m_own->setQuery(sql, params);
+    ds->m_sql = sql;
+    ds->m_params = params;
     return ds;
 }
 
@@ -43,7 +50,41 @@ QVariant ModelDataSet::value(int row, int field) const
 
 ReportDataSet::Kind ModelDataSet::fieldKind(int field) const
 {
-    return m_model ? m_model->fieldKind(field) : Kind::Text;
+    if (!m_model)
+        return Kind::Text;
+    const Kind kind = m_model->fieldKind(field);
+    // some date columns are text ("yyyy-MM-dd", F_ZXdate); they too print the null date blank
+    if (kind == Kind::Text) {
+        const QString name = m_model->headerData(field, Qt::Horizontal).toString();
+        if (name.startsWith(QLatin1String("F_"), Qt::CaseInsensitive)
+            && name.endsWith(QLatin1String("date"), Qt::CaseInsensitive))
+            return Kind::Date;
+    }
+    return kind;
+}
+
+bool ModelDataSet::checkRead(QString *error) const
+{
+    if (m_sql.isEmpty() || !isOpen())
+        return true;
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    qint64 rows = 0;
+    if (Database::exec(q, m_sql, m_params))
+        while (q.next())
+            ++rows;
+    if (q.lastError().isValid()) {
+        DbError::log(q);
+        if (error)
+            *error = DbError::message(q.lastError(), QStringLiteral("读取数据出错：%1").arg(q.lastError().text()));
+        return false;
+    }
+    if (rows != rowCount()) {
+        if (error)
+            *error = QStringLiteral("只读到 %1 行，应有 %2 行").arg(rows).arg(rowCount());
+        return false;
+    }
+    return true;
 }
 
 DetailDataSet::DetailDataSet(

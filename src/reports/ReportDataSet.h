@@ -32,6 +32,14 @@ public:
     QString masterDataSet() const { return m_master; }
     QString masterField() const { return m_masterField; }
 
+    // Reads every row once more and says whether the source gave them all:
+    // a damaged file fails part-way, and a report must not pass for whole.
+    virtual bool checkRead(QString *error) const
+    {
+        Q_UNUSED(error);
+        return true;
+    }
+
     // The row shown outside a data band and by bands with RangeBegin rbCurrent.
     int currentRow() const { return m_current; }
     void setCurrentRow(int row) { m_current = row; }
@@ -56,12 +64,15 @@ public:
     int fieldIndex(const QString &name) const override;
     QVariant value(int row, int field) const override;
     Kind fieldKind(int field) const override;
+    bool checkRead(QString *error) const override;
     bool isOpen() const;
 
 protected:
     ModelDataSet() = default;
     std::unique_ptr<SqlRowModel> m_own;
     QPointer<SqlRowModel> m_model;
+    QString m_sql; // when opened here
+    QVariant m_params;
 };
 
 // Rows of a statement with one parameter taken from the current row of a

@@ -27,8 +27,11 @@ bool print(
 // The system's print dialog (printer, copies, page range), then printing.
 bool printWithDialog(const PreparedReport &report, QWidget *parent);
 
-// The list a report shows (captions and one row per master row) as .xlsx.
-bool writeXlsx(Report &report, const QString &path, QString *error = nullptr, const Report::Progress &progress = {});
+// The report as .xlsx: a list as its captions and one row per master row; a
+// form as every printed text at its place on the pages (laid out here unless
+// given). The file is replaced only when complete.
+bool writeXlsx(Report &report, const QString &path, QString *error = nullptr, const Report::Progress &progress = {},
+    const PreparedReport *pages = nullptr);
 
 } // namespace ReportOutput
 

@@ -5,8 +5,11 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QSizeF>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cmath>
+#include <iterator>
 
 namespace Rpt {
 
@@ -30,6 +33,7 @@ constexpr BandName kBands[] = {
     { "TfrxFooter", BandType::Footer },
     { "TfrxReportSummary", BandType::ReportSummary },
     { "TfrxPageFooter", BandType::PageFooter },
+    { "TfrxChild", BandType::Child },
 };
 
 struct ObjectName
@@ -40,6 +44,7 @@ struct ObjectName
 
 constexpr ObjectName kObjects[] = {
     { "TfrxMemoView", ObjectType::Memo },
+    { "TfrxSysMemoView", ObjectType::Memo }, // date, page numbers and totals: expressions like any memo
     { "TfrxLineView", ObjectType::Line },
     { "TfrxShapeView", ObjectType::Shape },
     { "TfrxPictureView", ObjectType::Picture },
@@ -48,6 +53,7 @@ constexpr ObjectName kObjects[] = {
 
 // The delphi colour "none"; system colours are negative.
 constexpr qint64 kColorNone = 536870911;
+constexpr qint64 kColorDefault = 536870912;
 
 bool toBool(const QStringView v)
 {
@@ -57,8 +63,53 @@ bool toBool(const QStringView v)
 double toNumber(const QStringView v, double fallback)
 {
     bool ok = false;
-    const double d = v.trimmed().toDouble(&ok);
-    return ok ? d : fallback;
+    const QStringView t = v.trimmed();
+    double d = t.toDouble(&ok);
+    // written where the decimal separator is a comma: "3,77953"
+    if (!ok && t.count(QLatin1Char(',')) == 1 && !t.contains(QLatin1Char('.')))
+        d = t.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok && std::isfinite(d) ? d : fallback;
+}
+
+// Windows system colours by index (COLOR_SCROLLBAR = 0 …) as a desktop shows them by default.
+QColor systemColor(int index)
+{
+    static const QRgb colors[] = {
+        0xC8C8C8, // scroll bar
+        0x000000, // desktop
+        0x99B4D1, // active caption
+        0xBFCDDB, // inactive caption
+        0xF0F0F0, // menu
+        0xFFFFFF, // window
+        0x646464, // window frame
+        0x000000, // menu text
+        0x000000, // window text
+        0x000000, // caption text
+        0xB4B4B4, // active border
+        0xF4F7FC, // inactive border
+        0xABABAB, // application workspace
+        0x3399FF, // highlight
+        0xFFFFFF, // highlight text
+        0xF0F0F0, // button face
+        0xA0A0A0, // button shadow
+        0x6D6D6D, // grey text
+        0x000000, // button text
+        0x434E54, // inactive caption text
+        0xFFFFFF, // button highlight
+        0x696969, // 3D dark shadow
+        0xE3E3E3, // 3D light
+        0x000000, // tooltip text
+        0xFFFFE1, // tooltip background
+        0xB5B5B5, // (unused slot)
+        0x0066CC, // hot light
+        0xB9D1EA, // gradient active caption
+        0xD7E4F2, // gradient inactive caption
+        0x3399FF, // menu highlight
+        0xF0F0F0, // menu bar
+    };
+    if (index < 0 || index >= int(std::size(colors)))
+        return {};
+    return QColor(colors[index]);
 }
 
 QColor toColor(const QStringView v)
@@ -68,26 +119,95 @@ QColor toColor(const QStringView v)
         return QColor(s);
     if (s.compare(QLatin1String("clNone"), Qt::CaseInsensitive) == 0)
         return {};
-    static const QHash<QString, QColor> named = {
-        { QStringLiteral("clblack"), Qt::black },
-        { QStringLiteral("clwhite"), Qt::white },
-        { QStringLiteral("clred"), Qt::red },
-        { QStringLiteral("clblue"), Qt::blue },
-        { QStringLiteral("clgray"), Qt::gray },
-        { QStringLiteral("clsilver"), QColor(192, 192, 192) },
-        { QStringLiteral("clnavy"), QColor(0, 0, 128) },
-        { QStringLiteral("clmaroon"), QColor(128, 0, 0) },
-        { QStringLiteral("clbtnface"), QColor(240, 240, 240) },
+    static const QHash<QString, QRgb> named = {
+        { QStringLiteral("clblack"), 0x000000 },
+        { QStringLiteral("clmaroon"), 0x800000 },
+        { QStringLiteral("clgreen"), 0x008000 },
+        { QStringLiteral("clolive"), 0x808000 },
+        { QStringLiteral("clnavy"), 0x000080 },
+        { QStringLiteral("clpurple"), 0x800080 },
+        { QStringLiteral("clteal"), 0x008080 },
+        { QStringLiteral("clgray"), 0x808080 },
+        { QStringLiteral("clsilver"), 0xC0C0C0 },
+        { QStringLiteral("clred"), 0xFF0000 },
+        { QStringLiteral("cllime"), 0x00FF00 },
+        { QStringLiteral("clyellow"), 0xFFFF00 },
+        { QStringLiteral("clblue"), 0x0000FF },
+        { QStringLiteral("clfuchsia"), 0xFF00FF },
+        { QStringLiteral("claqua"), 0x00FFFF },
+        { QStringLiteral("clwhite"), 0xFFFFFF },
+        { QStringLiteral("clmoneygreen"), 0xC0DCC0 },
+        { QStringLiteral("clskyblue"), 0xA6CAF0 },
+        { QStringLiteral("clcream"), 0xFFFBF0 },
+        { QStringLiteral("clmedgray"), 0xA0A0A4 },
     };
-    if (named.contains(s.toLower()))
-        return named.value(s.toLower());
+    static const QHash<QString, int> system = {
+        { QStringLiteral("clscrollbar"), 0 },
+        { QStringLiteral("clbackground"), 1 },
+        { QStringLiteral("clactivecaption"), 2 },
+        { QStringLiteral("clinactivecaption"), 3 },
+        { QStringLiteral("clmenu"), 4 },
+        { QStringLiteral("clwindow"), 5 },
+        { QStringLiteral("clwindowframe"), 6 },
+        { QStringLiteral("clmenutext"), 7 },
+        { QStringLiteral("clwindowtext"), 8 },
+        { QStringLiteral("clcaptiontext"), 9 },
+        { QStringLiteral("clactiveborder"), 10 },
+        { QStringLiteral("clinactiveborder"), 11 },
+        { QStringLiteral("clappworkspace"), 12 },
+        { QStringLiteral("clhighlight"), 13 },
+        { QStringLiteral("clhighlighttext"), 14 },
+        { QStringLiteral("clbtnface"), 15 },
+        { QStringLiteral("clbtnshadow"), 16 },
+        { QStringLiteral("clgraytext"), 17 },
+        { QStringLiteral("clbtntext"), 18 },
+        { QStringLiteral("clinactivecaptiontext"), 19 },
+        { QStringLiteral("clbtnhighlight"), 20 },
+        { QStringLiteral("cl3ddkshadow"), 21 },
+        { QStringLiteral("cl3dlight"), 22 },
+        { QStringLiteral("clinfotext"), 23 },
+        { QStringLiteral("clinfobk"), 24 },
+        { QStringLiteral("clhotlight"), 26 },
+        { QStringLiteral("clgradientactivecaption"), 27 },
+        { QStringLiteral("clgradientinactivecaption"), 28 },
+        { QStringLiteral("clmenuhighlight"), 29 },
+        { QStringLiteral("clmenubar"), 30 },
+    };
+    const QString lower = s.toLower();
+    if (named.contains(lower))
+        return QColor(named.value(lower));
+    if (system.contains(lower))
+        return systemColor(system.value(lower));
     bool ok = false;
-    const qint64 n = s.toLongLong(&ok);
-    if (!ok || n == kColorNone)
+    qint64 n = s.toLongLong(&ok);
+    if (!ok && s.startsWith(QLatin1Char('$')))
+        n = s.mid(1).toLongLong(&ok, 16);
+    if (!ok || n == kColorNone || n == kColorDefault)
         return {};
-    if (n < 0)
-        return QColor(240, 240, 240);
+    // system colours are 0xFF000000 plus the index, negative when read as signed
+    if (n < 0 || (n & 0xFF000000) == 0xFF000000)
+        return systemColor(int(n & 0xFF));
     return QColor(int(n & 0xff), int((n >> 8) & 0xff), int((n >> 16) & 0xff));
+}
+
+// The paper of a Windows paper size number, in millimetres, portrait; A4 for
+// the custom size (0 or 256), whose measures the page gives itself.
+QSizeF paperOf(int size)
+{
+    switch (size) {
+    case 1:
+        return { 215.9, 279.4 }; // Letter
+    case 5:
+        return { 215.9, 355.6 }; // Legal
+    case 8:
+        return { 297, 420 }; // A3
+    case 11:
+        return { 148, 210 }; // A5
+    case 13:
+        return { 182, 257 }; // B5 (JIS)
+    default:
+        return { 210, 297 };
+    }
 }
 
 QString colorText(const QColor &c)
@@ -119,6 +239,16 @@ const QHash<QString, VAlign> &vAligns()
 {
     static const QHash<QString, VAlign> h = { { QStringLiteral("vatop"), VAlign::Top },
         { QStringLiteral("vacenter"), VAlign::Center }, { QStringLiteral("vabottom"), VAlign::Bottom } };
+    return h;
+}
+
+const QHash<QString, FrameStyle> &frameStyles()
+{
+    static const QHash<QString, FrameStyle> h
+        = { { QStringLiteral("fssolid"), FrameStyle::Solid }, { QStringLiteral("fsdash"), FrameStyle::Dash },
+              { QStringLiteral("fsdot"), FrameStyle::Dot }, { QStringLiteral("fsdashdot"), FrameStyle::DashDot },
+              { QStringLiteral("fsdashdotdot"), FrameStyle::DashDotDot },
+              { QStringLiteral("fsdouble"), FrameStyle::Double } };
     return h;
 }
 
@@ -186,6 +316,69 @@ QRectF geometryOf(const QXmlStreamAttributes &a, const QRectF &fallback = {})
         toNumber(a.value(QLatin1String("Height")), fallback.height()));
 }
 
+// Attributes the engine reads; any other is named once in the template's warnings.
+const QSet<QString> &knownPageAttributes()
+{
+    static const QSet<QString> k = { QStringLiteral("Name"), QStringLiteral("PaperWidth"),
+        QStringLiteral("PaperHeight"), QStringLiteral("PaperSize"), QStringLiteral("Orientation"),
+        QStringLiteral("LeftMargin"), QStringLiteral("RightMargin"), QStringLiteral("TopMargin"),
+        QStringLiteral("BottomMargin"), QStringLiteral("TitleBeforeHeader") };
+    return k;
+}
+
+const QSet<QString> &knownBandAttributes()
+{
+    static const QSet<QString> k = { QStringLiteral("Name"), QStringLiteral("Left"), QStringLiteral("Top"),
+        QStringLiteral("Width"), QStringLiteral("Height"), QStringLiteral("DataSetName"), QStringLiteral("DataSet"),
+        QStringLiteral("Condition"), QStringLiteral("StartNewPage"), QStringLiteral("Stretched"),
+        QStringLiteral("RangeBegin"), QStringLiteral("RangeEnd"), QStringLiteral("RowCount"),
+        QStringLiteral("PrintOnFirstPage"), QStringLiteral("ReprintOnNewPage"), QStringLiteral("Visible"),
+        QStringLiteral("Child"), QStringLiteral("AllowSplit") };
+    return k;
+}
+
+const QSet<QString> &knownObjectAttributes()
+{
+    static const QSet<QString> k = { QStringLiteral("Name"), QStringLiteral("Left"), QStringLiteral("Top"),
+        QStringLiteral("Width"), QStringLiteral("Height"), QStringLiteral("Text"), QStringLiteral("Memo.UTF8W"),
+        QStringLiteral("Memo.UTF8"), QStringLiteral("Memo.Text"), QStringLiteral("Font.Name"),
+        QStringLiteral("Font.Height"), QStringLiteral("Font.Style"), QStringLiteral("Font.Color"),
+        QStringLiteral("Color"), QStringLiteral("HAlign"), QStringLiteral("VAlign"), QStringLiteral("Frame.Typ"),
+        QStringLiteral("Frame.Width"), QStringLiteral("Frame.Color"), QStringLiteral("Frame.Style"),
+        QStringLiteral("WordWrap"), QStringLiteral("StretchMode"), QStringLiteral("DisplayFormat.Kind"),
+        QStringLiteral("DisplayFormat.FormatStr"), QStringLiteral("DataSetName"), QStringLiteral("DataField"),
+        QStringLiteral("Diagonal"), QStringLiteral("Shape"), QStringLiteral("AllowExpressions"),
+        QStringLiteral("Visible"), QStringLiteral("HideZeros") };
+    return k;
+}
+
+// Collects what a template asks for that the engine does not do.
+struct Unused
+{
+    QSet<QString> elements;
+    QSet<QString> attributes;
+    QStringList handlers; // script code and event handlers, which are never run
+
+    static bool isScript(const QString &name)
+    {
+        return name.startsWith(QLatin1String("ScriptText"))
+            || (name.size() > 2 && name.startsWith(QLatin1String("On")) && name.at(2).isUpper());
+    }
+
+    void check(const QXmlStreamAttributes &a, const QSet<QString> &known, const QString &owner)
+    {
+        for (const QXmlStreamAttribute &attr : a) {
+            const QString name = attr.name().toString();
+            if (isScript(name)) {
+                if (!attr.value().trimmed().isEmpty())
+                    handlers << (owner.isEmpty() ? name : owner + QLatin1Char('.') + name);
+            } else if (!known.contains(name)) {
+                attributes.insert(name);
+            }
+        }
+    }
+};
+
 ReportObject readObject(ObjectType type, const QXmlStreamAttributes &a)
 {
     ReportObject o;
@@ -213,6 +406,12 @@ ReportObject readObject(ObjectType type, const QXmlStreamAttributes &a)
     o.vAlign = vAligns().value(a.value(QLatin1String("VAlign")).toString().toLower(), VAlign::Top);
     o.frameTyp = int(toNumber(a.value(QLatin1String("Frame.Typ")), 0));
     o.frameWidth = toNumber(a.value(QLatin1String("Frame.Width")), 1.0);
+    if (a.hasAttribute(QLatin1String("Frame.Color"))) {
+        const QColor c = toColor(a.value(QLatin1String("Frame.Color")));
+        o.frameColor = c.isValid() ? c : QColor(Qt::black);
+    }
+    o.frameStyle = frameStyles().value(a.value(QLatin1String("Frame.Style")).toString().toLower(), FrameStyle::Solid);
+    o.hideZeros = toBool(a.value(QLatin1String("HideZeros")));
     if (a.hasAttribute(QLatin1String("WordWrap")))
         o.wordWrap = toBool(a.value(QLatin1String("WordWrap")));
     o.stretch
@@ -273,7 +472,8 @@ Segment parseExpression(const QString &expression)
     s.text = QLatin1Char('[') + expression + QLatin1Char(']');
     if (e.startsWith(QLatin1Char('<')) && e.endsWith(QLatin1Char('>')))
         e = e.mid(1, e.size() - 2).trimmed();
-    static const QRegularExpression field(QStringLiteral(R"x(^([A-Za-z_]\w*)\s*\.\s*"([^"]+)"$)x"));
+    // data-set names may hold spaces and dots ("Sales Master", "Sales.Master")
+    static const QRegularExpression field(QStringLiteral(R"x(^([^"<>\[\],]*[^\s"<>\[\],])\s*\.\s*"([^"]+)"$)x"));
     static const QRegularExpression count(
         QStringLiteral(R"(^COUNT\s*\(\s*([A-Za-z_]\w*)\s*\)$)"), QRegularExpression::CaseInsensitiveOption);
     const auto m = field.match(e);
@@ -290,7 +490,8 @@ Segment parseExpression(const QString &expression)
         return s;
     }
     static const QRegularExpression sum(
-        QStringLiteral(R"x(^SUM\s*\(\s*<?\s*([A-Za-z_]\w*)\s*\.\s*"([^"]+)"\s*>?\s*,\s*([A-Za-z_]\w*)\s*\)$)x"),
+        QStringLiteral(
+            R"x(^SUM\s*\(\s*<?\s*([^"<>\[\],]*[^\s"<>\[\],])\s*\.\s*"([^"]+)"\s*>?\s*,\s*([A-Za-z_]\w*)\s*\)$)x"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m2 = sum.match(e);
     if (m2.hasMatch()) {
@@ -358,7 +559,7 @@ Template Template::fromXml(const QByteArray &xml)
 {
     Template t;
     QXmlStreamReader r(xml);
-    QSet<QString> unknown;
+    Unused unused;
     bool ignoredTopLevel = false;
     if (!r.readNextStartElement()) {
         t.error = r.hasError() ? r.errorString() : QStringLiteral("空文件");
@@ -368,6 +569,9 @@ Template Template::fromXml(const QByteArray &xml)
         t.error = QStringLiteral("根元素是 %1，不是 TfrxReport").arg(r.name().toString());
         return t;
     }
+    // the report's own settings are the old engine's business; only its script matters here
+    unused.check(r.attributes(), {}, {});
+    unused.attributes.clear();
     while (r.readNextStartElement()) {
         if (r.name() != u"TfrxReportPage") {
             ignoredTopLevel = true;
@@ -377,8 +581,15 @@ Template Template::fromXml(const QByteArray &xml)
         Page page;
         const auto pa = r.attributes();
         page.name = pa.value(QLatin1String("Name")).toString();
-        page.paperWidth = toNumber(pa.value(QLatin1String("PaperWidth")), 210);
-        page.paperHeight = toNumber(pa.value(QLatin1String("PaperHeight")), 297);
+        unused.check(pa, knownPageAttributes(), page.name);
+        const QSizeF paper = paperOf(int(toNumber(pa.value(QLatin1String("PaperSize")), 9)));
+        page.paperWidth = toNumber(pa.value(QLatin1String("PaperWidth")), paper.width());
+        page.paperHeight = toNumber(pa.value(QLatin1String("PaperHeight")), paper.height());
+        // no usable measures: the paper size number decides (A4 unless it names another)
+        if (page.paperWidth < 10 || page.paperHeight < 10) {
+            page.paperWidth = paper.width();
+            page.paperHeight = paper.height();
+        }
         page.landscape = pa.value(QLatin1String("Orientation")).compare(u"poLandscape", Qt::CaseInsensitive) == 0;
         // a landscape page written with portrait measures is turned here
         if (page.landscape && page.paperWidth < page.paperHeight)
@@ -396,7 +607,7 @@ Template Template::fromXml(const QByteArray &xml)
                 if (r.name() == QLatin1String(b.element))
                     bn = &b;
             if (!bn) {
-                unknown.insert(r.name().toString());
+                unused.elements.insert(r.name().toString());
                 r.skipCurrentElement();
                 continue;
             }
@@ -404,32 +615,46 @@ Template Template::fromXml(const QByteArray &xml)
             const auto ba = r.attributes();
             band.type = bn->type;
             band.name = ba.value(QLatin1String("Name")).toString();
+            unused.check(ba, knownBandAttributes(), band.name);
+            const bool bandVisible
+                = !ba.hasAttribute(QLatin1String("Visible")) || toBool(ba.value(QLatin1String("Visible")));
             band.geometry = geometryOf(ba, QRectF(0, 0, printable, 20));
             band.dataSet = ba.value(QLatin1String("DataSetName")).toString();
             if (band.dataSet.isEmpty())
                 band.dataSet = ba.value(QLatin1String("DataSet")).toString();
             band.condition = ba.value(QLatin1String("Condition")).toString();
+            band.child = ba.value(QLatin1String("Child")).toString();
             band.startNewPage = toBool(ba.value(QLatin1String("StartNewPage")));
             band.stretched = toBool(ba.value(QLatin1String("Stretched")));
             band.currentRowOnly = ba.value(QLatin1String("RangeBegin")).compare(u"rbCurrent", Qt::CaseInsensitive) == 0;
-            band.rowCount = int(toNumber(ba.value(QLatin1String("RowCount")), 0));
+            const double rowCount = toNumber(ba.value(QLatin1String("RowCount")), 0);
+            band.rowCount = int(qBound(0.0, rowCount, double(kMaxRowCount)));
+            if (rowCount > kMaxRowCount)
+                t.warnings << QStringLiteral("数据带 %1 的 RowCount=%2 太大，只打印 %3 次")
+                                  .arg(band.name, ba.value(QLatin1String("RowCount")).toString())
+                                  .arg(kMaxRowCount);
             if (ba.hasAttribute(QLatin1String("PrintOnFirstPage")))
                 band.printOnFirstPage = toBool(ba.value(QLatin1String("PrintOnFirstPage")));
             band.reprintOnNewPage = toBool(ba.value(QLatin1String("ReprintOnNewPage")));
+            band.allowSplit = toBool(ba.value(QLatin1String("AllowSplit")));
             while (r.readNextStartElement()) {
                 const ObjectName *on = nullptr;
                 for (const ObjectName &o : kObjects)
                     if (r.name() == QLatin1String(o.element))
                         on = &o;
                 if (!on) {
-                    unknown.insert(r.name().toString());
+                    unused.elements.insert(r.name().toString());
                     r.skipCurrentElement();
                     continue;
                 }
-                band.objects.push_back(readObject(on->type, r.attributes()));
+                const auto oa = r.attributes();
+                unused.check(oa, knownObjectAttributes(), oa.value(QLatin1String("Name")).toString());
+                if (!oa.hasAttribute(QLatin1String("Visible")) || toBool(oa.value(QLatin1String("Visible"))))
+                    band.objects.push_back(readObject(on->type, oa));
                 r.skipCurrentElement();
             }
-            page.bands.push_back(std::move(band));
+            if (bandVisible)
+                page.bands.push_back(std::move(band));
         }
         t.pages.push_back(std::move(page));
     }
@@ -440,14 +665,23 @@ Template Template::fromXml(const QByteArray &xml)
                           .arg(r.errorString());
         if (t.pages.empty())
             t.error = r.errorString();
+        t.incomplete = true;
     }
     if (ignoredTopLevel)
         t.warnings << QStringLiteral("模板中的数据页、变量和脚本不被使用");
-    if (!unknown.isEmpty()) {
-        QStringList names = unknown.values();
+    if (!unused.elements.isEmpty()) {
+        QStringList names = unused.elements.values();
         names.sort();
         t.warnings << QStringLiteral("不支持的元素已忽略：%1").arg(names.join(QStringLiteral("、")));
     }
+    if (!unused.attributes.isEmpty()) {
+        QStringList names = unused.attributes.values();
+        names.sort();
+        t.warnings << QStringLiteral("不支持的属性已忽略：%1").arg(names.join(QStringLiteral("、")));
+    }
+    if (!unused.handlers.isEmpty())
+        t.warnings
+            << QStringLiteral("模板中的脚本不会执行，已忽略：%1").arg(unused.handlers.join(QStringLiteral("、")));
     return t;
 }
 
@@ -500,6 +734,8 @@ QByteArray Template::toXml() const
                 w.writeAttribute(QStringLiteral("DataSetName"), b.dataSet);
             if (!b.condition.isEmpty())
                 w.writeAttribute(QStringLiteral("Condition"), b.condition);
+            if (!b.child.isEmpty())
+                w.writeAttribute(QStringLiteral("Child"), b.child);
             if (b.startNewPage)
                 w.writeAttribute(QStringLiteral("StartNewPage"), boolText(true));
             if (b.stretched)
@@ -512,10 +748,14 @@ QByteArray Template::toXml() const
                 w.writeAttribute(QStringLiteral("PrintOnFirstPage"), boolText(false));
             if (b.reprintOnNewPage)
                 w.writeAttribute(QStringLiteral("ReprintOnNewPage"), boolText(true));
+            if (b.allowSplit)
+                w.writeAttribute(QStringLiteral("AllowSplit"), boolText(true));
             for (const ReportObject &o : b.objects) {
                 for (const ObjectName &on : kObjects)
-                    if (on.type == o.type)
+                    if (on.type == o.type) {
                         w.writeStartElement(QLatin1String(on.element));
+                        break;
+                    }
                 if (!o.name.isEmpty())
                     w.writeAttribute(QStringLiteral("Name"), o.name);
                 w.writeAttribute(QStringLiteral("Left"), numText(o.geometry.x()));
@@ -548,6 +788,12 @@ QByteArray Template::toXml() const
                     w.writeAttribute(QStringLiteral("Frame.Typ"), QString::number(o.frameTyp));
                 if (o.frameWidth != 1.0)
                     w.writeAttribute(QStringLiteral("Frame.Width"), numText(o.frameWidth));
+                if (o.frameColor != QColor(Qt::black))
+                    w.writeAttribute(QStringLiteral("Frame.Color"), colorText(o.frameColor));
+                if (o.frameStyle != FrameStyle::Solid)
+                    w.writeAttribute(QStringLiteral("Frame.Style"), keyOf(frameStyles(), o.frameStyle, "fs"));
+                if (o.hideZeros)
+                    w.writeAttribute(QStringLiteral("HideZeros"), boolText(true));
                 if (o.stretch != StretchMode::DontStretch)
                     w.writeAttribute(QStringLiteral("StretchMode"), canonicalStretch(o.stretch));
                 if (!o.dataSet.isEmpty())

@@ -22,13 +22,15 @@ enum class BandType {
     GroupFooter,
     Footer,
     ReportSummary,
-    PageFooter
+    PageFooter,
+    Child // printed right after the band that names it
 };
 enum class ObjectType { Memo, Line, Shape, Picture, CheckBox };
 enum class HAlign { Left, Center, Right, Block };
 enum class VAlign { Top, Center, Bottom };
 enum class StretchMode { DontStretch, ActualHeight, MaxHeight };
 enum class FormatKind { Text, Numeric, DateTime, Boolean };
+enum class FrameStyle { Solid, Dash, Dot, DashDot, DashDotDot, Double };
 
 // One piece of memo text: literal text or a bracketed expression.
 struct Segment
@@ -61,6 +63,9 @@ struct ReportObject
     VAlign vAlign = VAlign::Top;
     int frameTyp = 0; // 1 left, 2 right, 4 top, 8 bottom
     double frameWidth = 1.0;
+    QColor frameColor = Qt::black;
+    FrameStyle frameStyle = FrameStyle::Solid;
+    bool hideZeros = false; // a numeric value of 0 prints nothing
     bool wordWrap = true;
     bool allowExpressions = true; // false: the text prints as written
     StretchMode stretch = StretchMode::DontStretch;
@@ -80,12 +85,14 @@ struct Band
     QRectF geometry;
     QString dataSet;
     QString condition; // group header
+    QString child; // name of the child band printed after this one
     bool startNewPage = false;
     bool stretched = false;
     bool currentRowOnly = false; // RangeBegin="rbCurrent": only the data set's current row
     int rowCount = 0; // a data band without a data set prints this many times
     bool printOnFirstPage = true; // page header and footer
     bool reprintOnNewPage = false; // data header, group header
+    bool allowSplit = false; // may start on a sheet it does not fit, going on to the next
     std::vector<ReportObject> objects;
 };
 
@@ -109,6 +116,10 @@ struct Template
     std::vector<Page> pages;
     QStringList warnings; // elements, attributes and expressions we could not use
     QString error; // set when the file is not a template at all
+    bool incomplete = false; // the file breaks off: only the part before the fault is used
+
+    // A data band without data prints at most this many times.
+    static constexpr int kMaxRowCount = 10000;
 
     bool isEmpty() const { return pages.empty(); }
 

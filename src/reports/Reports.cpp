@@ -12,12 +12,16 @@
 #include "grid/DataGrid.h"
 #include "support/Messages.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QUrl>
+#include <csignal>
 #include <cstdio>
 
 namespace Reports {
@@ -46,22 +50,63 @@ void showPreview(std::shared_ptr<Rpt::Report> report, std::shared_ptr<Rpt::Prepa
     preview.exec();
 }
 
-bool hasPicture(const Rpt::Template &t)
+int g_lastFitMode = 1;
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void onStopSignal(int signal)
 {
-    for (const Rpt::Page &p : t.pages)
-        for (const Rpt::Band &b : p.bands)
-            for (const Rpt::ReportObject &o : b.objects)
-                if (o.type == Rpt::ObjectType::Picture)
-                    return true;
-    return false;
+    g_stopSignal = signal;
 }
 
-int g_lastFitMode = 1;
+// Ctrl+C or a TERM signal ends a batch run at the next row or page, so that
+// temporary files are removed and the last good output stays in place.
+struct StopSignals
+{
+    using Handler = void (*)(int);
+    Handler previousInt, previousTerm;
+    StopSignals()
+    {
+        g_stopSignal = 0;
+        previousInt = std::signal(SIGINT, onStopSignal);
+        previousTerm = std::signal(SIGTERM, onStopSignal);
+    }
+    ~StopSignals()
+    {
+        std::signal(SIGINT, previousInt);
+        std::signal(SIGTERM, previousTerm);
+    }
+};
 
 void errorLine(const QString &text)
 {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+// Qt hands a file to xdg-open and reports success once that has started, even
+// when xdg-open then finds no program for the file. Wait for its verdict; an
+// editor that keeps xdg-open waiting is running and so counts as opened.
+bool openWithDesktop(const QUrl &url)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return false;
+    auto *process = new QProcess(QCoreApplication::instance());
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(opener, { url.toLocalFile() });
+    if (!process->waitForStarted()) {
+        process->deleteLater();
+        return false;
+    }
+    if (!process->waitForFinished(5000))
+        return true;
+    return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+#else
+    return QDesktopServices::openUrl(url);
+#endif
 }
 
 } // namespace
@@ -103,6 +148,16 @@ public:
         m_model = model;
         m_current = qMax(0, currentRow);
     }
+    // Rows of a statement of the resident list (with F_ID, without the photo).
+    static std::shared_ptr<ResidentListDataSet> fromSql(const QString &sql)
+    {
+        auto ds = std::make_shared<ResidentListDataSet>(nullptr, 0);
+        ds->m_own = std::make_unique<SqlRowModel>();
+        ds->m_model = ds->m_own.get();
+        ds->m_own->setQuery(sql);
+        ds->m_sql = sql;
+        return ds;
+    }
     int fieldIndex(const QString &name) const override
     {
         const int i = ModelDataSet::fieldIndex(name);
@@ -131,7 +186,8 @@ public:
 
 void bindMainWindow(Rpt::Report &report, const MainSources &sources)
 {
-    report.bind(QStringLiteral("frxMain"), std::make_shared<ResidentListDataSet>(sources.residents, sources.currentRow));
+    report.bind(
+        QStringLiteral("frxMain"), std::make_shared<ResidentListDataSet>(sources.residents, sources.currentRow));
     report.bind(QStringLiteral("frxDetail1"),
         std::make_shared<DetailDataSet>(ReportCatalogue::changeRecordsSql(), QStringLiteral(":F_mainID"),
             QStringLiteral("frxMain"), QStringLiteral("F_mainID")));
@@ -211,7 +267,7 @@ bool designTemplate(const QString &name, QWidget *)
         }
     }
     const QUrl url = QUrl::fromLocalFile(path);
-    const bool opened = designOpener() ? designOpener()(url) : QDesktopServices::openUrl(url);
+    const bool opened = designOpener() ? designOpener()(url) : openWithDesktop(url);
     if (!opened)
         ShowMess(QStringLiteral("没有找到可以编辑报表模板的程序。\r请用文本编辑器打开下面的模板文件进行修改：\r%1")
                      .arg(QDir::toNativeSeparators(path)),
@@ -363,6 +419,7 @@ std::shared_ptr<Rpt::Report> gridReport(
     tpl.pages.push_back(page);
     auto report = std::make_shared<Report>();
     report->setTemplate(std::move(tpl));
+    report->setTitle(title);
     report->bind(QStringLiteral("grid"), data);
     return report;
 }
@@ -394,8 +451,10 @@ void bindDefaultData(Rpt::Report &report, const QString &name)
         report.bind(QStringLiteral("frxDM"), ModelDataSet::fromSql(entry->listSql));
         return;
     }
-    const QString list = ReportCatalogue::residentListSql(hasPicture(report.templ()));
-    auto main = ModelDataSet::fromSql(list + QStringLiteral("order by F_code"));
+    // the photo is read by F_ID for the row that prints it: a blob column of a
+    // long list is read by its position, which costs more the further down it is
+    const QString list = ReportCatalogue::residentListSql(false);
+    auto main = ResidentListDataSet::fromSql(list + QStringLiteral("order by F_code"));
     MainSources sources;
     bindMainWindow(report, sources);
     report.bind(QStringLiteral("frxMain"), main);
@@ -464,21 +523,51 @@ int runCommandLine(const QStringList &args)
         }
     } restore { previous };
 
+    const StopSignals stop;
+    auto going = [](qint64, qint64) { return g_stopSignal == 0; };
+    auto stopped = [] {
+        errorLine(QStringLiteral("打印已中断，没有写入文件。"));
+        return 128 + int(g_stopSignal);
+    };
+
     bindCommon(*report);
     bindDefaultData(*report, name);
-    auto pages = report->prepare();
+    errorLine(QStringLiteral("正在生成报表：%1").arg(name));
+    auto pages = report->prepare(going);
+    if (!pages)
+        return stopped();
     for (const QString &w : pages->warnings)
         errorLine(QStringLiteral("提示：") + w);
+    // a damaged file ends a read early; rows it did not give must not pass for a whole report
+    for (const auto &ds : report->dataSets()) {
+        QString error;
+        if (!ds->checkRead(&error)) {
+            errorLine(QStringLiteral("读取数据库出错，报表不完整，没有写入文件：%1").arg(error));
+            return 8;
+        }
+    }
     int rc = 0;
     QString error;
-    if (!pdf.isEmpty() && !Rpt::ReportOutput::writePdf(*pages, pdf, &error)) {
+    if (!pdf.isEmpty())
+        errorLine(QStringLiteral("正在写入 PDF：%1").arg(QDir::toNativeSeparators(pdf)));
+    if (!pdf.isEmpty()
+        && !Rpt::ReportOutput::writePdf(*pages, pdf, &error, [&](int done, int total) { return going(done, total); })) {
+        if (g_stopSignal)
+            return stopped();
         errorLine(QStringLiteral("无法写入 PDF：%1 %2").arg(QDir::toNativeSeparators(pdf), error));
         rc = 6;
     }
-    if (!xlsx.isEmpty() && !Rpt::ReportOutput::writeXlsx(*report, xlsx, &error)) {
+    if (!xlsx.isEmpty())
+        errorLine(QStringLiteral("正在写入 Excel：%1").arg(QDir::toNativeSeparators(xlsx)));
+    if (!xlsx.isEmpty() && !Rpt::ReportOutput::writeXlsx(*report, xlsx, &error, going, pages.get())) {
+        if (g_stopSignal)
+            return stopped();
         errorLine(QStringLiteral("无法写入 Excel：%1 %2").arg(QDir::toNativeSeparators(xlsx), error));
         rc = 6;
     }
+    // what could be read was printed, but the template itself is damaged
+    if (rc == 0 && report->templ().incomplete)
+        rc = 7;
     return rc;
 }
 

@@ -23,7 +23,7 @@ constexpr Item kItems[] = {
     { "婚育状况证明表", "frHKreport1" },
     { "独生子女证明表", "frHKreport2" },
     { "申办户籍证明表", "frHKreport3" },
-    { "人口死记证明表", "frHKreport4" },
+    { "人口死亡证明表", "frHKreport4" },
     { "贫困人口证明表", "frHKreport5" },
     { "低保人员证明表", "frHKreport6" },
     { "", "" },

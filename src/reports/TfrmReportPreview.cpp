@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
 
@@ -95,8 +96,8 @@ TfrmReportPreview::TfrmReportPreview(
     ui->lblStatus->setText(warning.isEmpty() ? QStringLiteral("共 %1 页").arg(count) : warning);
     if (!warning.isEmpty())
         ui->lblStatus->setStyleSheet(QStringLiteral("color: #a00000;"));
-    if (m_report && !m_report->templatePath().isEmpty())
-        setWindowTitle(QStringLiteral("报表预览 - %1").arg(QFileInfo(m_report->templatePath()).completeBaseName()));
+    if (m_report)
+        setWindowTitle(QStringLiteral("报表预览 - %1").arg(m_report->title()));
     updatePage();
 }
 
@@ -153,14 +154,20 @@ void TfrmReportPreview::updatePage()
     m_view->setVisible(true);
 }
 
+QString TfrmReportPreview::proposedFile(const QString &suffix) const
+{
+    QString name = m_report ? m_report->title() : QStringLiteral("报表");
+    // a title may hold characters no file name can
+    static const QRegularExpression unsafe(QStringLiteral(R"([\\/:*?"<>|\x00-\x1f])"));
+    name.replace(unsafe, QStringLiteral("_"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name + suffix);
+}
+
 bool TfrmReportPreview::exportPdf(const QString &path)
 {
     QString file = path;
     if (file.isEmpty()) {
-        const QString base = m_report ? QFileInfo(m_report->templatePath()).completeBaseName() : QStringLiteral("报表");
-        const QString proposed
-            = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                  .filePath((base.isEmpty() ? QStringLiteral("报表") : base) + QStringLiteral(".pdf"));
+        const QString proposed = proposedFile(QStringLiteral(".pdf"));
         file = chooseSaveFile(this, QStringLiteral("导出PDF"), proposed, QStringLiteral("PDF 文件 (*.pdf)"));
         if (file.isEmpty())
             return false;
@@ -181,17 +188,14 @@ bool TfrmReportPreview::exportXlsx(const QString &path)
         return false;
     QString file = path;
     if (file.isEmpty()) {
-        const QString base = QFileInfo(m_report->templatePath()).completeBaseName();
-        const QString proposed
-            = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                  .filePath((base.isEmpty() ? QStringLiteral("报表") : base) + QStringLiteral(".xlsx"));
+        const QString proposed = proposedFile(QStringLiteral(".xlsx"));
         file = chooseSaveFile(this, QStringLiteral("导出Excel"), proposed, QStringLiteral("Excel 工作簿 (*.xlsx)"));
         if (file.isEmpty())
             return false;
     }
     Rpt::ProgressShower shower(this, QStringLiteral("正在导出Excel…"));
     QString error;
-    if (!Rpt::ReportOutput::writeXlsx(*m_report, file, &error, shower.rowProgress())) {
+    if (!Rpt::ReportOutput::writeXlsx(*m_report, file, &error, shower.rowProgress(), m_pages.get())) {
         if (!error.isEmpty())
             ShowMess(QStringLiteral("导出Excel失败：") + error, MessError);
         return false;

@@ -39,6 +39,7 @@ protected:
 private:
     void applyZoomChoice(int index);
     void updatePage();
+    QString proposedFile(const QString &suffix) const; // in the documents folder, named by the title
 
     std::unique_ptr<Ui::TfrmReportPreview> ui;
     std::shared_ptr<Rpt::Report> m_report;

@@ -31,3 +31,10 @@ execute_process(COMMAND ${PROGRAM} --report broken --pdf ${HOME}/broken.pdf RESU
 if(rc EQUAL 0)
   message(FATAL_ERROR "a broken template must fail")
 endif()
+
+# a template that breaks off prints what it holds and says so in its exit code
+file(WRITE ${HOME}/Qr/cut.fr3 "<TfrxReport><TfrxReportPage><TfrxReportTitle Top=\"0\" Height=\"20\"><TfrxMemoView Width=\"100\" Height=\"20\" Text=\"cut\"/></TfrxReportTitle><TfrxReportSumm")
+execute_process(COMMAND ${PROGRAM} --report cut --pdf ${HOME}/cut.pdf RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 7 OR NOT EXISTS ${HOME}/cut.pdf)
+  message(FATAL_ERROR "a template that breaks off must print and exit 7 (${rc}): ${err}")
+endif()

@@ -8,9 +8,11 @@
 #include "reports/Reports.h"
 #include "reports/TFrmReportGl.h"
 #include "reports/TfrmReportPreview.h"
+#include "support/FileDialogs.h"
 #include "support/Messages.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,13 +20,18 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QtTest>
+#include <csignal>
+#include <unzip.h>
 
 using namespace Rpt;
 
@@ -174,6 +181,105 @@ const PageItem *itemWithText(const PreparedReport &r, int page, const QString &t
     return nullptr;
 }
 
+QByteArray zipEntry(const QString &zip, const char *name)
+{
+    unzFile z = unzOpen64(QFile::encodeName(zip).constData());
+    if (!z)
+        return {};
+    QByteArray out;
+    if (unzLocateFile(z, name, 0) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK) {
+        char buf[65536];
+        int n;
+        while ((n = unzReadCurrentFile(z, buf, sizeof buf)) > 0)
+            out.append(buf, n);
+        unzCloseCurrentFile(z);
+    }
+    unzClose(z);
+    return out;
+}
+
+using Cells = QHash<QString, QString>;
+
+// The first sheet's texts by cell ("A1"), merged ranges under "merge:A1".
+QHash<QString, QString> sheetTexts(const QString &path)
+{
+    QStringList shared;
+    QXmlStreamReader ss(zipEntry(path, "xl/sharedStrings.xml"));
+    while (!ss.atEnd())
+        if (ss.readNext() == QXmlStreamReader::StartElement && ss.name() == QLatin1String("si")) {
+            QString text;
+            while (!(ss.readNext() == QXmlStreamReader::EndElement && ss.name() == QLatin1String("si")) && !ss.atEnd())
+                if (ss.isStartElement() && ss.name() == QLatin1String("t"))
+                    text += ss.readElementText();
+            shared << text;
+        }
+    QHash<QString, QString> cells;
+    QXmlStreamReader sheet(zipEntry(path, "xl/worksheets/sheet1.xml"));
+    QString ref;
+    bool sharedString = false;
+    while (!sheet.atEnd()) {
+        sheet.readNext();
+        if (!sheet.isStartElement())
+            continue;
+        if (sheet.name() == QLatin1String("c")) {
+            ref = sheet.attributes().value(QLatin1String("r")).toString();
+            sharedString = sheet.attributes().value(QLatin1String("t")) == QLatin1String("s");
+        } else if (sheet.name() == QLatin1String("v")) {
+            const QString v = sheet.readElementText();
+            cells.insert(ref, sharedString ? shared.value(v.toInt()) : v);
+        } else if (sheet.name() == QLatin1String("mergeCell")) {
+            const QString range = sheet.attributes().value(QLatin1String("ref")).toString();
+            cells.insert(QStringLiteral("merge:") + range.section(QLatin1Char(':'), 0, 0), range);
+        }
+    }
+    return cells;
+}
+
+// Sets every date column of the register's tables to the stored empty date.
+void blankEveryDate()
+{
+    for (const char *table : { "ZuZav", "t_BGrec", "t_TXrec", "t_JTinfo", "t_ZXrec" }) {
+        QSqlQuery q;
+        Database::exec(q, QStringLiteral("pragma table_info(%1)").arg(QLatin1String(table)));
+        QStringList sets;
+        while (q.next())
+            if (q.value(1).toString().endsWith(QLatin1String("date"), Qt::CaseInsensitive))
+                sets << q.value(1).toString() + QStringLiteral(" = '1900-08-14'");
+        if (!sets.isEmpty())
+            exec(QStringLiteral("update %1 set %2").arg(QLatin1String(table), sets.join(QLatin1Char(','))));
+    }
+}
+
+QString programPath()
+{
+    return QStringLiteral(ZUZAV_PROGRAM);
+}
+
+// Residents enough for a batch run that lasts a while.
+void addResidents(int n)
+{
+    Transaction t;
+    QSqlQuery q;
+    Database::prepare(q,
+        QStringLiteral("insert into ZuZav(F_mainID,F_Code,F_Name,F_sex,F_CSdate,F_HKtype,F_LDcode,F_HScode,F_ZZaddress,"
+                       "F_memo1,F_ZXflag) values(?,?,?,?,?,?,?,?,?,?,0)"));
+    for (int i = 0; i < n; ++i) {
+        q.addBindValue(100 + i);
+        q.addBindValue(QStringLiteral("%1").arg(100 + i, 8, 10, QLatin1Char('0')));
+        q.addBindValue(QStringLiteral("居民%1").arg(i));
+        q.addBindValue(i % 2 ? QStringLiteral("男") : QStringLiteral("女"));
+        q.addBindValue(QStringLiteral("1980-01-01"));
+        q.addBindValue(QStringLiteral("非农业家庭户口"));
+        q.addBindValue(QStringLiteral("%1栋").arg(i % 40));
+        q.addBindValue(QStringLiteral("%1").arg(i % 900));
+        q.addBindValue(QStringLiteral("北京市朝阳区幸福里小区%1栋").arg(i % 40));
+        q.addBindValue(QStringLiteral("备注文字").repeated(i % 7));
+        if (!q.exec())
+            qFatal("fixture insert failed");
+    }
+    QVERIFY(t.commit());
+}
+
 } // namespace
 
 class TestReports : public QObject
@@ -215,6 +321,35 @@ private slots:
     void classifiedReportOrdersByType();
     void designOpensTemplateOrSaysWhere();
     void previewNavigatesAndExports();
+    void nullDatesPrintBlank_data();
+    void nullDatesPrintBlank();
+    void deliveredTemplatesBlankNullDates();
+    void formExportsEveryText_data();
+    void formExportsEveryText();
+    void formOfDeliveredTemplateExportsCaptions();
+    void namesShownAreChinese();
+    void captionsFitOnOneLine();
+    void designSaysWhenNoProgram_data();
+    void designSaysWhenNoProgram();
+    void stoppedBatchKeepsLastOutput_data();
+    void stoppedBatchKeepsLastOutput();
+    void batchExitCodes_data();
+    void batchExitCodes();
+    void damagedDatabaseFailsBatch();
+    void numbersWithDecimalComma();
+    void windowsColours_data();
+    void windowsColours();
+    void dataSetNamesWithSpacesAndDots_data();
+    void dataSetNamesWithSpacesAndDots();
+    void unusedAttributesAndScripts();
+    void photoPrintsFromDefaultData();
+    void childBandsAndSystemMemos();
+    void groupHeaderRepeatsOnNewPage();
+    void paperWithoutMeasures_data();
+    void paperWithoutMeasures();
+    void checkBoxKeepsItsSizeInsideItsFrame();
+    void tallBandsGoOnToNextSheet_data();
+    void tallBandsGoOnToNextSheet();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -584,8 +719,8 @@ void TestReports::badInput_data()
     QTest::newRow("cut short") << page(row.arg(name)).left(page(row.arg(name)).size() - 40) << QStringLiteral("有错误")
                                << QStringLiteral("张伟");
     QTest::newRow("unknown element") << page(
-        row.arg(name + QStringLiteral("<TfrxBarCodeView Width=\"10\"/>")) + QStringLiteral("<TfrxChild/>"))
-                                     << QStringLiteral("TfrxBarCodeView、TfrxChild") << QStringLiteral("张伟");
+        row.arg(name + QStringLiteral("<TfrxBarCodeView Width=\"10\"/>")) + QStringLiteral("<TfrxSubreport/>"))
+                                     << QStringLiteral("TfrxBarCodeView、TfrxSubreport") << QStringLiteral("张伟");
     QTest::newRow("script page") << page(row.arg(name), QStringLiteral("<TfrxDataPage/><Variables/>"))
                                  << QStringLiteral("数据页、变量和脚本") << QStringLiteral("张伟");
     QTest::newRow("missing dataset") << page(row.arg(name)
@@ -1028,6 +1163,743 @@ void TestReports::previewNavigatesAndExports()
     QVERIFY(QFileInfo(pdf).size() > 2000);
     QVERIFY(!preview.exportXlsx()); // cancelled
     QVERIFY(m_messages->messages.isEmpty());
+}
+
+void TestReports::nullDatesPrintBlank_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("formatted");
+    QTest::newRow("empty-date value") << QVariant(QStringLiteral("1900-08-14")) << QString() << QString();
+    QTest::newRow("null") << QVariant() << QString() << QString();
+    QTest::newRow("empty text") << QVariant(QStringLiteral("")) << QString() << QString();
+    QTest::newRow("day before limit") << QVariant(QStringLiteral("1901-08-13")) << QString() << QString();
+    QTest::newRow("limit") << QVariant(QStringLiteral("1901-08-14")) << QStringLiteral("1901-08-14")
+                           << QStringLiteral("1901年8月14日");
+    QTest::newRow("real date") << QVariant(QStringLiteral("2022-08-08")) << QStringLiteral("2022-08-08")
+                               << QStringLiteral("2022年8月8日");
+}
+
+void TestReports::nullDatesPrintBlank()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, plain);
+    QFETCH(QString, formatted);
+    // F_ZXdate is a text column holding "yyyy-MM-dd"
+    exec(QStringLiteral("update ZuZav set F_ZXdate = ? where F_mainID = 1"), QVariantList { stored });
+    Report r;
+    r.bind(QStringLiteral("frxMain"),
+        ModelDataSet::fromSql(QStringLiteral("select F_Name, F_ZXdate from ZuZav where F_mainID = 1")));
+    r.setTemplate(Template::fromXml(page(
+        QStringLiteral("<TfrxMasterData Top=\"0\" Height=\"20\" DataSetName=\"frxMain\">"
+                       "<TfrxMemoView Width=\"100\" Height=\"20\" Text='[frxMain.\"F_Name\"]'/>"
+                       "<TfrxMemoView Left=\"100\" Width=\"100\" Height=\"20\" Text='注销：[frxMain.\"F_ZXdate\"]'/>"
+                       "<TfrxMemoView Left=\"200\" Width=\"200\" Height=\"20\" DisplayFormat.Kind=\"fkDateTime\" "
+                       "DisplayFormat.FormatStr='yyyy\"年\"m\"月\"d\"日\"' Text='于[frxMain.\"F_ZXdate\"]'/>"
+                       "</TfrxMasterData>"))));
+    auto out = prepare(r);
+    QCOMPARE(out->pageTexts(0),
+        QStringList({ QStringLiteral("张伟"), QStringLiteral("注销：") + plain, QStringLiteral("于") + formatted }));
+}
+
+void TestReports::deliveredTemplatesBlankNullDates()
+{
+    blankEveryDate();
+    for (const ReportCatalogue::Entry &e : ReportCatalogue::entries()) {
+        Report r;
+        QVERIFY(r.loadTemplate(e.name));
+        Reports::bindCommon(r);
+        Reports::bindDefaultData(r, e.name);
+        auto out = prepare(r);
+        QVERIFY(out);
+        for (const QString &t : allTexts(*out))
+            QVERIFY2(!t.contains(QStringLiteral("1900")), qPrintable(e.name + QStringLiteral(": ") + t));
+    }
+}
+
+void TestReports::formExportsEveryText_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<Cells>("cells");
+    const QString form = QStringLiteral(
+        "<TfrxMasterData Top=\"0\" Height=\"40\" DataSetName=\"d\" RangeBegin=\"rbCurrent\">"
+        "<TfrxMemoView Left=\"0\" Top=\"0\" Width=\"80\" Height=\"20\" Frame.Typ=\"15\" Text=\"名称\"/>"
+        "<TfrxMemoView Left=\"80\" Top=\"0\" Width=\"100\" Height=\"20\" Frame.Typ=\"15\" Text='[d.\"T\"]'/>"
+        "<TfrxMemoView Left=\"0\" Top=\"20\" Width=\"80\" Height=\"20\" Frame.Typ=\"15\" Text=\"序号\"/>"
+        "<TfrxMemoView Left=\"80\" Top=\"20\" Width=\"100\" Height=\"20\" Frame.Typ=\"15\" Text='[d.\"N\"]'/>"
+        "</TfrxMasterData>");
+    QTest::newRow("captions beside values")
+        << page(form) << Cells { { "A1", "名称" }, { "B1", "行1" }, { "A2", "序号" }, { "B2", "1" } };
+    QTest::newRow("title over both columns")
+        << page(QStringLiteral("<TfrxReportTitle Top=\"0\" Height=\"30\"><TfrxMemoView Width=\"180\" Height=\"30\" "
+                               "HAlign=\"haCenter\" Text=\"登记表\"/></TfrxReportTitle>")
+               + form)
+        << Cells { { "A1", "登记表" }, { "merge:A1", "A1:B1" }, { "A2", "名称" }, { "B2", "行1" }, { "A3", "序号" },
+               { "B3", "1" } };
+    QTest::newRow("no data band") << page(
+        QStringLiteral("<TfrxReportSummary Top=\"0\" Height=\"20\"><TfrxMemoView Width=\"60\" Height=\"20\" "
+                       "Text=\"签章\"/><TfrxMemoView Left=\"60\" Width=\"60\" Height=\"20\" "
+                       "Text=\"日期\"/></TfrxReportSummary>"))
+                                  << Cells { { "A1", "签章" }, { "B1", "日期" } };
+    QTest::newRow("list stays a table") << page(QStringLiteral(
+        "<TfrxPageHeader Top=\"0\" Height=\"20\"><TfrxMemoView Width=\"80\" Height=\"20\" Text=\"名称\"/>"
+        "<TfrxMemoView Left=\"80\" Width=\"80\" Height=\"20\" Text=\"序号\"/></TfrxPageHeader>"
+        "<TfrxMasterData Top=\"30\" Height=\"20\" DataSetName=\"d\"><TfrxMemoView Width=\"80\" Height=\"20\" "
+        "Text='[d.\"T\"]'/><TfrxMemoView Left=\"80\" Width=\"80\" Height=\"20\" Text='[d.\"N\"]'/>"
+        "</TfrxMasterData>"))
+                                        << Cells { { "A1", "名称" }, { "B1", "序号" }, { "A2", "行1" }, { "B2", "1" },
+                                               { "A3", "行2" }, { "B3", "2" } };
+}
+
+void TestReports::formExportsEveryText()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(Cells, cells);
+    Report r;
+    r.bind(QStringLiteral("d"), numbers(2));
+    r.setTemplate(Template::fromXml(xml));
+    const QString path = m_home->folder() + QStringLiteral("form.xlsx");
+    QString error;
+    QVERIFY2(ReportOutput::writeXlsx(r, path, &error), qPrintable(error));
+    const QHash<QString, QString> got = sheetTexts(path);
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+        QCOMPARE(got.value(it.key()), it.value());
+}
+
+void TestReports::formOfDeliveredTemplateExportsCaptions()
+{
+    SqlRowModel rows;
+    rows.setQuery(ReportCatalogue::residentListSql(false) + QStringLiteral("order by F_code"));
+    std::shared_ptr<Report> report;
+    std::shared_ptr<PreparedReport> pages;
+    Reports::setPreviewPresenter([&](std::shared_ptr<Report> r, std::shared_ptr<PreparedReport> p, QWidget *) {
+        report = r;
+        pages = p;
+    });
+    QVERIFY(Reports::previewMainTemplate(QStringLiteral("frHkXianqing"), { &rows, 0, {} }, nullptr));
+    TfrmReportPreview preview(report, pages);
+    const QString path = m_home->folder() + QStringLiteral("detail.xlsx");
+    QVERIFY(preview.exportXlsx(path));
+    const QHash<QString, QString> cells = sheetTexts(path);
+    const QStringList texts = cells.values();
+    // every printed text is there: the captions as well as the values
+    for (const QString &t : allTexts(*pages))
+        if (!t.trimmed().isEmpty())
+            QVERIFY2(texts.contains(t), qPrintable(t));
+    // a value stands right of its caption, in the same row
+    const QString name = cells.key(QStringLiteral("姓名"));
+    QVERIFY(name.size() >= 2 && name.at(0) < QLatin1Char('Z'));
+    QCOMPARE(cells.value(QChar(name.at(0).unicode() + 1) + name.mid(1)), QStringLiteral("张伟"));
+    QVERIFY(m_messages->messages.isEmpty());
+}
+
+void TestReports::namesShownAreChinese()
+{
+    SqlRowModel rows;
+    rows.setQuery(ReportCatalogue::residentListSql(false) + QStringLiteral("order by F_code"));
+    std::shared_ptr<Report> report;
+    std::shared_ptr<PreparedReport> pages;
+    Reports::setPreviewPresenter([&](std::shared_ptr<Report> r, std::shared_ptr<PreparedReport> p, QWidget *) {
+        report = r;
+        pages = p;
+    });
+    QVERIFY(Reports::previewMainTemplate(QStringLiteral("frHkXianqing"), { &rows, 0, {} }, nullptr));
+    TfrmReportPreview preview(report, pages);
+    QCOMPARE(preview.windowTitle(), QStringLiteral("报表预览 - 当前户口详单"));
+    QStringList proposed;
+    setFileDialogResponder([&](const FileDialogRequest &r) {
+        proposed << QFileInfo(r.directory).fileName();
+        return QString();
+    });
+    preview.exportPdf();
+    preview.exportXlsx();
+    resetFileDialogResponder();
+    QCOMPARE(proposed, QStringList({ QStringLiteral("当前户口详单.pdf"), QStringLiteral("当前户口详单.xlsx") }));
+
+    // a grid printed without a template is named by its title
+    SqlRowModel model;
+    model.setQuery(QStringLiteral("select F_code from ZuZav"));
+    DataGrid grid;
+    grid.setRowModel(&model);
+    auto gridReport = Reports::gridReport(&grid, QStringLiteral("代码设置"), {}, {}, 1);
+    QCOMPARE(gridReport->title(), QStringLiteral("代码设置"));
+
+    // the chooser says what the catalogue says
+    TFrmReportGl chooser({ &rows, 0, {} });
+    auto *list = chooser.findChild<QListWidget *>(QStringLiteral("ListBox1"));
+    QCOMPARE(list->item(8)->text(), QStringLiteral("人口死亡证明表"));
+    for (int i = 0; i < 11; ++i) {
+        const QString title = ReportCatalogue::find(TFrmReportGl::templateOf(i))->title;
+        QVERIFY2(list->item(i)->text() == title || list->item(i)->text() == title + QStringLiteral("打印")
+                || list->item(i)->text() + QStringLiteral("打印") == title,
+            qPrintable(list->item(i)->text()));
+    }
+}
+
+void TestReports::captionsFitOnOneLine()
+{
+    QStringList hkTypes;
+    QSqlQuery q;
+    Database::exec(q, QStringLiteral("select F_name from t_code where F_type = 'hktype'"));
+    while (q.next())
+        hkTypes << q.value(0).toString();
+    QVERIFY(!hkTypes.isEmpty());
+    for (const ReportCatalogue::Entry &e : ReportCatalogue::entries()) {
+        Report r;
+        QVERIFY(r.loadTemplate(e.name));
+        const QString name = e.name;
+        for (const Page &p : r.templ().pages)
+            for (const Band &b : p.bands) {
+                const bool captions = b.type == BandType::PageHeader || b.type == BandType::ColumnHeader
+                    || b.type == BandType::Header || b.type == BandType::GroupHeader;
+                for (const ReportObject &o : b.objects) {
+                    if (o.type != ObjectType::Memo)
+                        continue;
+                    const QFontMetricsF fm(PreparedReport::fontOf(o));
+                    // the room the painter leaves for text inside a cell
+                    const double room = o.geometry.width() - 4;
+                    if (captions && !o.text.contains(QLatin1Char('[')))
+                        for (const QString &line : o.text.split(QLatin1Char('\n')))
+                            QVERIFY2(fm.horizontalAdvance(line) <= room,
+                                qPrintable(QStringLiteral("%1: %2 in %3 px").arg(name, line).arg(o.geometry.width())));
+                    // household types are printed in their column without wrapping
+                    if (o.text.contains(QStringLiteral("\"F_HKtype\"]"), Qt::CaseInsensitive)
+                        && b.type == BandType::MasterData)
+                        for (const QString &t : hkTypes)
+                            QVERIFY2(fm.horizontalAdvance(o.text.left(o.text.indexOf(QLatin1Char('['))) + t) <= room,
+                                qPrintable(QStringLiteral("%1: %2 in %3 px").arg(name, t).arg(o.geometry.width())));
+                }
+            }
+    }
+}
+
+void TestReports::designSaysWhenNoProgram_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("no program for the file") << 3 << false;
+    QTest::newRow("editor opened") << 0 << true;
+}
+
+void TestReports::designSaysWhenNoProgram()
+{
+    QFETCH(int, exitCode);
+    QFETCH(bool, opened);
+    // the desktop's opener stands in as a script that answers as xdg-open does
+    QTemporaryDir bin;
+    QFile script(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$1\" > \"%1\"\nexit %2\n")
+                     .arg(bin.filePath(QStringLiteral("asked")))
+                     .arg(exitCode)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    const bool result = Reports::designTemplate(QStringLiteral("frHkList"), nullptr);
+    qputenv("PATH", path);
+    const QString file = AppPaths::templateFolder() + QStringLiteral("frHkList.fr3");
+    QFile asked(bin.filePath(QStringLiteral("asked")));
+    QVERIFY(asked.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromLocal8Bit(asked.readAll()).trimmed(), file);
+    QCOMPARE(result, opened);
+    QCOMPARE(m_messages->messages.size(), opened ? 0 : 1);
+    if (!opened)
+        QVERIFY(m_messages->messages.first().text.contains(QDir::toNativeSeparators(file)));
+}
+
+void TestReports::stoppedBatchKeepsLastOutput_data()
+{
+    QTest::addColumn<QString>("phase"); // what the run says it is doing when stopped
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("exitCode");
+    const QString layout = QStringLiteral("正在生成报表"), pdf = QStringLiteral("正在写入 PDF"),
+                  xlsx = QStringLiteral("正在写入 Excel");
+    QTest::newRow("killed laying out") << layout << int(SIGKILL) << -1;
+    QTest::newRow("killed writing the PDF") << pdf << int(SIGKILL) << -1;
+    QTest::newRow("killed writing the workbook") << xlsx << int(SIGKILL) << -1;
+    QTest::newRow("terminated laying out") << layout << int(SIGTERM) << 128 + SIGTERM;
+    QTest::newRow("terminated writing the PDF") << pdf << int(SIGTERM) << 128 + SIGTERM;
+    QTest::newRow("interrupted writing the PDF") << pdf << int(SIGINT) << 128 + SIGINT;
+}
+
+void TestReports::stoppedBatchKeepsLastOutput()
+{
+    QFETCH(QString, phase);
+    QFETCH(int, signal);
+    QFETCH(int, exitCode);
+    addResidents(3000);
+    const QString xlsxPhase = QStringLiteral("正在写入 Excel");
+    const QString folder = m_home->folder() + QStringLiteral("out/");
+    QDir().mkpath(folder);
+    const QByteArray lastGood = "%PDF-1.4 the last good register";
+    for (const char *name : { "out.pdf", "out.xlsx" }) {
+        QFile f(folder + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(lastGood);
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZUZAV_HOME"), m_home->folder());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(programPath(),
+        { "--report", "frHkDengJiBiao", "--pdf", folder + QStringLiteral("out.pdf"), "--xlsx",
+            folder + QStringLiteral("out.xlsx") });
+    child.setReadChannel(QProcess::StandardError);
+    QVERIFY(child.waitForStarted());
+    QString said;
+    while (!said.contains(phase) && child.waitForReadyRead(60000))
+        said += QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(said.contains(phase), qPrintable(said));
+    // at work in that phase, far from done
+    QVERIFY(!child.waitForFinished(300));
+    QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
+    QVERIFY(child.waitForFinished(30000));
+    if (exitCode < 0) {
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    } else {
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), exitCode);
+        said += QString::fromLocal8Bit(child.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("中断")), qPrintable(said));
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ QStringLiteral("out.pdf"), QStringLiteral("out.xlsx") }));
+    for (const char *name : { "out.pdf", "out.xlsx" }) {
+        QFile f(folder + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        // a PDF finished before the stop is whole; anything else is the last good file
+        if (phase == xlsxPhase && QByteArray(name) == "out.pdf")
+            QVERIFY(bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF") && bytes.size() > 10000);
+        else
+            QCOMPARE(bytes, lastGood);
+    }
+}
+
+void TestReports::batchExitCodes_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("pages");
+    const QString row = QStringLiteral("<TfrxMasterData Name=\"Rows\" Top=\"0\" Height=\"20\" RowCount=\"%1\">"
+                                       "<TfrxMemoView Width=\"300\" Height=\"20\" Text=\"[Line#]\"/></TfrxMasterData>");
+    QTest::newRow("rows capped") << page(row.arg(QStringLiteral("2000000000"))) << 0
+                                 << QStringLiteral("RowCount=2000000000") << (Template::kMaxRowCount + 55) / 56;
+    QTest::newRow("huge number capped") << page(row.arg(QStringLiteral("1e300"))) << 0
+                                        << QStringLiteral("RowCount=1e300") << (Template::kMaxRowCount + 55) / 56;
+    const QByteArray whole = page(row.arg(3)
+        + QStringLiteral("<TfrxReportSummary Top=\"50\" Height=\"20\">"
+                         "<TfrxMemoView Width=\"300\" Height=\"20\" "
+                         "Text=\"合计\"/></TfrxReportSummary>"));
+    QTest::newRow("cut short") << whole.left(whole.indexOf("<TfrxReportSummary") + 30) << 7 << QStringLiteral("有错误")
+                               << 1;
+}
+
+void TestReports::batchExitCodes()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(int, exitCode);
+    QFETCH(QString, warning);
+    QFETCH(int, pages);
+    QFile f(AppPaths::templateFolder() + QStringLiteral("frOdd.fr3"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(xml);
+    f.close();
+    Report r;
+    r.loadTemplate(QStringLiteral("frOdd"));
+    auto out = prepare(r);
+    QVERIFY(out);
+    QCOMPARE(out->pageCount(), pages);
+    QVERIFY2(out->warnings.join('|').contains(warning), qPrintable(out->warnings.join('|')));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZUZAV_HOME"), m_home->folder());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    const QString pdf = m_home->folder() + QStringLiteral("odd.pdf");
+    child.start(programPath(), { "--report", "frOdd", "--pdf", pdf });
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), exitCode);
+    QVERIFY(QString::fromLocal8Bit(child.readAllStandardError()).contains(warning));
+    // what the template held is printed either way
+    QVERIFY(QFileInfo(pdf).size() > 500);
+}
+
+void TestReports::damagedDatabaseFailsBatch()
+{
+    addResidents(3000);
+    const QString db = Database::filePath();
+    Database::close();
+    // spoil record bytes in the middle of the resident table: the count still
+    // works, reading those rows fails
+    {
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray all = f.readAll();
+        const qint64 pageSize = (quint8(all.at(16)) << 8) | quint8(all.at(17));
+        const QByteArray marker = QStringLiteral("居民1500").toUtf8();
+        // the table's own leaf page (type 13), not an index page holding the name
+        qint64 at = all.indexOf(marker);
+        while (at > 0 && all.at(at / pageSize * pageSize) != 13)
+            at = all.indexOf(marker, at + 1);
+        QVERIFY(at > 0);
+        const qint64 pageStart = at / pageSize * pageSize;
+        // the cell contents of a leaf page, past its header and cell pointers
+        for (qint64 i = pageStart + 200; i < pageStart + pageSize; ++i)
+            all[i] = char(0xff);
+        f.seek(0);
+        f.write(all);
+    }
+    const QString pdf = m_home->folder() + QStringLiteral("damaged.pdf");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZUZAV_HOME"), m_home->folder());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(programPath(), { "--report", "frHkList", "--pdf", pdf });
+    QVERIFY(child.waitForFinished(120000));
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(child.exitCode() != 0, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("读取数据库出错")), qPrintable(err));
+    QVERIFY(!QFileInfo::exists(pdf));
+}
+
+void TestReports::numbersWithDecimalComma()
+{
+    Report r;
+    r.setTemplate(Template::fromXml(page(QStringLiteral(
+        "<TfrxReportTitle Top=\"0\" Height=\"40,5\"><TfrxMemoView Left=\"3,77953\" Top=\"1,5\" Width=\"100,25\" "
+        "Height=\"11,33859\" Frame.Typ=\"15\" Frame.Width=\"0,5\" Font.Height=\"-12,0\" Text=\"甲\"/>"
+        "</TfrxReportTitle>"))));
+    QVERIFY2(r.warnings().isEmpty(), qPrintable(r.warningText()));
+    const ReportObject &o = r.templ().pages.at(0).bands.at(0).objects.at(0);
+    QCOMPARE(o.geometry, QRectF(3.77953, 1.5, 100.25, 11.33859));
+    QCOMPARE(o.frameWidth, 0.5);
+    QCOMPARE(o.fontHeight, 12);
+    QCOMPARE(r.templ().pages.at(0).bands.at(0).geometry.height(), 40.5);
+}
+
+void TestReports::windowsColours_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QColor>("fill");
+    QTest::newRow("window text, negative") << QStringLiteral("-16777208") << QColor(Qt::black);
+    QTest::newRow("window, negative") << QStringLiteral("-16777211") << QColor(Qt::white);
+    QTest::newRow("button face, negative") << QStringLiteral("-16777201") << QColor(0xF0, 0xF0, 0xF0);
+    QTest::newRow("highlight, unsigned") << QStringLiteral("4278190093") << QColor(0x33, 0x99, 0xFF);
+    QTest::newRow("tooltip by name") << QStringLiteral("clInfoBk") << QColor(0xFF, 0xFF, 0xE1);
+    QTest::newRow("window text by name") << QStringLiteral("clWindowText") << QColor(Qt::black);
+    QTest::newRow("Delphi hex, blue") << QStringLiteral("$00FF0000") << QColor(Qt::blue);
+    QTest::newRow("light grey") << QStringLiteral("15658734") << QColor(0xEE, 0xEE, 0xEE);
+    QTest::newRow("none") << QStringLiteral("clNone") << QColor();
+    QTest::newRow("default") << QStringLiteral("536870912") << QColor();
+}
+
+void TestReports::windowsColours()
+{
+    QFETCH(QString, written);
+    QFETCH(QColor, fill);
+    const Template t
+        = Template::fromXml(page(QStringLiteral("<TfrxReportTitle Top=\"0\" Height=\"20\"><TfrxMemoView "
+                                                "Width=\"10\" Height=\"10\" Color=\"%1\" Font.Color=\"%1\" "
+                                                "Frame.Color=\"%1\"/></TfrxReportTitle>")
+                                     .arg(written)));
+    const ReportObject &o = t.pages.at(0).bands.at(0).objects.at(0);
+    QCOMPARE(o.fillColor, fill);
+    // text and frames without a colour of their own are black
+    QCOMPARE(o.fontColor, fill.isValid() ? fill : QColor(Qt::black));
+    QCOMPARE(o.frameColor, fill.isValid() ? fill : QColor(Qt::black));
+}
+
+void TestReports::dataSetNamesWithSpacesAndDots_data()
+{
+    QTest::addColumn<QString>("bound");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("space") << QStringLiteral("Sales Master") << QStringLiteral("[Sales Master.\"T\"]")
+                           << QStringLiteral("行1") << QString();
+    QTest::newRow("dot") << QStringLiteral("Sales.Master") << QStringLiteral("号：[<Sales.Master.\"N\">]")
+                         << QStringLiteral("号：1") << QString();
+    QTest::newRow("sum over it") << QStringLiteral("Sales Master")
+                                 << QStringLiteral("[SUM(<Sales Master.\"N\">,MasterData1)]") << QStringLiteral("1")
+                                 << QString();
+    QTest::newRow("missing set") << QStringLiteral("Other") << QStringLiteral("值[Sales Master.\"T\"]")
+                                 << QStringLiteral("值") << QStringLiteral("数据集 Sales Master 不存在");
+}
+
+void TestReports::dataSetNamesWithSpacesAndDots()
+{
+    QFETCH(QString, bound);
+    QFETCH(QString, text);
+    QFETCH(QString, printed);
+    QFETCH(QString, warning);
+    Report r;
+    r.bind(bound, numbers(1));
+    r.setTemplate(Template::fromXml(page(QStringLiteral("<TfrxMasterData Name=\"MasterData1\" Top=\"0\" Height=\"20\" "
+                                                        "DataSetName=\"%1\"><TfrxMemoView Width=\"200\" Height=\"20\" "
+                                                        "Text=\"%2\"/></TfrxMasterData>")
+                                             .arg(bound.toHtmlEscaped(), text.toHtmlEscaped()))));
+    auto out = prepare(r);
+    QCOMPARE(out->pageTexts(0).value(0), printed);
+    if (warning.isEmpty())
+        QVERIFY2(out->warnings.isEmpty(), qPrintable(out->warnings.join('|')));
+    else
+        QVERIFY2(out->warnings.contains(warning), qPrintable(out->warnings.join('|')));
+}
+
+void TestReports::unusedAttributesAndScripts()
+{
+    auto zero = std::make_shared<RowsDataSet>(QStringList { QStringLiteral("N"), QStringLiteral("M") },
+        QList<QVariantList> { { 0, 7 } },
+        QList<ReportDataSet::Kind> { ReportDataSet::Kind::Integer, ReportDataSet::Kind::Integer });
+    Report r;
+    r.bind(QStringLiteral("d"), zero);
+    r.setTemplate(Template::fromXml(QStringLiteral(
+        "<TfrxReport ScriptText.Text=\"begin end.\" ScriptLanguage=\"PascalScript\">"
+        "<TfrxReportPage PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"0\" TopMargin=\"0\" Columns=\"2\">"
+        "<TfrxMasterData Name=\"MasterData1\" Top=\"0\" Height=\"60\" DataSetName=\"d\" KeepTogether=\"True\">"
+        "<TfrxMemoView Name=\"Memo1\" Width=\"100\" Height=\"20\" Rotation=\"90\" OnBeforePrint=\"Memo1OnBefore\" "
+        "HideZeros=\"True\" Text='零[d.\"N\"]'/>"
+        "<TfrxMemoView Name=\"Memo2\" Left=\"100\" Width=\"100\" Height=\"20\" Rotation=\"90\" HideZeros=\"True\" "
+        "Text='[d.\"M\"]'/>"
+        "<TfrxMemoView Name=\"Hidden\" Left=\"200\" Width=\"100\" Height=\"20\" Visible=\"False\" Text=\"看不见\"/>"
+        "<TfrxMemoView Name=\"Framed\" Top=\"30\" Width=\"100\" Height=\"20\" Frame.Typ=\"15\" Frame.Width=\"4\" "
+        "Frame.Color=\"255\" Frame.Style=\"fsDash\"/>"
+        "</TfrxMasterData>"
+        "<TfrxReportSummary Top=\"100\" Height=\"20\" Visible=\"False\"><TfrxMemoView Width=\"100\" Height=\"20\" "
+        "Text=\"也看不见\"/></TfrxReportSummary>"
+        "</TfrxReportPage></TfrxReport>")
+                                        .toUtf8()));
+    auto out = prepare(r);
+    const QStringList texts = out->pageTexts(0);
+    QCOMPARE(texts, QStringList({ QStringLiteral("零"), QStringLiteral("7") }));
+    // each unused attribute named once, whatever its number of uses; the script in one line
+    const QStringList w = out->warnings;
+    QVERIFY2(
+        w.contains(QStringLiteral("不支持的属性已忽略：Columns、KeepTogether、Rotation")), qPrintable(w.join('|')));
+    QVERIFY2(w.contains(QStringLiteral("模板中的脚本不会执行，已忽略：ScriptText.Text、Memo1.OnBeforePrint")),
+        qPrintable(w.join('|')));
+    QCOMPARE(w.size(), 2);
+    // the frame is drawn in its colour and style
+    const ReportObject *framed = r.templ().findObject(QStringLiteral("Framed"));
+    QVERIFY(framed);
+    QCOMPARE(framed->frameColor, QColor(Qt::red));
+    QCOMPARE(framed->frameStyle, FrameStyle::Dash);
+    QImage img(out->pageSizePx(0).toSize(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        out->paintPage(p, 0);
+    }
+    int red = 0, white = 0;
+    for (int x = 2; x < 98; ++x) {
+        const QColor c = img.pixelColor(x, 30);
+        if (c.red() > 200 && c.green() < 80)
+            ++red;
+        else if (c == Qt::white)
+            ++white;
+    }
+    QVERIFY2(red > 20 && white > 10, qPrintable(QStringLiteral("%1 red, %2 white").arg(red).arg(white)));
+}
+
+void TestReports::photoPrintsFromDefaultData()
+{
+    QImage photo(30, 40, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "PNG");
+    exec(QStringLiteral("update ZuZav set F_EmpImage = ? where F_mainID = 2"), QVariantList { png });
+    Report r;
+    QVERIFY(r.loadTemplate(QStringLiteral("frHkDengJiBiao")));
+    Reports::bindCommon(r);
+    Reports::bindDefaultData(r, QStringLiteral("frHkDengJiBiao"));
+    auto out = prepare(r);
+    // one form per resident in number order: the second is 李秀英's, with her photo only
+    QVERIFY(out->pageCount() >= 2);
+    for (int p = 0; p < 2; ++p) {
+        int pictures = 0;
+        for (const PageItem &it : out->pages.at(p).items)
+            if (it.kind == PageItem::Picture && it.image >= 0)
+                ++pictures;
+        QCOMPARE(pictures, p == 1 ? 1 : 0);
+    }
+    QCOMPARE(out->images.size(), size_t(1));
+    QCOMPARE(out->images.front().pixelColor(0, 0), QColor(Qt::darkGreen));
+}
+
+void TestReports::childBandsAndSystemMemos()
+{
+    Report r;
+    r.bind(QStringLiteral("d"), numbers(2));
+    r.setTemplate(Template::fromXml(page(QStringLiteral(
+        "<TfrxMasterData Name=\"MasterData1\" Top=\"0\" Height=\"20\" DataSetName=\"d\" Child=\"Child1\">"
+        "<TfrxMemoView Width=\"100\" Height=\"20\" Text='[d.\"T\"]'/></TfrxMasterData>"
+        "<TfrxChild Name=\"Child1\" Top=\"40\" Height=\"20\"><TfrxSysMemoView Width=\"200\" Height=\"20\" "
+        "Text='附：[d.\"N\"] 第[Page#]页'/></TfrxChild>"))));
+    auto out = prepare(r);
+    QVERIFY2(out->warnings.isEmpty(), qPrintable(out->warnings.join('|')));
+    QCOMPARE(out->pageTexts(0), QStringList({ "行1", "附：1 第1页", "行2", "附：2 第1页" }));
+    const PageItem *second = itemWithText(*out, 0, QStringLiteral("行2"));
+    QVERIFY(second);
+    QCOMPARE(second->y, 40.f);
+}
+
+void TestReports::groupHeaderRepeatsOnNewPage()
+{
+    Report r;
+    r.bind(QStringLiteral("d"), numbers(150));
+    r.setTemplate(Template::fromXml(page(QStringLiteral(
+        "<TfrxGroupHeader Name=\"G\" Top=\"0\" Height=\"20\" Condition='d.\"K\"' ReprintOnNewPage=\"True\">"
+        "<TfrxMemoView Width=\"300\" Height=\"20\" Text='组[d.\"K\"]'/></TfrxGroupHeader>"
+        "<TfrxMasterData Name=\"MasterData1\" Top=\"30\" Height=\"20\" DataSetName=\"d\">"
+        "<TfrxMemoView Width=\"300\" Height=\"20\" Text='[d.\"T\"]'/></TfrxMasterData>"))));
+    // rows of one group each: 甲 for most, 丙 for every third, so sort them into two runs
+    auto sorted = std::make_shared<RowsDataSet>(QStringList { "N", "T", "K" }, [] {
+        QList<QVariantList> rows;
+        for (int i = 1; i <= 150; ++i)
+            rows << QVariantList { i, QStringLiteral("行%1").arg(i), i <= 100 ? "甲" : "丙" };
+        return rows;
+    }());
+    r.bind(QStringLiteral("d"), sorted);
+    auto out = prepare(r);
+    QVERIFY(out->pageCount() >= 3);
+    for (int p = 0; p < out->pageCount(); ++p) {
+        const QStringList t = out->pageTexts(p);
+        QVERIFY2(t.first().startsWith(QStringLiteral("组")), qPrintable(t.join('|')));
+        // the header repeated is the one of the group that goes on
+        const int firstRow = t.value(1).mid(1).toInt();
+        QCOMPARE(t.first(), firstRow <= 100 ? QStringLiteral("组甲") : QStringLiteral("组丙"));
+    }
+    QCOMPARE(allTexts(*out).count(QStringLiteral("组丙")) >= 1, true);
+}
+
+void TestReports::paperWithoutMeasures_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QSizeF>("paper");
+    QTest::newRow("size 0, measures 0") << QStringLiteral("PaperSize=\"0\" PaperWidth=\"0\" PaperHeight=\"0\"")
+                                        << QSizeF(210, 297);
+    QTest::newRow("size 0 with measures")
+        << QStringLiteral("PaperSize=\"0\" PaperWidth=\"100\" PaperHeight=\"150\"") << QSizeF(100, 150);
+    QTest::newRow("A3 by number") << QStringLiteral("PaperSize=\"8\"") << QSizeF(297, 420);
+    QTest::newRow("nothing") << QString() << QSizeF(210, 297);
+}
+
+void TestReports::paperWithoutMeasures()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QSizeF, paper);
+    Report r;
+    r.setTemplate(Template::fromXml(QStringLiteral("<TfrxReport><TfrxReportPage %1><TfrxReportTitle Top=\"0\" "
+                                                   "Height=\"20\"><TfrxMemoView Width=\"50\" Height=\"20\" "
+                                                   "Text=\"纸\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>")
+                                        .arg(attributes)
+                                        .toUtf8()));
+    auto out = prepare(r);
+    QCOMPARE(out->pageSizeMm(0), paper);
+    const QString pdf = m_home->folder() + QStringLiteral("paper.pdf");
+    QVERIFY(ReportOutput::writePdf(*out, pdf));
+    QFile f(pdf);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    // the media box in points, as the file says
+    const QByteArray box = QByteArrayLiteral("/MediaBox [0 0 ") + QByteArray::number(qRound(paper.width() / 25.4 * 72));
+    QVERIFY2(f.readAll().contains(box), box.constData());
+}
+
+void TestReports::checkBoxKeepsItsSizeInsideItsFrame()
+{
+    const QString longText = QStringLiteral("很长的备注").repeated(20);
+    auto ds = std::make_shared<RowsDataSet>(QStringList { QStringLiteral("M"), QStringLiteral("F") },
+        QList<QVariantList> { { QStringLiteral("短"), 0 }, { longText, 0 } },
+        QList<ReportDataSet::Kind> { ReportDataSet::Kind::Text, ReportDataSet::Kind::Bool });
+    Report r;
+    r.bind(QStringLiteral("d"), ds);
+    r.setTemplate(Template::fromXml(page(QStringLiteral(
+        "<TfrxMasterData Top=\"0\" Height=\"22\" DataSetName=\"d\" Stretched=\"True\">"
+        "<TfrxMemoView Width=\"100\" Height=\"22\" StretchMode=\"smMaxHeight\" Text='[d.\"M\"]'/>"
+        "<TfrxCheckBoxView Left=\"100\" Width=\"32\" Height=\"22\" Frame.Typ=\"15\" StretchMode=\"smMaxHeight\" "
+        "DataSetName=\"d\" DataField=\"F\"/></TfrxMasterData>"))));
+    auto out = prepare(r);
+    std::vector<const PageItem *> boxes;
+    for (const PageItem &it : out->pages.at(0).items)
+        if (it.kind == PageItem::Check)
+            boxes.push_back(&it);
+    QCOMPARE(int(boxes.size()), 2);
+    QVERIFY(boxes[1]->h > 2 * boxes[0]->h); // the second row grew
+    QImage img(out->pageSizePx(0).toSize(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        out->paintPage(p, 0);
+    }
+    // dark runs down the middle of each cell: the cell's frame, the box, the frame again
+    auto runs = [&](const PageItem &it) {
+        QList<int> starts;
+        bool dark = false;
+        const int x = qRound(it.x + it.w / 2);
+        for (int y = qFloor(it.y) - 1; y <= qCeil(it.y + it.h) + 1; ++y) {
+            const bool d = qGray(img.pixel(x, y)) < 160;
+            if (d && !dark)
+                starts << y;
+            dark = d;
+        }
+        return starts;
+    };
+    const QList<int> first = runs(*boxes[0]), second = runs(*boxes[1]);
+    QCOMPARE(first.size(), 4);
+    QCOMPARE(second.size(), 4);
+    // the box is as tall in the tall row, and stands apart from the frame
+    QCOMPARE(second[2] - second[1], first[2] - first[1]);
+    QVERIFY(first[1] - first[0] >= 3);
+}
+
+void TestReports::tallBandsGoOnToNextSheet_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QStringList>("placed"); // sheet:text:top
+    const QString memo = QStringLiteral("<TfrxMemoView Top=\"%1\" Width=\"100\" Height=\"%2\" Text=\"%3\"/>");
+    const QString title = QStringLiteral("<TfrxReportTitle Top=\"0\" Height=\"800\">") + memo.arg(0).arg(20).arg("题")
+        + QStringLiteral("</TfrxReportTitle>");
+    QTest::newRow("taller than a sheet") << page(
+        QStringLiteral("<TfrxMasterData Top=\"0\" Height=\"1500\" RowCount=\"1\">") + memo.arg(0).arg(300).arg("甲")
+        + memo.arg(600).arg(300).arg("乙") + memo.arg(1200).arg(300).arg("丙") + QStringLiteral("</TfrxMasterData>"))
+                                         << QStringList { "1:甲:0", "1:乙:600", "2:丙:0" };
+    QTest::newRow("split where it starts") << page(title
+        + QStringLiteral("<TfrxMasterData Top=\"900\" Height=\"600\" RowCount=\"1\" AllowSplit=\"True\">")
+        + memo.arg(0).arg(200).arg("甲") + memo.arg(300).arg(200).arg("乙") + QStringLiteral("</TfrxMasterData>"))
+                                           << QStringList { "1:题:0", "1:甲:800", "2:乙:0" };
+    QTest::newRow("whole on the next sheet") << page(title
+        + QStringLiteral("<TfrxMasterData Top=\"900\" Height=\"600\" RowCount=\"1\">") + memo.arg(0).arg(200).arg("甲")
+        + memo.arg(300).arg(200).arg("乙") + QStringLiteral("</TfrxMasterData>"))
+                                             << QStringList { "1:题:0", "2:甲:0", "2:乙:300" };
+    QTest::newRow("one object taller than a sheet") << page(
+        QStringLiteral("<TfrxMasterData Top=\"0\" Height=\"1300\" RowCount=\"1\">") + memo.arg(0).arg(1300).arg("长")
+        + QStringLiteral("</TfrxMasterData>")) << QStringList { "1:长:0" };
+}
+
+void TestReports::tallBandsGoOnToNextSheet()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QStringList, placed);
+    Report r;
+    r.setTemplate(Template::fromXml(xml));
+    auto out = prepare(r);
+    QVERIFY2(out->warnings.isEmpty(), qPrintable(out->warnings.join('|')));
+    QStringList got;
+    for (int p = 0; p < out->pageCount(); ++p)
+        for (const PageItem &it : out->pages.at(p).items)
+            got << QStringLiteral("%1:%2:%3").arg(p + 1).arg(out->itemText(p, it)).arg(qRound(it.y));
+    QCOMPARE(got, placed);
 }
 
 QTEST_MAIN(TestReports)
