@@ -397,15 +397,20 @@ void DataGrid::updateFooter()
 {
     const bool shown = footerShown();
     m_footer->setVisible(shown);
-    setViewportMargins(0, 0, 0, shown ? m_footer->rowHeight() : 0);
     updateGeometries();
     m_footer->update();
 }
 
 void DataGrid::updateGeometries()
 {
+    // QTableView sets the margins for its headers alone and clears the bottom
+    // one, so the footer's room is asked for again after it on every layout.
     QTableView::updateGeometries();
-    if (!m_footer || !m_footer->isVisibleTo(this))
+    const int bottom = m_footer && m_footer->isVisibleTo(this) ? m_footer->rowHeight() : 0;
+    const QMargins margins = viewportMargins();
+    if (margins.bottom() != bottom)
+        setViewportMargins(margins.left(), margins.top(), margins.right(), bottom);
+    if (bottom == 0)
         return;
     const QRect vg = viewport()->geometry();
     m_footer->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), m_footer->rowHeight());

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -806,6 +807,21 @@ void TestGrid::footers()
     QCOMPARE(grid.footerText(1), QStringLiteral("￥1,234.50"));
     QCOMPARE(grid.footerText(2), QString());
     QCOMPARE(grid.model()->index(0, 1).data().toString(), QStringLiteral("￥1,000.50"));
+
+    // shown: the footer row sits below the rows, inside the grid, above the scroll bar
+    grid.resize(300, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.horizontalHeader()->resizeSection(0, 400); // wide enough for a horizontal scroll bar
+    QTRY_VERIFY(grid.horizontalScrollBar()->isVisible());
+    const QWidget *footer = nullptr;
+    for (const QWidget *w : grid.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible() && w->geometry().top() == grid.viewport()->geometry().bottom() + 1)
+            footer = w;
+    QVERIFY(footer);
+    QVERIFY(footer->height() > 0);
+    QVERIFY(grid.rect().contains(footer->geometry()));
+    QVERIFY(footer->geometry().bottom() < grid.horizontalScrollBar()->mapTo(&grid, QPoint(0, 0)).y());
 }
 
 void TestGrid::pagedModelCountsAndScrolls()
