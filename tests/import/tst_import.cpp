@@ -8,6 +8,7 @@
 #include "maintenance/ImportStore.h"
 #include "maintenance/ImportWizard.h"
 #include "maintenance/SheetReader.h"
+#include "mainwin/TFrmMain.h"
 #include "support/FileDialogs.h"
 #include "support/Messages.h"
 
@@ -208,6 +209,7 @@ private slots:
     void wizardRefusesBadFile_data();
     void wizardRefusesBadFile();
     void wizardSampleAndFileDialog();
+    void mainWindowOpensWizard();
     void sampleMatchesTheDefaultMap();
 
 private:
@@ -767,6 +769,20 @@ void TestImport::wizardSampleAndFileDialog()
     // Esc leaves without writing
     QTest::keyClick(w, Qt::Key_Escape);
     QCOMPARE(w->result(), int(QDialog::Rejected));
+}
+
+void TestImport::mainWindowOpensWizard()
+{
+    TFrmMain main;
+    QAction *a = main.action(QStringLiteral("Action501"));
+    QVERIFY(a);
+    QString seen;
+    whenShown<ImportWizard>([&](ImportWizard *w) {
+        seen = w->objectName();
+        w->reject();
+    });
+    a->trigger();
+    QCOMPARE(seen, QStringLiteral("TfrmExcelImport"));
 }
 
 void TestImport::sampleMatchesTheDefaultMap()
