@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
@@ -783,6 +784,22 @@ void TestImport::mainWindowOpensWizard()
     });
     a->trigger();
     QCOMPARE(seen, QStringLiteral("TfrmExcelImport"));
+
+    // after an import the list shows the new residents
+    const QString path = makeXlsx({ residents({ { s("00000001"), s("甲"), QVariant(), QVariant() } }) },
+        m_dir->path() + QStringLiteral("/main.xlsx"));
+    QSignalSpy rebuilt(&main, &TFrmMain::listRebuildRequested);
+    whenShown<ImportWizard>([&](ImportWizard *w) {
+        child<QLineEdit>(w, "edtXlsFileName")->setText(path);
+        w->next();
+        w->next();
+        mapOnly(w, { { QStringLiteral("F_Code"), s("编号") }, { QStringLiteral("F_Name"), s("姓名") } });
+        w->next();
+        w->next();
+    });
+    a->trigger();
+    QCOMPARE(count(QStringLiteral("select count(*) from ZuZav")), 1);
+    QCOMPARE(rebuilt.size(), 1);
 }
 
 void TestImport::sampleMatchesTheDefaultMap()
