@@ -45,6 +45,11 @@ namespace {
 
 const QString kId18 = QStringLiteral("110101199001011234");
 
+QString s(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
 QString makeXlsx(const Book &book, const QString &path, bool inlineStrings = false)
 {
     lxw_workbook_options options {};
@@ -119,9 +124,10 @@ QString makeXls(const Book &book, const QString &path)
 
 QString makeBook(const QString &format, const Book &book, const QString &folder)
 {
+    // a Chinese file name, as offices name their files
     if (format == QLatin1String("xls"))
-        return makeXls(book, folder + QStringLiteral("book.xls"));
-    return makeXlsx(book, folder + QStringLiteral("book.xlsx"), format == QLatin1String("xlsx-inline"));
+        return makeXls(book, folder + s("居民表.xls"));
+    return makeXlsx(book, folder + s("居民表.xlsx"), format == QLatin1String("xlsx-inline"));
 }
 
 QStringList rowTexts(const SheetTable &t)
@@ -139,11 +145,6 @@ QStringList rowTexts(const SheetTable &t)
 QVariant num(double n)
 {
     return QVariant(n);
-}
-
-QString s(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
 }
 
 int fieldIndex(ImportWizard *w, const QString &column)
@@ -767,6 +768,12 @@ void TestImport::wizardSampleAndFileDialog()
     QCOMPARE(answers.titles, QStringList { s("请选择excel源文件") });
     QCOMPARE(QDir::fromNativeSeparators(child<QLineEdit>(w, "edtXlsFileName")->text()),
         m_dir->path() + QStringLiteral("/chosen.xlsx"));
+    // Enter in the file box moves on to the sheet page
+    const QString path = makeXlsx({ residents({}) }, m_dir->path() + QStringLiteral("/enter.xlsx"));
+    child<QLineEdit>(w, "edtXlsFileName")->setText(path);
+    child<QLineEdit>(w, "edtXlsFileName")->setFocus();
+    QTest::keyClick(child<QLineEdit>(w, "edtXlsFileName"), Qt::Key_Return);
+    QCOMPARE(w->page(), 1);
     // Esc leaves without writing
     QTest::keyClick(w, Qt::Key_Escape);
     QCOMPARE(w->result(), int(QDialog::Rejected));
