@@ -278,8 +278,10 @@ ImportStore::Written ImportStore::write(const QString &table, const QList<Import
         if (numbering && (codeField < 0 || bound[codeField].toString().isEmpty())) {
             try {
                 code = DataModule::NextCode(QStringLiteral("select max(F_code) from %1 ").arg(table), 8);
-            } catch (const DataError &) {
+            } catch (const DataError &e) {
                 out.row = kept[i];
+                out.message
+                    = QStringLiteral("无法自动编号：%1，请在预览中填写编号。").arg(QString::fromStdString(e.what()));
                 return out;
             }
             if (codeField < 0)

@@ -60,6 +60,7 @@ public:
         int row = -1; // FieldError: row and field index
         int field = -1;
         QSqlError error;
+        QString message; // Failed for a reason of the data, not of the database
     };
     // All rows in one transaction, or none. Empty rows are left out; every
     // person gets his own serial, and with automatic numbering a missing

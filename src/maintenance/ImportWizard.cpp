@@ -265,7 +265,10 @@ void ImportWizard::write()
     case ImportStore::Written::Failed:
         if (written.row >= 0)
             ui->DBGridEh3->setCurrentIndex(m_preview->index(written.row, 0));
-        ShowMess(DbError::message(written.error, QStringLiteral("导入失败，请联系管理人员.....")), MessError);
+        ShowMess(written.message.isEmpty()
+                ? DbError::message(written.error, QStringLiteral("导入失败，请联系管理人员....."))
+                : written.message,
+            MessError);
         return;
     }
 }

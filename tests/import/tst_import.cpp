@@ -196,6 +196,7 @@ private slots:
     void cellsBecomeColumnValues();
     void writeIsAllOrNothing();
     void cancelledWriteLeavesNothing();
+    void numberingThatCannotContinueWritesNothing();
 
     void wizardImportsRows_data();
     void wizardImportsRows();
@@ -459,10 +460,37 @@ void TestImport::writeIsAllOrNothing()
 
 void TestImport::cancelledWriteLeavesNothing()
 {
+    // reading and building stop too, without an error to show
+    const QString path = makeXlsx(
+        { residents({ { s("1"), s("甲"), QVariant(), QVariant() }, { s("2"), s("乙"), QVariant(), QVariant() } }) },
+        m_dir->path() + QStringLiteral("/c.xlsx"));
+    SheetReader reader;
+    QVERIFY(reader.open(path));
+    SheetTable t;
+    QVERIFY(!reader.read(0, &t, [](int done, int) { return done < 1; }));
+    QVERIFY(reader.errorString().isEmpty());
+    QVERIFY(reader.read(0, &t));
+    const ImportStore::Built built = ImportStore::build(QStringLiteral("ZuZav"), t,
+        { { QStringLiteral("F_Name"), s("姓名"), s("姓名") } }, [](int done, int) { return done < 1; });
+    QVERIFY(built.cancelled);
+    QVERIFY(built.failedField.isEmpty());
+
     const QList<ImportField> fields { { QStringLiteral("F_Name"), s("姓名"), s("姓名") } };
     const ImportStore::Written w = ImportStore::write(
         QStringLiteral("ZuZav"), fields, { { s("甲") }, { s("乙") } }, false, [](int done, int) { return done < 1; });
     QCOMPARE(w.result, ImportStore::Written::Cancelled);
+    QCOMPARE(count(QStringLiteral("select count(*) from ZuZav")), 0);
+}
+
+void TestImport::numberingThatCannotContinueWritesNothing()
+{
+    const QList<ImportField> fields { { QStringLiteral("F_Code"), s("编号"), s("编号") },
+        { QStringLiteral("F_Name"), s("姓名"), s("姓名") } };
+    const ImportStore::Written w
+        = ImportStore::write(QStringLiteral("ZuZav"), fields, { { s("A1"), s("甲") }, { QString(), s("乙") } }, true);
+    QCOMPARE(w.result, ImportStore::Written::Failed);
+    QCOMPARE(w.row, 1);
+    QVERIFY2(w.message.contains(s("“A1”")), qPrintable(w.message));
     QCOMPARE(count(QStringLiteral("select count(*) from ZuZav")), 0);
 }
 
