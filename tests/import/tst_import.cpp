@@ -33,10 +33,19 @@
 // A workbook described in the test: cells are QString, double, QDate or empty.
 struct Sheet
 {
+    Sheet() = default;
+    Sheet(const QString &n, const QList<QVariantList> &r = {}, const QList<QRect> &m = {},
+        const QString &f = QStringLiteral("yyyy-mm-dd"))
+        : name(n)
+        , rows(r)
+        , merges(m)
+        , dateFormat(f)
+    {
+    }
     QString name;
     QList<QVariantList> rows;
     QList<QRect> merges; // x = column, y = row
-    QString dateFormat = QStringLiteral("yyyy-mm-dd");
+    QString dateFormat;
 };
 using Book = QList<Sheet>;
 Q_DECLARE_METATYPE(Book)
