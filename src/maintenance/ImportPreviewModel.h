@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ImportStore.h"
+
+#include <QAbstractTableModel>
+
+// The rows of an import before they are written, editable cell by cell. Rows
+// with a warning carry a mark and the warning in the row header.
+class ImportPreviewModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit ImportPreviewModel(QObject *parent = nullptr);
+
+    void reset(const QList<ImportField> &fields, const ImportRows &rows = {});
+    const QList<QStringList> &rows() const { return m_rows.rows; }
+    const QList<ImportField> &fields() const { return m_fields; }
+    QString warning(int row) const { return m_rows.warnings.value(row); }
+    void setValue(const QList<int> &rows, int column, const QString &value);
+    void removeRowList(QList<int> rows);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    QList<ImportField> m_fields;
+    ImportRows m_rows;
+};
