@@ -69,7 +69,7 @@ const QList<QPair<QString, QString>> &ResidentPickStore::pickerColumns()
         { QStringLiteral("F_QCtype"), QStringLiteral("迁出类别") },
         { QStringLiteral("F_QCreason"), QStringLiteral("迁出原因") },
         { QStringLiteral("F_QRflag"), QStringLiteral("迁入") },
-        { QStringLiteral("F_QCflag"), QStringLiteral("签出") },
+        { QStringLiteral("F_QCflag"), QStringLiteral("迁出") },
         { QStringLiteral("F_WGflag"), QStringLiteral("亡故") },
         { QStringLiteral("F_ZXflag"), QStringLiteral("注销") },
         { QStringLiteral("F_DBflag"), QStringLiteral("低保") },

@@ -82,7 +82,7 @@ QList<GridColumn> communityColumns()
         { "F_workAddress", "服务处所" }, { "F_memo1", "备注" }, { "F_QRdate", "迁入日期" },
         { "F_OLDaddress", "原住址" }, { "F_QRtype", "迁入类别" }, { "F_QRreason", "迁入原因" },
         { "F_QCdate", "迁出日期" }, { "F_NewAddress", "迁出到" }, { "F_QCtype", "迁出类别" },
-        { "F_QCreason", "迁出原因" }, { "F_QRflag", "迁入" }, { "F_QCflag", "签出" }, { "F_WGflag", "亡故" },
+        { "F_QCreason", "迁出原因" }, { "F_QRflag", "迁入" }, { "F_QCflag", "迁出" }, { "F_WGflag", "亡故" },
         { "F_ZXflag", "注销" }, { "F_DBflag", "低保" }, { "F_JSflag", "军属" }, { "F_SWdate", "亡故日期" },
         { "F_SWreason", "亡故情况" }, { "F_ZXdate", "注销日期" }, { "F_ZXreason", "注销原因" } });
 }
