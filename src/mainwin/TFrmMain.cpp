@@ -22,6 +22,7 @@
 #include "maintenance/CommunityInfoDialog.h"
 #include "maintenance/CustomSettingsDialog.h"
 #include "maintenance/DataClearingDialog.h"
+#include "relief/TfrmJZduxiangGL.h"
 #include "residents/TfrmHKbiangeEdit.h"
 #include "stats/StatsChartDialog.h"
 #include "stats/StatsListDialog.h"
@@ -280,6 +281,7 @@ void TFrmMain::createHandlers()
     m_handlers.insert(
         QStringLiteral("Action502"), [this] { showDataClearing(this, [this] { emit listRebuildRequested(); }); });
     m_handlers.insert(QStringLiteral("Action209"), [this] { TfrmTongXuLuGL::Open(this); });
+    m_handlers.insert(QStringLiteral("Action208"), [this] { TfrmJZduxiangGL::Open(this); });
     TfrmHKbiangeEdit::setCodePicker([](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
         TDLGcodeNewXZ::pickCode(parent, type, caption, combo);
     });
