@@ -22,6 +22,7 @@
 #include "maintenance/CommunityInfoDialog.h"
 #include "maintenance/CustomSettingsDialog.h"
 #include "maintenance/DataClearingDialog.h"
+#include "relief/TfrmJZdetailTJ.h"
 #include "relief/TfrmJZduxiangGL.h"
 #include "residents/TfrmHKbiangeEdit.h"
 #include "stats/StatsChartDialog.h"
@@ -282,6 +283,7 @@ void TFrmMain::createHandlers()
         QStringLiteral("Action502"), [this] { showDataClearing(this, [this] { emit listRebuildRequested(); }); });
     m_handlers.insert(QStringLiteral("Action209"), [this] { TfrmTongXuLuGL::Open(this); });
     m_handlers.insert(QStringLiteral("Action208"), [this] { TfrmJZduxiangGL::Open(this); });
+    m_handlers.insert(QStringLiteral("Action404"), [this] { TfrmJZdetailTJ::Open(this); });
     TfrmHKbiangeEdit::setCodePicker([](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
         TDLGcodeNewXZ::pickCode(parent, type, caption, combo);
     });

@@ -4,7 +4,9 @@
 #include "grid/SqlRowModel.h"
 #include "mainwin/TFrmMain.h"
 #include "relief/ReliefEditor.h"
+#include "relief/ReliefStatsStore.h"
 #include "relief/ReliefStore.h"
+#include "relief/TfrmJZdetailTJ.h"
 #include "relief/TfrmJZduxiangGL.h"
 #include "reports/Reports.h"
 #include "residents/TDLGhukouXZ.h"
@@ -150,6 +152,9 @@ private slots:
     void failedSaveRollsBack();
     void changedElsewhereIsShown();
     void mainWindowOpensIt();
+    void statsStatement_data();
+    void statsStatement();
+    void statsScreen();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -716,6 +721,103 @@ void TestRelief::mainWindowOpensIt()
     }
     QCOMPARE(shown, 1 + entries.size());
     QVERIFY(m_messages->texts().isEmpty());
+}
+
+void TestRelief::statsStatement_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("subsistence") << 0 << ""
+                                 << "" << false << QStringList { "张三", "张小三" };
+    QTest::newRow("subsistence with the cancelled") << 0 << ""
+                                                    << "" << true << QStringList { "张三", "李四", "张小三" };
+    QTest::newRow("name contains") << 0 << "edtName"
+                                   << "三" << false << QStringList { "张三", "张小三" };
+    QTest::newRow("disabled: name begins") << 5 << "edtName5"
+                                           << "三" << false << QStringList {};
+    QTest::newRow("disabled: name begins, found") << 5 << "edtName5"
+                                                  << "张" << false << QStringList { "张三" };
+    QTest::newRow("unemployed: quote taken literally") << 1 << "edtName1"
+                                                       << "'" << true << QStringList {};
+    QTest::newRow("remark: % taken literally") << 0 << "edtMemo3"
+                                               << "%_" << false << QStringList { "张三" };
+    QTest::newRow("remark: blank is no filter") << 0 << "edtMemo3"
+                                                << "  " << false << QStringList { "张三", "张小三" };
+    // without ticked dates both dates must be filled; the empty-date value counts as filled
+    QTest::newRow("released: open bounds") << 3 << ""
+                                           << "" << false << QStringList { "赵六" };
+}
+
+void TestRelief::statsStatement()
+{
+    QFETCH(int, category);
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    QFETCH(bool, cancelled);
+    QFETCH(QStringList, names);
+    exec(QStringLiteral("update ZuZav set F_CYdate = '1900-08-14', F_AZdate = '2020-05-01' where F_name = '赵六'"));
+    exec(QStringLiteral("update ZuZav set F_LLflag = true, F_CYdate = '2024-03-10' where F_name = '王五'"));
+    ReliefStatsStore::Filter f;
+    if (!control.isEmpty())
+        f.texts.insert(control, text);
+    f.includeCancelled = cancelled;
+    QCOMPARE(namesOf(ReliefStatsStore::statement(category, f)), names);
+}
+
+void TestRelief::statsScreen()
+{
+    exec(QStringLiteral("update ZuZav set F_LLflag = true, F_CYdate = '2024-03-10', F_AZdate = '2024-04-01' "
+                        "where F_name in ('王五','赵六')"));
+    exec(QStringLiteral("update ZuZav set F_CYdate = '2024-03-11' where F_name = '赵六'"));
+    TfrmJZdetailTJ dialog;
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("救助对象查询统计"));
+    // nothing runs until 查询, and moving waits for it
+    QVERIFY(!dialog.rows(0)->isOpen());
+    QVERIFY(!child<QToolButton>(&dialog, "tbFirst")->isEnabled());
+    QVERIFY(!child<QToolButton>(&dialog, "tbPrint")->isEnabled());
+    for (const char *name : { "dtpCYfromdate", "dtpCYtodate", "dtpAZfromDate", "dtpAZtodate" })
+        QVERIFY(!dialog.dateBound(QString::fromLatin1(name))->isChecked());
+    QCOMPARE(dialog.dateBound(QStringLiteral("dtpCYfromdate"))->date().day(), 1);
+    dialog.setActiveCategory(3);
+    QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(namesOf(dialog.rows(3)), (QStringList { "王五", "赵六" }));
+    QCOMPARE(dialog.countText(), QStringLiteral("记录数：2"));
+    // only the release to-date ticked: up to and including that day
+    DateEditCheck *to = dialog.dateBound(QStringLiteral("dtpCYtodate"));
+    to->setChecked(true);
+    to->setDate(QDate(2024, 3, 10));
+    child<QToolButton>(&dialog, "tbQuery")->click();
+    QCOMPARE(namesOf(dialog.rows(3)), QStringList { "王五" });
+    QCOMPARE(dialog.countText(), QStringLiteral("记录数：1"));
+    // each tab keeps its own filters
+    dialog.setActiveCategory(1);
+    qobject_cast<QLineEdit *>(dialog.filterControl(QStringLiteral("edtName1")))->setText(QStringLiteral("无此人"));
+    child<QToolButton>(&dialog, "tbQuery")->click();
+    QCOMPARE(dialog.rows(1)->rowCount(), 0);
+    QCOMPARE(dialog.rows(3)->rowCount(), 1);
+    int shownCount = 0;
+    const Reports::PreviewPresenter before = Reports::setPreviewPresenter(
+        [&](std::shared_ptr<Rpt::Report>, std::shared_ptr<Rpt::PreparedReport>, QWidget *) { ++shownCount; });
+    child<QToolButton>(&dialog, "tbPrint")->click();
+    QCOMPARE(shownCount, 0);
+    dialog.setActiveCategory(3);
+    child<QToolButton>(&dialog, "tbPrint")->click();
+    Reports::setPreviewPresenter(before);
+    QCOMPARE(shownCount, 1);
+    QVERIFY(m_messages->texts().isEmpty());
+
+    TFrmMain main;
+    bool opened = false;
+    whenShown<TfrmJZdetailTJ>([&opened](TfrmJZdetailTJ *d) {
+        opened = true;
+        d->reject();
+    });
+    main.action(QStringLiteral("Action404"))->trigger();
+    QVERIFY(opened);
 }
 
 QTEST_MAIN(TestRelief)
