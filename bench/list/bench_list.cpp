@@ -1,7 +1,7 @@
 // The resident list over a generated register: a rebuild until the exact count
 // and the first screenful are there, through the panel and, as the floor, the
-// same statements straight through SQLite; the address book's list and the
-// resident picker the same way.
+// same statements straight through SQLite; the address book's list, the
+// relief register's tabs and the resident picker the same way.
 //
 //   bench_list --db=<folder holding ZuZav.db> [benchmark options]
 #include "addressbook/TfrmTongXuLuGL.h"
@@ -12,6 +12,7 @@
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentListPanel.h"
 #include "mainwin/ResidentStore.h"
+#include "relief/TfrmJZduxiangGL.h"
 #include "residents/ResidentPickStore.h"
 #include "residents/TDLGhukouXZ.h"
 #include "reminders/ReminderStore.h"
@@ -210,6 +211,7 @@ BENCHMARK(BM_DirectSqliteCountApart)
     ->UseRealTime();
 
 TfrmTongXuLuGL *g_book = nullptr;
+TfrmJZduxiangGL *g_relief = nullptr;
 TDLGhukouXZ *g_picker = nullptr;
 
 enum BookCase { BookAll, BookName, BookWithCancelled };
@@ -249,6 +251,43 @@ BENCHMARK(BM_AddressBook)
     ->Arg(BookAll)
     ->Arg(BookName)
     ->Arg(BookWithCancelled)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The relief register: one tab's query as switching to it runs it (the
+// category's members), and the subsistence tab as a name is typed.
+void BM_Relief(benchmark::State &state)
+{
+    const int category = static_cast<int>(state.range(0));
+    const bool byName = state.range(1) != 0;
+    QComboBox *field = g_relief->fieldBox(category);
+    QLineEdit *value = g_relief->valueBox(category);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const QSignalBlocker b1(field);
+            const QSignalBlocker b2(value);
+            field->setCurrentIndex(byName ? 0 : -1);
+            value->clear();
+        }
+        state.ResumeTiming();
+        if (byName)
+            value->setText(QStringLiteral("张"));
+        else
+            g_relief->BuildCategoryQuery(category);
+        DataGrid *g = g_relief->grid(category);
+        for (int r = 0; r < qMin(kScreen, g_relief->rows(category)->rowCount()); ++r)
+            for (int col = 0; col < g->columnCount(); ++col)
+                benchmark::DoNotOptimize(g->displayText(r, col));
+    }
+    state.counters["rows"] = g_relief->rows(category)->rowCount();
+}
+BENCHMARK(BM_Relief)
+    ->ArgNames({ "category", "name" })
+    ->Args({ 0, 0 })
+    ->Args({ 0, 1 })
+    ->Args({ 4, 0 })
+    ->Args({ 5, 0 })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -409,6 +448,10 @@ int main(int argc, char **argv)
     g_book = book.get();
     book->resize(1200, 800);
     book->show();
+    auto relief = std::make_unique<TfrmJZduxiangGL>();
+    g_relief = relief.get();
+    relief->resize(1200, 800);
+    relief->show();
     auto picker = std::make_unique<TDLGhukouXZ>();
     g_picker = picker.get();
     picker->resize(1200, 800);
@@ -423,6 +466,7 @@ int main(int argc, char **argv)
     panel->refreshList();
     std::printf("rows in the start-up list: %d; peak memory VmHWM: %.0f MiB\n", panel->rowCount(), vmHwmKiB() / 1024.0);
     picker.reset();
+    relief.reset();
     book.reset();
     panel.reset();
     sqlite3_close(g_direct);

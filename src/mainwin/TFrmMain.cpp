@@ -23,6 +23,8 @@
 #include "maintenance/CustomSettingsDialog.h"
 #include "maintenance/DataClearingDialog.h"
 #include "maintenance/ImportWizard.h"
+#include "relief/TfrmJZdetailTJ.h"
+#include "relief/TfrmJZduxiangGL.h"
 #include "residents/TfrmHKbiangeEdit.h"
 #include "stats/StatsChartDialog.h"
 #include "stats/StatsListDialog.h"
@@ -293,6 +295,8 @@ void TFrmMain::createHandlers()
         if (showExcelImport(this))
             emit listRebuildRequested();
     });
+    m_handlers.insert(QStringLiteral("Action208"), [this] { TfrmJZduxiangGL::Open(this); });
+    m_handlers.insert(QStringLiteral("Action404"), [this] { TfrmJZdetailTJ::Open(this); });
     TfrmHKbiangeEdit::setCodePicker([](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
         TDLGcodeNewXZ::pickCode(parent, type, caption, combo);
     });

@@ -1,0 +1,455 @@
+#include "TfrmJZduxiangGL.h"
+#include "ui_TfrmJZduxiangGL.h"
+
+#include "ReliefEditor.h"
+#include "ReliefStore.h"
+#include "grid/DataGrid.h"
+#include "grid/GridExport.h"
+#include "grid/GridLayouts.h"
+#include "grid/SqlRowModel.h"
+#include "reports/Reports.h"
+#include "support/FormPos.h"
+#include "support/Messages.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QStyle>
+
+namespace {
+
+QList<GridColumn> designedColumns(int category)
+{
+    QList<GridColumn> columns;
+    auto add = [&](const QString &field, const QString &caption) {
+        GridColumn c;
+        c.fieldName = field;
+        c.caption = caption;
+        c.width = field == QLatin1String("F_JTaddress") || field == QLatin1String("F_SFZcode") ? 150 : 90;
+        columns << c;
+    };
+    for (const auto &[field, caption] : ReliefStore::personColumns())
+        add(field, caption);
+    for (const ReliefColumn &c : ReliefStore::category(category).columns)
+        add(c.column, c.title);
+    return columns;
+}
+
+} // namespace
+
+TfrmJZduxiangGL::TfrmJZduxiangGL(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::TfrmJZduxiangGL)
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    QStyle *s = style();
+    const QList<QPair<QToolButton *, QStyle::StandardPixmap>> icons {
+        { ui->tbQuery, QStyle::SP_FileDialogContentsView }, { ui->tbNew, QStyle::SP_FileIcon },
+        { ui->tbEdit, QStyle::SP_FileDialogDetailedView }, { ui->tbDel, QStyle::SP_TrashIcon },
+        { ui->tbFirst, QStyle::SP_MediaSkipBackward }, { ui->tbPrior, QStyle::SP_MediaSeekBackward },
+        { ui->tbNext, QStyle::SP_MediaSeekForward }, { ui->tbLast, QStyle::SP_MediaSkipForward },
+        { ui->tbPrint, QStyle::SP_DialogSaveButton }, { ui->tbSet, QStyle::SP_FileDialogInfoView },
+        { ui->tbExpert, QStyle::SP_DialogSaveButton }, { ui->tbExit, QStyle::SP_DialogCloseButton }
+    };
+    for (const auto &[button, pix] : icons)
+        button->setIcon(s->standardIcon(pix));
+
+    for (int i = 0; i < 4; ++i) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        l->setMinimumWidth(120);
+        ui->StatusBar1->addWidget(l);
+        m_panels << l;
+    }
+
+    auto *popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("PopupMenu1"));
+    popup->addAction(
+        QStringLiteral("显示字段列表"), this, [this] { GridLayouts::ChooseDisplayFields(grid(activeCategory())); });
+    popup->addAction(QStringLiteral("保存当前设置"), this, &TfrmJZduxiangGL::saveLayout);
+
+    for (int i = 0; i < ReliefStore::count(); ++i) {
+        const QString n = i == 0 ? QString() : QString::number(i);
+        Tab t;
+        t.grid = findChild<DataGrid *>(QStringLiteral("DBGridEh%1").arg(i + 1));
+        t.rows = new SqlRowModel(this);
+        t.rows->setObjectName(i == 0 ? QStringLiteral("QryTable") : QStringLiteral("QryTable%1").arg(i));
+        t.field = findChild<QComboBox *>(QStringLiteral("ComboBox%1").arg(i * 2 + 1));
+        t.value = findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(i + 1));
+        t.list = findChild<QComboBox *>(QStringLiteral("ComboBox%1").arg(i * 2 + 2));
+        t.cancelled = findChild<QCheckBox *>(QStringLiteral("cbZXflag") + n);
+        m_tabs << t;
+
+        for (const ResidentStore::FieldEntry &f : ReliefStore::category(i).filters)
+            t.field->addItem(f.caption);
+        t.field->setCurrentIndex(-1);
+        t.list->hide();
+
+        t.grid->setRowModel(t.rows);
+        t.grid->setColumns(designedColumns(i));
+        t.grid->setFooterVisible(true);
+        // this screen shows the stored null date as it is
+        for (const ReliefColumn &c : ReliefStore::category(i).columns)
+            if (c.kind == ReliefColumn::Date)
+                t.grid->setNullDateRule(c.column, NullDateRule::None);
+        t.grid->setNullDateRule(QStringLiteral("F_CSdate"), NullDateRule::None);
+        SqlRowModel *rows = t.rows;
+        t.grid->setRowStyleRule([this, rows](int row) -> std::optional<DataGrid::RowStyle> {
+            if (rows->value(row, QStringLiteral("F_ZXflag")).toBool())
+                return DataGrid::RowStyle { QColor(255, 0, 0), palette().color(QPalette::Button) };
+            return std::nullopt;
+        });
+        t.grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        DataGrid *g = t.grid;
+        connect(g, &QWidget::customContextMenuRequested, popup,
+            [g, popup](const QPoint &p) { popup->popup(g->viewport()->mapToGlobal(p)); });
+        connect(g, &DataGrid::currentRowChanged, this, [this, i] {
+            if (!m_moving) {
+                m_tabs[i].atBegin = false;
+                m_tabs[i].atEnd = false;
+            }
+        });
+        connect(g, &QAbstractItemView::doubleClicked, this, [this] {
+            if (ui->tbEdit->isEnabled())
+                editEntry();
+        });
+        connect(t.field, &QComboBox::currentIndexChanged, this, [this, i] { fieldChosen(i); });
+        connect(t.value, &QLineEdit::textChanged, this, [this, i] { BuildCategoryQuery(i); });
+        connect(t.list, &QComboBox::currentTextChanged, this, [this, i] { BuildCategoryQuery(i); });
+        connect(findChild<QToolButton *>(QStringLiteral("SpeedButton%1").arg(i + 1)), &QToolButton::clicked, this,
+            [this, i] { BuildCategoryQuery(i); });
+    }
+
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
+        if (m_shown)
+            BuildCategoryQuery(i);
+    });
+    connect(ui->tbQuery, &QToolButton::clicked, this, [this] { BuildCategoryQuery(activeCategory()); });
+    connect(ui->tbNew, &QToolButton::clicked, this, &TfrmJZduxiangGL::addEntry);
+    connect(ui->tbEdit, &QToolButton::clicked, this, &TfrmJZduxiangGL::editEntry);
+    connect(ui->tbDel, &QToolButton::clicked, this, &TfrmJZduxiangGL::deleteEntry);
+    connect(ui->tbFirst, &QToolButton::clicked, this, [this] { move(0); });
+    connect(ui->tbPrior, &QToolButton::clicked, this, [this] { move(1); });
+    connect(ui->tbNext, &QToolButton::clicked, this, [this] { move(2); });
+    connect(ui->tbLast, &QToolButton::clicked, this, [this] { move(3); });
+    connect(ui->tbPrint, &QToolButton::clicked, this, &TfrmJZduxiangGL::printList);
+    connect(ui->tbSet, &QToolButton::clicked, this, &TfrmJZduxiangGL::designList);
+    connect(ui->tbExpert, &QToolButton::clicked, this, &TfrmJZduxiangGL::exportList);
+    connect(ui->tbExit, &QToolButton::clicked, this, &QDialog::reject);
+
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
+}
+
+TfrmJZduxiangGL::~TfrmJZduxiangGL()
+{
+    delete ui;
+}
+
+void TfrmJZduxiangGL::Open(QWidget *parent)
+{
+    TfrmJZduxiangGL list(parent);
+    DispFormPos(&list, 2);
+    list.exec();
+}
+
+void TfrmJZduxiangGL::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (m_shown)
+        return;
+    for (int i = 0; i < m_tabs.size(); ++i)
+        GridLayouts::LoadGridLayout(m_tabs.at(i).grid, ReliefStore::category(i).layoutKey);
+    {
+        const QSignalBlocker block(ui->PageControl1);
+        ui->PageControl1->setCurrentIndex(0);
+    }
+    m_shown = true;
+    BuildCategoryQuery(0);
+}
+
+int TfrmJZduxiangGL::activeCategory() const
+{
+    return qMax(0, ui->PageControl1->currentIndex());
+}
+
+void TfrmJZduxiangGL::setActiveCategory(int category)
+{
+    ui->PageControl1->setCurrentIndex(category);
+}
+
+DataGrid *TfrmJZduxiangGL::grid(int category) const
+{
+    return m_tabs.at(category).grid;
+}
+
+SqlRowModel *TfrmJZduxiangGL::rows(int category) const
+{
+    return m_tabs.at(category).rows;
+}
+
+QComboBox *TfrmJZduxiangGL::fieldBox(int category) const
+{
+    return m_tabs.at(category).field;
+}
+
+QLineEdit *TfrmJZduxiangGL::valueBox(int category) const
+{
+    return m_tabs.at(category).value;
+}
+
+QComboBox *TfrmJZduxiangGL::valueList(int category) const
+{
+    return m_tabs.at(category).list;
+}
+
+QCheckBox *TfrmJZduxiangGL::cancelledBox(int category) const
+{
+    return m_tabs.at(category).cancelled;
+}
+
+QString TfrmJZduxiangGL::countText() const
+{
+    return m_panels.at(2)->text();
+}
+
+void TfrmJZduxiangGL::fieldChosen(int category)
+{
+    Tab &t = m_tabs[category];
+    const int field = t.field->currentIndex();
+    if (field < 0 || field >= ReliefStore::category(category).filters.size())
+        return;
+    const QStringList items = ReliefStore::choiceItems(category, field);
+    {
+        const QSignalBlocker blockList(t.list);
+        const QSignalBlocker blockValue(t.value);
+        t.list->clear();
+        t.value->clear();
+        if (!items.isEmpty()) {
+            t.list->addItems(items);
+            t.list->setCurrentIndex(-1);
+        }
+        t.list->setVisible(!items.isEmpty());
+        t.value->setVisible(items.isEmpty());
+    }
+    if (m_shown && category == activeCategory())
+        BuildCategoryQuery(category);
+}
+
+bool TfrmJZduxiangGL::BuildCategoryQuery(int category)
+{
+    Tab &t = m_tabs[category];
+    const int field = t.field->currentIndex();
+    const QString value = t.list->isVisibleTo(this) ? t.list->currentText() : t.value->text();
+    const ResidentStore::Statement s = ReliefStore::listStatement(category, field, value, t.cancelled->isChecked());
+    m_moving = true;
+    const bool ok = t.rows->setQuery(s.sql, s.params);
+    if (!ok) {
+        ShowMess(QStringLiteral("打开操作失败，请检查数据连接... "), MessError);
+        t.rows->close();
+    }
+    if (t.rows->rowCount() > 0)
+        t.grid->setCurrentRow(0);
+    m_moving = false;
+    t.atBegin = true;
+    t.atEnd = t.rows->rowCount() == 0;
+    showCount(category);
+    return ok;
+}
+
+void TfrmJZduxiangGL::showCount(int category)
+{
+    m_panels.at(2)->setText(ReliefStore::countText(m_tabs.at(category).rows->rowCount()));
+}
+
+void TfrmJZduxiangGL::reopenAt(int category, qint64 id)
+{
+    Tab &t = m_tabs[category];
+    m_moving = true;
+    if (t.rows->isOpen() ? t.rows->refresh() : BuildCategoryQuery(category)) {
+        if (!t.grid->locate(QStringLiteral("F_ID"), id) && t.rows->rowCount() > 0)
+            t.grid->setCurrentRow(0);
+    }
+    m_moving = false;
+    t.atBegin = t.grid->currentRow() <= 0;
+    t.atEnd = t.rows->rowCount() == 0;
+    if (category == activeCategory())
+        showCount(category);
+}
+
+void TfrmJZduxiangGL::setRow(int category, int row)
+{
+    m_tabs[category].grid->setCurrentRow(row);
+}
+
+void TfrmJZduxiangGL::setNavigator(bool first, bool prior, bool next, bool last)
+{
+    ui->tbFirst->setEnabled(first);
+    ui->tbPrior->setEnabled(prior);
+    ui->tbNext->setEnabled(next);
+    ui->tbLast->setEnabled(last);
+}
+
+void TfrmJZduxiangGL::move(int where)
+{
+    const int category = activeCategory();
+    Tab &t = m_tabs[category];
+    const int rows = t.rows->rowCount();
+    const int row = t.grid->currentRow();
+    switch (where) {
+    case 0:
+        if (rows > 0)
+            setRow(category, 0);
+        t.atBegin = true;
+        t.atEnd = rows == 0;
+        setNavigator(false, false, true, true);
+        break;
+    case 1:
+        if (t.atBegin) {
+            ui->tbFirst->setEnabled(false);
+            ui->tbPrior->setEnabled(false);
+        } else if (row <= 0) {
+            t.atBegin = true;
+        } else {
+            setRow(category, row - 1);
+        }
+        ui->tbNext->setEnabled(true);
+        ui->tbLast->setEnabled(true);
+        break;
+    case 2:
+        if (t.atEnd) {
+            ui->tbNext->setEnabled(false);
+            ui->tbLast->setEnabled(false);
+        } else if (row >= rows - 1) {
+            t.atEnd = true;
+        } else {
+            setRow(category, row + 1);
+        }
+        ui->tbFirst->setEnabled(true);
+        ui->tbPrior->setEnabled(true);
+        break;
+    default:
+        if (rows > 0)
+            setRow(category, rows - 1);
+        t.atEnd = true;
+        t.atBegin = rows == 0;
+        setNavigator(true, true, false, false);
+        break;
+    }
+}
+
+void TfrmJZduxiangGL::addEntry()
+{
+    const int category = activeCategory();
+    ReliefEditor editor(category, this, this);
+    DispFormPos(&editor, 1);
+    editor.ShowEditor(false);
+}
+
+void TfrmJZduxiangGL::editEntry()
+{
+    const int category = activeCategory();
+    if (m_tabs.at(category).rows->rowCount() == 0) {
+        ShowMess(QStringLiteral("此表为空，没有记录需要修改！"), MessError);
+        return;
+    }
+    ReliefEditor editor(category, this, this);
+    DispFormPos(&editor, 1);
+    editor.ShowEditor(true);
+}
+
+void TfrmJZduxiangGL::deleteEntry()
+{
+    const int category = activeCategory();
+    Tab &t = m_tabs[category];
+    if (t.rows->rowCount() == 0 || t.grid->currentRow() < 0)
+        return;
+    const QString name = t.grid->currentValue(QStringLiteral("F_name")).toString();
+    if (ShowMess(ReliefStore::deleteQuestion(category, name), MessQuestion) != MessOk)
+        return;
+    const int row = t.grid->currentRow();
+    if (!ReliefStore::remove(category, t.grid->currentValue(QStringLiteral("F_ID")).toLongLong()))
+        return;
+    m_moving = true;
+    t.rows->refresh();
+    if (t.rows->rowCount() > 0)
+        t.grid->setCurrentRow(qMin(row, t.rows->rowCount() - 1));
+    m_moving = false;
+    t.atBegin = t.grid->currentRow() <= 0;
+    t.atEnd = t.rows->rowCount() == 0;
+    showCount(category);
+}
+
+void TfrmJZduxiangGL::printList()
+{
+    const int category = activeCategory();
+    if (m_tabs.at(category).rows->rowCount() > 0)
+        Reports::previewListTemplate(ReliefStore::category(category).reportTemplate, m_tabs.at(category).rows, this);
+}
+
+void TfrmJZduxiangGL::designList()
+{
+    Reports::designTemplate(ReliefStore::category(activeCategory()).reportTemplate, this);
+}
+
+void TfrmJZduxiangGL::exportList()
+{
+    const int category = activeCategory();
+    GridExport::ExportGridToExcel(m_tabs.at(category).grid, ReliefStore::category(category).exportTitle, true);
+}
+
+void TfrmJZduxiangGL::saveLayout()
+{
+    const int category = activeCategory();
+    if (ShowMess(QStringLiteral("真的要保存当前网格设置吗？"), MessQuestion) == MessOk)
+        GridLayouts::SaveGridLayout(m_tabs.at(category).grid, ReliefStore::category(category).layoutKey);
+}
+
+bool TfrmJZduxiangGL::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, e);
+    auto *ke = static_cast<QKeyEvent *>(e);
+    const bool ctrl = ke->modifiers() == Qt::ControlModifier;
+    const bool plain = ke->modifiers() == Qt::NoModifier || ke->modifiers() == Qt::KeypadModifier;
+    // keys that edit the filter text stay with it
+    const bool typing = qobject_cast<QLineEdit *>(watched) || qobject_cast<QPlainTextEdit *>(watched);
+    auto press = [](QToolButton *b) {
+        if (b->isEnabled())
+            b->click();
+        return true;
+    };
+    if (ctrl && ke->key() == Qt::Key_A)
+        return press(ui->tbNew);
+    if (ctrl && ke->key() == Qt::Key_E)
+        return press(ui->tbEdit);
+    if (ctrl && ke->key() == Qt::Key_Q)
+        return press(ui->tbQuery);
+    if (!plain)
+        return QDialog::eventFilter(watched, e);
+    switch (ke->key()) {
+    case Qt::Key_Escape:
+        return press(ui->tbExit);
+    case Qt::Key_PageUp:
+        return press(ui->tbPrior);
+    case Qt::Key_PageDown:
+        return press(ui->tbNext);
+    case Qt::Key_Home:
+        return typing ? false : press(ui->tbFirst);
+    case Qt::Key_End:
+        return typing ? false : press(ui->tbLast);
+    case Qt::Key_Delete:
+        return typing ? false : press(ui->tbDel);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (qobject_cast<DataGrid *>(watched))
+            return false;
+        focusNextChild();
+        return true;
+    default:
+        return QDialog::eventFilter(watched, e);
+    }
+}

@@ -1,0 +1,824 @@
+#include "TestSupport.h"
+#include "data/Database.h"
+#include "grid/DataGrid.h"
+#include "grid/SqlRowModel.h"
+#include "mainwin/TFrmMain.h"
+#include "relief/ReliefEditor.h"
+#include "relief/ReliefStatsStore.h"
+#include "relief/ReliefStore.h"
+#include "relief/TfrmJZdetailTJ.h"
+#include "relief/TfrmJZduxiangGL.h"
+#include "reports/Reports.h"
+#include "residents/TDLGhukouXZ.h"
+#include "support/Messages.h"
+#include "widgets/DateEditCheck.h"
+#include "widgets/MoneyEdit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+void exec(const QString &sql, const QVariant &params = {})
+{
+    QSqlQuery q;
+    if (!Database::exec(q, sql, params))
+        qFatal("fixture statement failed: %s", qPrintable(sql));
+}
+
+QVariant valueOf(const QString &sql, const QVariant &params = {})
+{
+    QSqlQuery q;
+    return Database::exec(q, sql, params) && q.next() ? q.value(0) : QVariant();
+}
+
+QVariant stored(const QString &name, const QString &column)
+{
+    return valueOf(
+        QStringLiteral("select %1 from ZuZav where F_name = ? order by F_ID").arg(column), QVariantList { name });
+}
+
+// 张三: subsistence and disabled, a remark with wildcards. 李四 (cancelled):
+// subsistence and unemployed. 张小三: subsistence and unemployed, a quote in
+// his former work. 王五: in no category. 赵六: released offender.
+void addRegister()
+{
+    const QString sql = QStringLiteral(
+        "insert into ZuZav(F_code,F_name,F_SFZcode,F_sex,F_LDcode,F_HScode,F_ZXflag,F_DBflag,F_SYflag,F_CJflag,"
+        "F_LLflag,F_DBZcode,F_memo3,F_DBreason,F_OLDwork,F_CJZcode) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    const QVariant null;
+    const QList<QVariantList> rows = {
+        { "0001", "张三", "110101198001011234", "男", "1栋", "101", 0, 1, 0, 1, 0, "DB-001", "100%_满意\\", "失业",
+            null, "CJ-9" },
+        { "0002", "李四", "110101197502021111", "女", "2栋", "202", 1, 1, 1, 0, 0, "DB-002", "", null, "车工", null },
+        { "0003", "张小三", "110101199003033333", "男", "1栋", "102", 0, 1, 1, 0, 0, null, null, null, "O'Brien厂",
+            null },
+        { "0004", "王五", "110101196004044444", "男", "3栋", "303", 0, 0, 0, 0, 0, null, null, null, null, null },
+        { "0005", "赵六", "110101195005055555", "男", "3栋", "304", 0, 0, 0, 0, 1, null, null, null, null, null },
+    };
+    for (const QVariantList &r : rows) {
+        QVariantList values;
+        for (const QVariant &v : r)
+            values << (v.typeId() == QMetaType::QByteArray ? QVariant(v.toString()) : v);
+        exec(sql, values);
+    }
+    exec(QStringLiteral("delete from t_code where F_type = 'dbreason'"));
+    exec(QStringLiteral("insert into t_code(F_type,F_name) values('dbreason','失业'),"
+                        "('dbreason','疾病'),('dbreason','')"));
+}
+
+QStringList namesOf(const ResidentStore::Statement &s)
+{
+    QSqlQuery q;
+    if (!Database::exec(q, s.sql, s.params))
+        return { QStringLiteral("<failed>") };
+    QStringList out;
+    while (q.next())
+        out << q.value(1).toString();
+    return out;
+}
+
+QStringList namesOf(const SqlRowModel *rows)
+{
+    QStringList out;
+    for (int r = 0; r < rows->rowCount(); ++r)
+        out << rows->value(r, QStringLiteral("F_name")).toString();
+    return out;
+}
+
+void pickInPicker(const QString &name, QStringList *offered = nullptr)
+{
+    whenShown<TDLGhukouXZ>([name, offered](TDLGhukouXZ *picker) {
+        if (offered)
+            *offered = namesOf(picker->rows());
+        picker->grid()->locate(QStringLiteral("F_name"), name);
+        child<QPushButton>(picker, "btnOK")->click();
+    });
+}
+
+// Runs act on the visible editor of that category once it is shown.
+void whenEditorShown(int category, std::function<void(ReliefEditor *)> act, int triesLeft = 200)
+{
+    QTimer::singleShot(10, [category, act, triesLeft] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *e = qobject_cast<ReliefEditor *>(w); e && e->isVisible() && e->category() == category) {
+                act(e);
+                return;
+            }
+        }
+        if (triesLeft > 0)
+            whenEditorShown(category, act, triesLeft - 1);
+    });
+}
+
+} // namespace
+
+class TestRelief : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void listStatement_data();
+    void listStatement();
+    void listScreen();
+    void navigatorMarks();
+    void filterBar();
+    void editorsFollowTheirCategory_data();
+    void editorsFollowTheirCategory();
+    void addThroughPicker();
+    void continuousEntry();
+    void editEntry();
+    void unknownResidentRefused();
+    void unemploymentRules();
+    void removeKeepsData();
+    void editOnEmptyTab();
+    void printAndEmptyPrint();
+    void tooLongRefused();
+    void failedSaveRollsBack();
+    void changedElsewhereIsShown();
+    void mainWindowOpensIt();
+    void statsStatement_data();
+    void statsStatement();
+    void statsScreen();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<MessageRecorder> m_messages;
+};
+
+void TestRelief::init()
+{
+    m_home = std::make_unique<TestHome>();
+    m_messages = std::make_unique<MessageRecorder>();
+    addRegister();
+}
+
+void TestRelief::cleanup()
+{
+    m_messages.reset();
+    m_home.reset();
+}
+
+void TestRelief::listStatement_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("subsistence") << 0 << -1 << "" << false << QStringList { "张三", "张小三" };
+    QTest::newRow("subsistence with the cancelled")
+        << 0 << -1 << "" << true << QStringList { "张三", "李四", "张小三" };
+    QTest::newRow("name begins") << 0 << 0 << " 张 " << false << QStringList { "张三", "张小三" };
+    QTest::newRow("name does not merely contain") << 0 << 0 << "三" << false << QStringList {};
+    QTest::newRow("identity number contains") << 0 << 1 << "1980" << false << QStringList { "张三" };
+    QTest::newRow("sex, cancelled off") << 0 << 2 << "女" << false << QStringList {};
+    QTest::newRow("sex, cancelled on") << 0 << 2 << "女" << true << QStringList { "李四" };
+    QTest::newRow("building contains") << 0 << 5 << "栋" << false << QStringList { "张三", "张小三" };
+    QTest::newRow("reason begins") << 0 << 8 << "失" << true << QStringList { "张三" };
+    QTest::newRow("remark: %") << 0 << 9 << "%" << true << QStringList { "张三" };
+    QTest::newRow("remark: _") << 0 << 9 << "_" << true << QStringList { "张三" };
+    QTest::newRow("remark: backslash") << 0 << 9 << "\\" << true << QStringList { "张三" };
+    QTest::newRow("remark: _ is no wildcard") << 0 << 9 << "0_" << true << QStringList {};
+    // an empty value still asks for a value in the column
+    QTest::newRow("remark, empty value") << 0 << 9 << "" << true << QStringList { "张三", "李四" };
+    QTest::newRow("unemployed") << 1 << -1 << "" << false << QStringList { "张小三" };
+    QTest::newRow("unemployed with the cancelled") << 1 << -1 << "" << true << QStringList { "李四", "张小三" };
+    QTest::newRow("former work: quote") << 1 << 8 << "O'B" << true << QStringList { "张小三" };
+    QTest::newRow("special care") << 2 << -1 << "" << true << QStringList {};
+    QTest::newRow("released offenders") << 3 << -1 << "" << false << QStringList { "赵六" };
+    QTest::newRow("released offenders, building") << 3 << 5 << "3栋" << false << QStringList { "赵六" };
+    QTest::newRow("elderly") << 4 << -1 << "" << true << QStringList {};
+    QTest::newRow("disabled") << 5 << -1 << "" << false << QStringList { "张三" };
+    QTest::newRow("disabled, number") << 5 << 7 << "J-" << false << QStringList { "张三" };
+}
+
+void TestRelief::listStatement()
+{
+    QFETCH(int, category);
+    QFETCH(int, field);
+    QFETCH(QString, value);
+    QFETCH(bool, cancelled);
+    QFETCH(QStringList, names);
+    const ResidentStore::Statement s = ReliefStore::listStatement(category, field, value, cancelled);
+    QCOMPARE(s.params.size(), field < 0 ? 0 : 1);
+    QCOMPARE(namesOf(s), names);
+}
+
+void TestRelief::listScreen()
+{
+    TfrmJZduxiangGL list;
+    list.show();
+    QCOMPARE(list.windowTitle(), QStringLiteral("救助对像簿"));
+    auto *tabs = child<QTabWidget>(&list, "PageControl1");
+    QStringList captions;
+    for (int i = 0; i < tabs->count(); ++i)
+        captions << tabs->tabText(i);
+    QCOMPARE(captions, (QStringList { "低保人员", "失业人员", "优抚对象", "两劳人员", "老 年 人", "残 疾 人" }));
+    QCOMPARE(namesOf(list.rows(0)), (QStringList { "张三", "张小三" }));
+    QCOMPARE(list.countText(), QStringLiteral("记录数：2"));
+    QCOMPARE(list.grid(0)->column(0).fieldName, QStringLiteral("F_name"));
+    QCOMPARE(list.grid(0)->column(14).caption, QStringLiteral("低保证号"));
+    // the other tabs open when first shown
+    QVERIFY(!list.rows(5)->isOpen());
+    tabs->setCurrentIndex(5);
+    QCOMPARE(namesOf(list.rows(5)), QStringList { "张三" });
+    QCOMPARE(list.countText(), QStringLiteral("记录数：1"));
+    // the cancelled come in red on the button face, at the next run
+    tabs->setCurrentIndex(1);
+    list.cancelledBox(1)->click();
+    QCOMPARE(namesOf(list.rows(1)), QStringList { "张小三" });
+    child<QToolButton>(&list, "tbQuery")->click();
+    QCOMPARE(namesOf(list.rows(1)), (QStringList { "李四", "张小三" }));
+    const QModelIndex cancelled = list.grid(1)->model()->index(0, 0);
+    QCOMPARE(cancelled.data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+    QCOMPARE(cancelled.data(Qt::BackgroundRole).value<QColor>(), list.palette().color(QPalette::Button));
+    QVERIFY(!list.grid(1)->model()->index(1, 0).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(list.countText(), QStringLiteral("记录数：2"));
+    QVERIFY(m_messages->texts().isEmpty());
+}
+
+void TestRelief::navigatorMarks()
+{
+    exec(QStringLiteral("update ZuZav set F_DBflag = true where F_name in ('王五','赵六')"));
+    TfrmJZduxiangGL list;
+    list.show();
+    auto *first = child<QToolButton>(&list, "tbFirst");
+    auto *prior = child<QToolButton>(&list, "tbPrior");
+    auto *next = child<QToolButton>(&list, "tbNext");
+    auto *last = child<QToolButton>(&list, "tbLast");
+    DataGrid *g = list.grid(0);
+    QCOMPARE(list.rows(0)->rowCount(), 4);
+    // right after opening: 前项 disables without moving
+    prior->click();
+    QCOMPARE(g->currentRow(), 0);
+    QVERIFY(!first->isEnabled() && !prior->isEnabled());
+    QVERIFY(next->isEnabled() && last->isEnabled());
+    next->click();
+    QCOMPARE(g->currentRow(), 1);
+    QVERIFY(first->isEnabled() && prior->isEnabled());
+    // from the second row: move, try and stay, then disable
+    prior->click();
+    QCOMPARE(g->currentRow(), 0);
+    QVERIFY(prior->isEnabled());
+    prior->click();
+    QCOMPARE(g->currentRow(), 0);
+    QVERIFY(prior->isEnabled());
+    prior->click();
+    QVERIFY(!first->isEnabled() && !prior->isEnabled());
+    last->click();
+    QCOMPARE(g->currentRow(), 3);
+    QVERIFY(first->isEnabled() && prior->isEnabled() && !next->isEnabled() && !last->isEnabled());
+    // a click in the grid keeps the buttons as they are
+    g->setCurrentRow(2);
+    QVERIFY(!next->isEnabled());
+    QTest::keyClick(g, Qt::Key_PageDown);
+    QCOMPARE(g->currentRow(), 2);
+    QTest::keyClick(g, Qt::Key_PageUp);
+    QCOMPARE(g->currentRow(), 1);
+    QTest::keyClick(g, Qt::Key_Home);
+    QCOMPARE(g->currentRow(), 0);
+    QVERIFY(!first->isEnabled());
+}
+
+void TestRelief::filterBar()
+{
+    TfrmJZduxiangGL list;
+    list.show();
+    QComboBox *field = list.fieldBox(0);
+    QLineEdit *value = list.valueBox(0);
+    QComboBox *items = list.valueList(0);
+    QCOMPARE(field->currentIndex(), -1);
+    QVERIFY(value->isVisible() && !items->isVisible());
+    QCOMPARE(field->count(), 10);
+    QCOMPARE(field->itemText(5), QStringLiteral("楼幢号"));
+    QCOMPARE(list.fieldBox(3)->itemText(5), QStringLiteral("楼(幢)号"));
+    field->setCurrentIndex(0);
+    value->setText(QStringLiteral("张小"));
+    QCOMPARE(namesOf(list.rows(0)), QStringList { "张小三" });
+    // a list field empties the box, which lists again
+    field->setCurrentIndex(2);
+    QCOMPARE(value->text(), QString());
+    QVERIFY(!value->isVisible() && items->isVisible());
+    QStringList offered;
+    for (int i = 0; i < items->count(); ++i)
+        offered << items->itemText(i);
+    QCOMPARE(offered, (QStringList { "男", "女" }));
+    items->setCurrentIndex(0);
+    QCOMPARE(namesOf(list.rows(0)), (QStringList { "张三", "张小三" }));
+    field->setCurrentIndex(8);
+    offered.clear();
+    for (int i = 0; i < items->count(); ++i)
+        offered << items->itemText(i);
+    QCOMPARE(offered, (QStringList { "", "失业", "疾病" }));
+    items->setCurrentIndex(1);
+    QCOMPARE(namesOf(list.rows(0)), QStringList { "张三" });
+    field->setCurrentIndex(9);
+    QVERIFY(value->isVisible() && !items->isVisible());
+    value->setText(QStringLiteral("%_"));
+    QCOMPARE(namesOf(list.rows(0)), QStringList { "张三" });
+    QVERIFY(m_messages->texts().isEmpty());
+}
+
+void TestRelief::editorsFollowTheirCategory_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QString>("newCaption");
+    QTest::addColumn<QString>("group");
+    QTest::newRow("subsistence") << 0 << "TfrmJZduxiangEdit"
+                                 << "救助对像 - 低保人员档案 - 新增"
+                                 << "低保信息";
+    QTest::newRow("unemployed") << 1 << "TfrmJZduxiangEdit1"
+                                << "救助对像 - 失业人员档案 - 新增"
+                                << "失业信息";
+    QTest::newRow("special care") << 2 << "TfrmJZduxiangEdit2"
+                                  << "救助对像 - 优抚对象档案 - 新增"
+                                  << "优抚信息";
+    QTest::newRow("released") << 3 << "TfrmJZduxiangEdit3"
+                              << "救助对像 - 两劳人员档案 - 新增"
+                              << "两劳信息";
+    QTest::newRow("elderly") << 4 << "TfrmJZduxiangEdit4"
+                             << "救助对像 - 老年人档案 - 新增"
+                             << "老年人信息";
+    QTest::newRow("disabled") << 5 << "TfrmJZduxiangEdit5"
+                              << "救助对像 - 残疾人档案 - 新增"
+                              << "残疾人信息";
+}
+
+void TestRelief::editorsFollowTheirCategory()
+{
+    QFETCH(int, category);
+    QFETCH(QString, objectName);
+    QFETCH(QString, newCaption);
+    QFETCH(QString, group);
+    TfrmJZduxiangGL list;
+    list.show();
+    list.setActiveCategory(category);
+    ReliefEditor editor(category, &list);
+    QVERIFY(editor.prepare(false));
+    editor.show();
+    QCOMPARE(editor.objectName(), objectName);
+    QCOMPARE(editor.windowTitle(), newCaption);
+    QCOMPARE(child<QWidget>(&editor, "GroupBox2")->property("title").toString(), group);
+    QVERIFY(child<QPushButton>(&editor, "btXZhukou")->isVisible());
+    QVERIFY(child<QCheckBox>(&editor, "CheckBox1")->isVisible());
+    QVERIFY(!child<QWidget>(&editor, "DBNavigator1")->isVisible());
+    for (const ReliefColumn &c : ReliefStore::category(category).columns) {
+        QVERIFY2(editor.findChild<QWidget *>(c.control), qPrintable(c.control));
+        if (c.kind == ReliefColumn::Code)
+            QVERIFY2(editor.findChild<QToolButton *>(c.pickerButton), qPrintable(c.pickerButton));
+        if (c.kind == ReliefColumn::Date)
+            QVERIFY(!static_cast<DateEditCheck *>(editor.control(c.control))->isChecked());
+    }
+    QWidget *first = editor.control(ReliefStore::category(category).firstControl);
+    QVERIFY(first == editor.focusWidget() || first->isAncestorOf(editor.focusWidget()));
+    // the three identifying boxes are shaded and skipped by Tab, yet editable
+    QCOMPARE(child<QLineEdit>(&editor, "edtName")->focusPolicy(), Qt::ClickFocus);
+    QVERIFY(!child<QLineEdit>(&editor, "edtName")->isReadOnly());
+    QCOMPARE(ReliefStore::updateStatement(category).count(QLatin1Char(':')),
+        ReliefStore::category(category).columns.size() + 1);
+}
+
+void TestRelief::addThroughPicker()
+{
+    TfrmJZduxiangGL list;
+    list.show();
+    QStringList offered;
+    QVariantMap seen;
+    whenShown<ReliefEditor>([&](ReliefEditor *editor) {
+        seen["title"] = editor->windowTitle();
+        pickInPicker(QStringLiteral("王五"), &offered);
+        child<QPushButton>(editor, "btXZhukou")->click();
+        seen["name"] = child<QLineEdit>(editor, "edtName")->text();
+        seen["room"] = child<QLineEdit>(editor, "edtHScode")->text();
+        child<QLineEdit>(editor, "edtDBZcode")->setText(QStringLiteral(" DB-100 "));
+        static_cast<MoneyEdit *>(editor->control(QStringLiteral("ceBZprice")))->setValue(321.5);
+        auto *from = static_cast<DateEditCheck *>(editor->control(QStringLiteral("dtpDBfromDate")));
+        from->setChecked(true);
+        from->setDate(QDate(2024, 3, 1));
+        child<QCheckBox>(editor, "CheckBox1")->setChecked(false);
+        child<QPushButton>(editor, "btnOK")->click();
+        if (editor->isVisible())
+            editor->reject();
+    });
+    child<QToolButton>(&list, "tbNew")->click();
+    QCOMPARE(seen["title"].toString(), QStringLiteral("救助对像 - 低保人员档案 - 新增"));
+    QVERIFY(offered.contains(QStringLiteral("王五")));
+    QVERIFY(!offered.contains(QStringLiteral("张三")));
+    QCOMPARE(seen["name"].toString(), QStringLiteral("王五"));
+    QCOMPARE(seen["room"].toString(), QStringLiteral("303"));
+    QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join('|')));
+    QCOMPARE(stored(QStringLiteral("王五"), QStringLiteral("F_DBflag")).toInt(), 1);
+    QCOMPARE(stored(QStringLiteral("王五"), QStringLiteral("F_DBZcode")).toString(), QStringLiteral("DB-100"));
+    QCOMPARE(stored(QStringLiteral("王五"), QStringLiteral("F_BZprice")).toDouble(), 321.5);
+    QCOMPARE(stored(QStringLiteral("王五"), QStringLiteral("F_DBfromDate")).toString(), QStringLiteral("2024-03-01"));
+    QCOMPARE(stored(QStringLiteral("王五"), QStringLiteral("F_DBtoDate")).toString(), QStringLiteral("1900-08-14"));
+    // the list is read again and stands on him
+    QCOMPARE(namesOf(list.rows(0)), (QStringList { "张三", "张小三", "王五" }));
+    QCOMPARE(list.grid(0)->currentValue(QStringLiteral("F_name")).toString(), QStringLiteral("王五"));
+    QCOMPARE(list.countText(), QStringLiteral("记录数：3"));
+}
+
+void TestRelief::continuousEntry()
+{
+    TfrmJZduxiangGL list;
+    list.show();
+    list.setActiveCategory(3);
+    ReliefEditor editor(3, &list);
+    QVERIFY(editor.prepare(false));
+    editor.show();
+    QVERIFY(child<QCheckBox>(&editor, "CheckBox1")->isChecked());
+    pickInPicker(QStringLiteral("王五"));
+    editor.pickResident();
+    child<QLineEdit>(&editor, "edtXingQI")->setText(QStringLiteral("三年"));
+    child<QCheckBox>(&editor, "cbLFflag")->setChecked(true);
+    QVERIFY(editor.save());
+    QVERIFY(editor.isVisible());
+    QCOMPARE(editor.windowTitle(), QStringLiteral("救助对像 - 两劳人员档案 - 新增"));
+    QCOMPARE(editor.residentId(), -1);
+    QCOMPARE(child<QLineEdit>(&editor, "edtName")->text(), QString());
+    QCOMPARE(child<QLineEdit>(&editor, "edtXingQI")->text(), QString());
+    QVERIFY(!child<QCheckBox>(&editor, "cbLFflag")->isChecked());
+    QCOMPARE(editor.focusWidget()->parentWidget(), editor.control(QStringLiteral("dtpCYdate")));
+    QCOMPARE(stored(QStringLiteral("王五"), QStringLiteral("F_xingQI")).toString(), QStringLiteral("三年"));
+    QCOMPARE(stored(QStringLiteral("王五"), QStringLiteral("F_LFflag")).toInt(), 1);
+    QCOMPARE(list.grid(3)->currentValue(QStringLiteral("F_name")).toString(), QStringLiteral("王五"));
+    // typing the three texts finds the resident without a pick
+    child<QLineEdit>(&editor, "edtName")->setText(QStringLiteral("张三"));
+    child<QLineEdit>(&editor, "edtLDcode")->setText(QStringLiteral(" 1栋"));
+    child<QLineEdit>(&editor, "edtHScode")->setText(QStringLiteral("101 "));
+    QVERIFY(editor.save());
+    QCOMPARE(stored(QStringLiteral("张三"), QStringLiteral("F_LLflag")).toInt(), 1);
+    QVERIFY(m_messages->texts().isEmpty());
+}
+
+void TestRelief::editEntry()
+{
+    TfrmJZduxiangGL list;
+    list.show();
+    list.grid(0)->locate(QStringLiteral("F_name"), QStringLiteral("张三"));
+    QVariantMap seen;
+    whenShown<ReliefEditor>([&](ReliefEditor *editor) {
+        seen["title"] = editor->windowTitle();
+        seen["name"] = child<QLineEdit>(editor, "edtName")->text();
+        seen["code"] = child<QLineEdit>(editor, "edtDBZcode")->text();
+        seen["reason"] = child<QComboBox>(editor, "cbbDBreason")->currentText();
+        seen["memo"] = child<QPlainTextEdit>(editor, "Memo3")->toPlainText();
+        seen["from"] = static_cast<DateEditCheck *>(editor->control(QStringLiteral("dtpDBfromDate")))->isChecked();
+        seen["pick"] = child<QPushButton>(editor, "btXZhukou")->isVisible();
+        seen["navigator"] = child<QWidget>(editor, "DBNavigator1")->isVisible();
+        child<QPlainTextEdit>(editor, "Memo3")->setPlainText(QStringLiteral("  复查  "));
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        if (editor->isVisible())
+            editor->reject();
+    });
+    QTest::keyClick(list.grid(0), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(seen["title"].toString(), QStringLiteral("救助对像 - 低保人员档案 - 修改"));
+    QCOMPARE(seen["name"].toString(), QStringLiteral("张三"));
+    QCOMPARE(seen["code"].toString(), QStringLiteral("DB-001"));
+    QCOMPARE(seen["reason"].toString(), QStringLiteral("失业"));
+    QCOMPARE(seen["memo"].toString(), QStringLiteral("100%_满意\\"));
+    QVERIFY(!seen["from"].toBool());
+    QVERIFY(!seen["pick"].toBool());
+    QVERIFY(seen["navigator"].toBool());
+    QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join('|')));
+    QCOMPARE(stored(QStringLiteral("张三"), QStringLiteral("F_memo3")).toString(), QStringLiteral("复查"));
+    QCOMPARE(stored(QStringLiteral("张三"), QStringLiteral("F_DBZcode")).toString(), QStringLiteral("DB-001"));
+    QCOMPARE(list.grid(0)->currentValue(QStringLiteral("F_memo3")).toString(), QStringLiteral("复查"));
+}
+
+void TestRelief::unknownResidentRefused()
+{
+    ReliefEditor editor(0, nullptr);
+    QVERIFY(editor.prepare(false));
+    editor.show();
+    child<QLineEdit>(&editor, "edtName")->setText(QStringLiteral(" 无名 "));
+    child<QLineEdit>(&editor, "edtLDcode")->setText(QStringLiteral("9栋"));
+    child<QLineEdit>(&editor, "edtDBZcode")->setText(QStringLiteral("X"));
+    QVERIFY(!editor.save());
+    QCOMPARE(m_messages->texts(),
+        QStringList { "当前户名为“无名”、楼(幢)号为“9栋”、户(室)号为“”的居民记录不存在，请检查后再录入！" });
+    QCOMPARE(m_messages->messages.first().kind, int(MessWarning));
+    QCOMPARE(editor.focusWidget(), child<QLineEdit>(&editor, "edtName"));
+    QVERIFY(editor.isVisible());
+    QCOMPARE(valueOf(QStringLiteral("select count(*) from ZuZav where F_DBZcode = 'X'")).toInt(), 0);
+}
+
+void TestRelief::unemploymentRules()
+{
+    TfrmJZduxiangGL list;
+    list.show();
+    list.setActiveCategory(1);
+    ReliefEditor editor(1, &list);
+    QVERIFY(editor.prepare(false));
+    editor.show();
+    auto *xs = child<QCheckBox>(&editor, "cbXSflag");
+    auto *ybl = child<QCheckBox>(&editor, "cbYBLflag");
+    auto *end = static_cast<DateEditCheck *>(editor.control(QStringLiteral("dtpXStoDate")));
+    auto *link = child<QLabel>(&editor, "Label11");
+    QCOMPARE(child<QComboBox>(&editor, "cbbJYstatus")->currentIndex(), 0);
+    QVERIFY(!end->isVisible() && !link->isVisible());
+    xs->setChecked(true);
+    QVERIFY(end->isVisible());
+    end->setChecked(true);
+    end->setDate(QDate(2025, 1, 31));
+    xs->setChecked(false);
+    QVERIFY(!end->isVisible() && !end->isChecked());
+    ybl->setChecked(true);
+    QVERIFY(link->isVisible());
+    pickInPicker(QStringLiteral("张三"));
+    editor.pickResident();
+    child<QCheckBox>(&editor, "CheckBox1")->setChecked(false);
+    QVERIFY(editor.save());
+    QCOMPARE(stored(QStringLiteral("张三"), QStringLiteral("F_XStoDate")).toString(), QStringLiteral("1900-08-14"));
+    QCOMPARE(stored(QStringLiteral("张三"), QStringLiteral("F_YBLflag")).toInt(), 1);
+
+    // the link opens his subsistence record on top
+    list.grid(1)->locate(QStringLiteral("F_name"), QStringLiteral("张三"));
+    ReliefEditor again(1, &list);
+    QVERIFY(again.prepare(true));
+    again.show();
+    QVERIFY(child<QLabel>(&again, "Label11")->isVisible());
+    QString opened;
+    whenEditorShown(0, [&](ReliefEditor *e) {
+        opened = e->windowTitle() + "|" + child<QLineEdit>(e, "edtDBZcode")->text();
+        e->reject();
+    });
+    QTest::mouseDClick(child<QLabel>(&again, "Label11"), Qt::LeftButton);
+    QCOMPARE(opened, QStringLiteral("救助对像 - 低保人员档案 - 修改|DB-001"));
+}
+
+void TestRelief::removeKeepsData()
+{
+    TfrmJZduxiangGL list;
+    list.show();
+    list.grid(0)->locate(QStringLiteral("F_name"), QStringLiteral("张三"));
+    m_messages->answers = { MessCancel };
+    QTest::keyClick(list.grid(0), Qt::Key_Delete);
+    QCOMPARE(m_messages->texts(), QStringList { "真的要删除当前户名为“张三”的低保记录吗？" });
+    QCOMPARE(list.rows(0)->rowCount(), 2);
+    m_messages->clear();
+    child<QToolButton>(&list, "tbDel")->click();
+    QCOMPARE(namesOf(list.rows(0)), QStringList { "张小三" });
+    QCOMPARE(list.countText(), QStringLiteral("记录数：1"));
+    QCOMPARE(stored(QStringLiteral("张三"), QStringLiteral("F_DBflag")).toInt(), 0);
+    QCOMPARE(stored(QStringLiteral("张三"), QStringLiteral("F_DBZcode")).toString(), QStringLiteral("DB-001"));
+    QCOMPARE(stored(QStringLiteral("张三"), QStringLiteral("F_CJflag")).toInt(), 1);
+    list.setActiveCategory(5);
+    QCOMPARE(namesOf(list.rows(5)), QStringList { "张三" });
+    list.setActiveCategory(4);
+    m_messages->clear();
+    child<QToolButton>(&list, "tbDel")->click();
+    QVERIFY(m_messages->texts().isEmpty());
+}
+
+void TestRelief::editOnEmptyTab()
+{
+    TfrmJZduxiangGL list;
+    list.show();
+    list.setActiveCategory(2);
+    QCOMPARE(list.rows(2)->rowCount(), 0);
+    child<QToolButton>(&list, "tbEdit")->click();
+    QCOMPARE(m_messages->texts(), QStringList { "此表为空，没有记录需要修改！" });
+    QCOMPARE(m_messages->messages.first().kind, int(MessError));
+}
+
+void TestRelief::printAndEmptyPrint()
+{
+    TfrmJZduxiangGL list;
+    list.show();
+    int shownCount = 0;
+    std::shared_ptr<Rpt::Report> shown;
+    const Reports::PreviewPresenter before = Reports::setPreviewPresenter(
+        [&](std::shared_ptr<Rpt::Report> report, std::shared_ptr<Rpt::PreparedReport>, QWidget *) {
+            ++shownCount;
+            shown = report;
+        });
+    list.setActiveCategory(4);
+    child<QToolButton>(&list, "tbPrint")->click();
+    QCOMPARE(shownCount, 0);
+    list.setActiveCategory(0);
+    child<QToolButton>(&list, "tbPrint")->click();
+    Reports::setPreviewPresenter(before);
+    QCOMPARE(shownCount, 1);
+    const auto ds = shown->dataSet(QStringLiteral("frxDM"));
+    QVERIFY(ds);
+    QCOMPARE(ds->rowCount(), 2);
+    QVERIFY(m_messages->texts().isEmpty());
+}
+
+void TestRelief::tooLongRefused()
+{
+    TfrmJZduxiangGL list;
+    list.show();
+    list.grid(0)->locate(QStringLiteral("F_name"), QStringLiteral("张三"));
+    ReliefEditor editor(0, &list);
+    QVERIFY(editor.prepare(true));
+    editor.show();
+    const QString longText(51, QLatin1Char('5'));
+    child<QLineEdit>(&editor, "edtDBZcode")->setText(longText);
+    QVERIFY(!editor.save());
+    QCOMPARE(m_messages->texts(), QStringList { "“低保证号”太长，最多 50 个字。" });
+    QCOMPARE(editor.focusWidget(), child<QLineEdit>(&editor, "edtDBZcode"));
+    QCOMPARE(child<QLineEdit>(&editor, "edtDBZcode")->text(), longText);
+    QCOMPARE(stored(QStringLiteral("张三"), QStringLiteral("F_DBZcode")).toString(), QStringLiteral("DB-001"));
+}
+
+void TestRelief::failedSaveRollsBack()
+{
+    exec(QStringLiteral("create trigger refuse after update of F_YFflag on ZuZav "
+                        "begin select raise(abort, 'refused'); end"));
+    TfrmJZduxiangGL list;
+    list.show();
+    list.setActiveCategory(2);
+    ReliefEditor editor(2, &list);
+    QVERIFY(editor.prepare(false));
+    editor.show();
+    pickInPicker(QStringLiteral("王五"));
+    editor.pickResident();
+    child<QLineEdit>(&editor, "edtYFZcode")->setText(QStringLiteral("YF-7"));
+    QVERIFY(!editor.save());
+    QCOMPARE(m_messages->texts(), QStringList { "保存失败，请检测数据库连接！" });
+    QCOMPARE(m_messages->messages.first().kind, int(MessError));
+    QCOMPARE(stored(QStringLiteral("王五"), QStringLiteral("F_YFZcode")).toString(), QString());
+    QCOMPARE(stored(QStringLiteral("王五"), QStringLiteral("F_YFflag")).toInt(), 0);
+    QCOMPARE(child<QLineEdit>(&editor, "edtYFZcode")->text(), QStringLiteral("YF-7"));
+    QCOMPARE(child<QLineEdit>(&editor, "edtName")->text(), QStringLiteral("王五"));
+    QVERIFY(editor.isVisible());
+    QCOMPARE(list.rows(2)->rowCount(), 0);
+}
+
+void TestRelief::changedElsewhereIsShown()
+{
+    TfrmJZduxiangGL list;
+    list.show();
+    list.setActiveCategory(5);
+    ReliefEditor editor(5, &list);
+    QVERIFY(editor.prepare(true));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(Database::filePath());
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(q.exec(QStringLiteral("update ZuZav set F_JNtechang = '木工' where F_name = '张三'")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    child<QLineEdit>(&editor, "edtJHempname")->setText(QStringLiteral("张妻"));
+    m_messages->answers = { MessCancel }; // reload
+    QVERIFY(!editor.save());
+    QCOMPARE(m_messages->messages.size(), 1);
+    QVERIFY(m_messages->messages.first().text.contains(QStringLiteral("技能特长")));
+    QVERIFY(m_messages->messages.first().text.contains(QStringLiteral("木工")));
+    QCOMPARE(child<QLineEdit>(&editor, "edtJNtechang")->text(), QStringLiteral("木工"));
+    QCOMPARE(child<QLineEdit>(&editor, "edtJHempname")->text(), QStringLiteral("张妻"));
+    QCOMPARE(stored(QStringLiteral("张三"), QStringLiteral("F_JHempName")).toString(), QString());
+    m_messages->clear();
+    QVERIFY(editor.save());
+    QVERIFY(m_messages->messages.isEmpty());
+    QCOMPARE(stored(QStringLiteral("张三"), QStringLiteral("F_JHempName")).toString(), QStringLiteral("张妻"));
+    QCOMPARE(stored(QStringLiteral("张三"), QStringLiteral("F_JNtechang")).toString(), QStringLiteral("木工"));
+}
+
+void TestRelief::mainWindowOpensIt()
+{
+    TFrmMain main;
+    int shown = 0;
+    auto closeList = [&shown] {
+        whenShown<TfrmJZduxiangGL>([&shown](TfrmJZduxiangGL *list) {
+            ++shown;
+            list->reject();
+        });
+    };
+    closeList();
+    main.action(QStringLiteral("Action208"))->trigger();
+    QCOMPARE(shown, 1);
+    QList<QAction *> entries;
+    for (QAction *a : main.findChildren<QAction *>())
+        if (QStringList { "救助对像簿", "救助对象簿", "救助对像", "救助对象" }.contains(a->text()))
+            entries << a;
+    QVERIFY(entries.size() >= 2);
+    for (QAction *a : entries) {
+        closeList();
+        a->trigger();
+    }
+    QCOMPARE(shown, 1 + entries.size());
+    QVERIFY(m_messages->texts().isEmpty());
+}
+
+void TestRelief::statsStatement_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("subsistence") << 0 << ""
+                                 << "" << false << QStringList { "张三", "张小三" };
+    QTest::newRow("subsistence with the cancelled") << 0 << ""
+                                                    << "" << true << QStringList { "张三", "李四", "张小三" };
+    QTest::newRow("name contains") << 0 << "edtName"
+                                   << "三" << false << QStringList { "张三", "张小三" };
+    QTest::newRow("disabled: name begins") << 5 << "edtName5"
+                                           << "三" << false << QStringList {};
+    QTest::newRow("disabled: name begins, found") << 5 << "edtName5"
+                                                  << "张" << false << QStringList { "张三" };
+    QTest::newRow("unemployed: quote taken literally") << 1 << "edtName1"
+                                                       << "'" << true << QStringList {};
+    QTest::newRow("remark: % taken literally") << 0 << "edtMemo3"
+                                               << "%_" << false << QStringList { "张三" };
+    QTest::newRow("remark: blank is no filter") << 0 << "edtMemo3"
+                                                << "  " << false << QStringList { "张三", "张小三" };
+    // without ticked dates both dates must be filled; the empty-date value counts as filled
+    QTest::newRow("released: open bounds") << 3 << ""
+                                           << "" << false << QStringList { "赵六" };
+}
+
+void TestRelief::statsStatement()
+{
+    QFETCH(int, category);
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    QFETCH(bool, cancelled);
+    QFETCH(QStringList, names);
+    exec(QStringLiteral("update ZuZav set F_CYdate = '1900-08-14', F_AZdate = '2020-05-01' where F_name = '赵六'"));
+    exec(QStringLiteral("update ZuZav set F_LLflag = true, F_CYdate = '2024-03-10' where F_name = '王五'"));
+    ReliefStatsStore::Filter f;
+    if (!control.isEmpty())
+        f.texts.insert(control, text);
+    f.includeCancelled = cancelled;
+    QCOMPARE(namesOf(ReliefStatsStore::statement(category, f)), names);
+}
+
+void TestRelief::statsScreen()
+{
+    exec(QStringLiteral("update ZuZav set F_LLflag = true, F_CYdate = '2024-03-10', F_AZdate = '2024-04-01' "
+                        "where F_name in ('王五','赵六')"));
+    exec(QStringLiteral("update ZuZav set F_CYdate = '2024-03-11' where F_name = '赵六'"));
+    TfrmJZdetailTJ dialog;
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("救助对象查询统计"));
+    // nothing runs until 查询, and moving waits for it
+    QVERIFY(!dialog.rows(0)->isOpen());
+    QVERIFY(!child<QToolButton>(&dialog, "tbFirst")->isEnabled());
+    QVERIFY(!child<QToolButton>(&dialog, "tbPrint")->isEnabled());
+    for (const char *name : { "dtpCYfromdate", "dtpCYtodate", "dtpAZfromDate", "dtpAZtodate" })
+        QVERIFY(!dialog.dateBound(QString::fromLatin1(name))->isChecked());
+    QCOMPARE(dialog.dateBound(QStringLiteral("dtpCYfromdate"))->date().day(), 1);
+    dialog.setActiveCategory(3);
+    QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(namesOf(dialog.rows(3)), (QStringList { "王五", "赵六" }));
+    QCOMPARE(dialog.countText(), QStringLiteral("记录数：2"));
+    // only the release to-date ticked: up to and including that day
+    DateEditCheck *to = dialog.dateBound(QStringLiteral("dtpCYtodate"));
+    to->setChecked(true);
+    to->setDate(QDate(2024, 3, 10));
+    child<QToolButton>(&dialog, "tbQuery")->click();
+    QCOMPARE(namesOf(dialog.rows(3)), QStringList { "王五" });
+    QCOMPARE(dialog.countText(), QStringLiteral("记录数：1"));
+    // each tab keeps its own filters
+    dialog.setActiveCategory(1);
+    qobject_cast<QLineEdit *>(dialog.filterControl(QStringLiteral("edtName1")))->setText(QStringLiteral("无此人"));
+    child<QToolButton>(&dialog, "tbQuery")->click();
+    QCOMPARE(dialog.rows(1)->rowCount(), 0);
+    QCOMPARE(dialog.rows(3)->rowCount(), 1);
+    int shownCount = 0;
+    const Reports::PreviewPresenter before = Reports::setPreviewPresenter(
+        [&](std::shared_ptr<Rpt::Report>, std::shared_ptr<Rpt::PreparedReport>, QWidget *) { ++shownCount; });
+    child<QToolButton>(&dialog, "tbPrint")->click();
+    QCOMPARE(shownCount, 0);
+    dialog.setActiveCategory(3);
+    child<QToolButton>(&dialog, "tbPrint")->click();
+    Reports::setPreviewPresenter(before);
+    QCOMPARE(shownCount, 1);
+    QVERIFY(m_messages->texts().isEmpty());
+
+    TFrmMain main;
+    bool opened = false;
+    whenShown<TfrmJZdetailTJ>([&opened](TfrmJZdetailTJ *d) {
+        opened = true;
+        d->reject();
+    });
+    main.action(QStringLiteral("Action404"))->trigger();
+    QVERIFY(opened);
+}
+
+QTEST_MAIN(TestRelief)
+#include "tst_relief.moc"
