@@ -4,7 +4,7 @@
 // relief register's tabs and the resident picker the same way.
 //
 //   bench_list --db=<folder holding ZuZav.db> [benchmark options]
-#include "addressbook/TfrmTongXuLuGL.h"
+#include "addressbook/AddressBookList.h"
 #include "data/Database.h"
 #include "data/Dialect.h"
 #include "families/FamilyStore.h"
@@ -12,10 +12,10 @@
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentListPanel.h"
 #include "mainwin/ResidentStore.h"
-#include "relief/TfrmJZduxiangGL.h"
-#include "residents/ResidentPickStore.h"
-#include "residents/TDLGhukouXZ.h"
+#include "relief/ReliefList.h"
 #include "reminders/ReminderStore.h"
+#include "residents/ResidentPickStore.h"
+#include "residents/ResidentPicker.h"
 #include "support/Messages.h"
 
 #include <QApplication>
@@ -210,9 +210,9 @@ BENCHMARK(BM_DirectSqliteCountApart)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-TfrmTongXuLuGL *g_book = nullptr;
-TfrmJZduxiangGL *g_relief = nullptr;
-TDLGhukouXZ *g_picker = nullptr;
+AddressBookList *g_book = nullptr;
+ReliefList *g_relief = nullptr;
+ResidentPicker *g_picker = nullptr;
 
 enum BookCase { BookAll, BookName, BookWithCancelled };
 
@@ -444,15 +444,15 @@ int main(int argc, char **argv)
     panel->show();
     panel->firstShowSetup();
 
-    auto book = std::make_unique<TfrmTongXuLuGL>();
+    auto book = std::make_unique<AddressBookList>();
     g_book = book.get();
     book->resize(1200, 800);
     book->show();
-    auto relief = std::make_unique<TfrmJZduxiangGL>();
+    auto relief = std::make_unique<ReliefList>();
     g_relief = relief.get();
     relief->resize(1200, 800);
     relief->show();
-    auto picker = std::make_unique<TDLGhukouXZ>();
+    auto picker = std::make_unique<ResidentPicker>();
     g_picker = picker.get();
     picker->resize(1200, 800);
     picker->show();

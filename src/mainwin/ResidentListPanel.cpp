@@ -5,7 +5,7 @@
 #include "grid/DataGrid.h"
 #include "grid/GridLayouts.h"
 #include "grid/SqlRowModel.h"
-#include "residents/TDLGhukouCX.h"
+#include "residents/ResidentQueryDialog.h"
 #include "residents/TDLGzidingyiXZ.h"
 #include "support/Messages.h"
 
@@ -61,7 +61,7 @@ ResidentListPanel::ResidentListPanel(QWidget *parent)
     , m_list(new SqlRowModel(this))
     , m_detail1(new SqlRowModel(this))
     , m_detail3(new SqlRowModel(this))
-    , m_queryDialog(&TDLGhukouCX::BuildResidentQuery)
+    , m_queryDialog(&ResidentQueryDialog::BuildResidentQuery)
 {
     ui->setupUi(this);
     ui->ComboBox2->hide();

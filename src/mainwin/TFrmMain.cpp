@@ -6,7 +6,7 @@
 #include "ResidentListPanel.h"
 #include "ResidentStore.h"
 #include "TfrmAbout.h"
-#include "addressbook/TfrmTongXuLuGL.h"
+#include "addressbook/AddressBookList.h"
 #include "app/AppPaths.h"
 #include "app/IniFile.h"
 #include "app/Startup.h"
@@ -19,22 +19,21 @@
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/RunValues.h"
-#include "maintenance/CommunityInfoDialog.h"
-#include "maintenance/CustomSettingsDialog.h"
-#include "maintenance/DataClearingDialog.h"
-#include "maintenance/ImportWizard.h"
-#include "relief/TfrmJZdetailTJ.h"
-#include "relief/TfrmJZduxiangGL.h"
-#include "residents/TfrmHKbiangeEdit.h"
-#include "stats/StatsChartDialog.h"
-#include "stats/StatsListDialog.h"
 #include "families/FamilyEditor.h"
 #include "families/FamilyList.h"
 #include "families/FamilyPicker.h"
 #include "grid/DataGrid.h"
+#include "maintenance/CommunityInfoDialog.h"
+#include "maintenance/CustomSettingsDialog.h"
+#include "maintenance/DataClearingDialog.h"
+#include "maintenance/ImportWizard.h"
+#include "relief/ReliefList.h"
+#include "relief/ReliefStatistics.h"
 #include "reminders/ReminderWindow.h"
 #include "residents/TfrmHKbiangeEdit.h"
 #include "residents/TfrmZuzavEdit.h"
+#include "stats/StatsChartDialog.h"
+#include "stats/StatsListDialog.h"
 #include "support/Compact.h"
 #include "support/Messages.h"
 
@@ -290,13 +289,13 @@ void TFrmMain::createHandlers()
         QStringLiteral("Action105"), [this] { showCustomSettings(this, [this] { emit listRebuildRequested(); }); });
     m_handlers.insert(
         QStringLiteral("Action502"), [this] { showDataClearing(this, [this] { emit listRebuildRequested(); }); });
-    m_handlers.insert(QStringLiteral("Action209"), [this] { TfrmTongXuLuGL::Open(this); });
+    m_handlers.insert(QStringLiteral("Action209"), [this] { AddressBookList::Open(this); });
     m_handlers.insert(QStringLiteral("Action501"), [this] {
         if (showExcelImport(this))
             emit listRebuildRequested();
     });
-    m_handlers.insert(QStringLiteral("Action208"), [this] { TfrmJZduxiangGL::Open(this); });
-    m_handlers.insert(QStringLiteral("Action404"), [this] { TfrmJZdetailTJ::Open(this); });
+    m_handlers.insert(QStringLiteral("Action208"), [this] { ReliefList::Open(this); });
+    m_handlers.insert(QStringLiteral("Action404"), [this] { ReliefStatistics::Open(this); });
     TfrmHKbiangeEdit::setCodePicker([](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
         TDLGcodeNewXZ::pickCode(parent, type, caption, combo);
     });

@@ -1,12 +1,12 @@
 #include "ReliefEditor.h"
 #include "ui_ReliefEditor.h"
 
-#include "TfrmJZduxiangGL.h"
+#include "ReliefList.h"
 #include "codes/TDLGcodeNewXZ.h"
 #include "data/DataModule.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
-#include "residents/TDLGhukouXZ.h"
+#include "residents/ResidentPicker.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
@@ -35,7 +35,7 @@ QString personText(const QVariant &v)
 
 } // namespace
 
-ReliefEditor::ReliefEditor(int category, TfrmJZduxiangGL *list, QWidget *parent)
+ReliefEditor::ReliefEditor(int category, ReliefList *list, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ReliefEditor)
     , m_category(category)
@@ -335,7 +335,7 @@ void ReliefEditor::pickResident()
 {
     if (m_edit)
         return;
-    TDLGhukouXZ picker(this);
+    ResidentPicker picker(this);
     picker.setCategory(m_category);
     const qint64 chosen = picker.PickResident(m_entry.id);
     if (chosen == m_entry.id || chosen <= 0)

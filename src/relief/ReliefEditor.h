@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QHash>
 
-class TfrmJZduxiangGL;
+class ReliefList;
 class QLabel;
 
 namespace Ui {
@@ -21,7 +21,7 @@ class ReliefEditor : public QDialog
 public:
     // list: the register whose category tab is read in edit mode, walked by
     // the navigator and reopened after a save.
-    ReliefEditor(int category, TfrmJZduxiangGL *list, QWidget *parent = nullptr);
+    ReliefEditor(int category, ReliefList *list, QWidget *parent = nullptr);
     ~ReliefEditor() override;
 
     int ShowEditor(bool edit);
@@ -58,7 +58,7 @@ private:
 
     Ui::ReliefEditor *ui;
     int m_category;
-    TfrmJZduxiangGL *m_list;
+    ReliefList *m_list;
     bool m_edit = false;
     ReliefEntry m_entry;
     QHash<QString, QWidget *> m_controls; // category controls by objectName

@@ -6,7 +6,7 @@ namespace {
 
 using F = ReliefStatsStore::FilterSpec;
 
-F spec(const QString &control, const char *caption, const char *column, bool contains, const char *choices = "")
+F definition(const QString &control, const char *caption, const char *column, bool contains, const char *choices = "")
 {
     return F { control, QString::fromUtf8(caption), QString::fromLatin1(column), contains,
         QString::fromLatin1(choices) };
@@ -17,56 +17,62 @@ QList<F> build(int category)
     const QString n = category == 0 ? QString() : QString::number(category);
     auto c = [&](const char *name) { return QString::fromLatin1(name) + n; };
     // the disabled tab alone matches names by their beginning
-    QList<F> f { spec(c("edtName"), "姓名", "F_name", category != 5),
-        spec(c("edtSFZcode"), "身份证号", "F_SFZcode", true), spec(c("cbbSex"), "性别", "F_sex", false, "sex"),
-        spec(c("cbbWHchengdu"), "文化程度", "F_WHchengdu", false, "whchengdu"),
-        spec(c("cbbHYmem"), "婚姻状况", "F_HYmem", false, "HYmem"), spec(c("edtLDcode"), "楼(幢)号", "F_LDcode", true),
-        spec(c("edtHScode"), "户(室)号", "F_HScode", true) };
+    QList<F> f { definition(c("edtName"), "姓名", "F_name", category != 5),
+        definition(c("edtSFZcode"), "身份证号", "F_SFZcode", true),
+        definition(c("cbbSex"), "性别", "F_sex", false, "sex"),
+        definition(c("cbbWHchengdu"), "文化程度", "F_WHchengdu", false, "whchengdu"),
+        definition(c("cbbHYmem"), "婚姻状况", "F_HYmem", false, "HYmem"),
+        definition(c("edtLDcode"), "楼(幢)号", "F_LDcode", true),
+        definition(c("edtHScode"), "户(室)号", "F_HScode", true) };
     auto l = [](const char *name) { return QString::fromLatin1(name); };
     switch (category) {
     case 0:
-        f << spec(l("edtDBZcode"), "低保证号", "F_DBZcode", true)
-          << spec(l("cbbDBreason"), "低保原因", "F_DBreason", false, "DBreason")
-          << spec(l("edtMemo3"), "备注", "F_memo3", true);
+        f << definition(l("edtDBZcode"), "低保证号", "F_DBZcode", true)
+          << definition(l("cbbDBreason"), "低保原因", "F_DBreason", false, "DBreason")
+          << definition(l("edtMemo3"), "备注", "F_memo3", true);
         break;
     case 1:
-        f << spec(l("edtSYZcode1"), "失业档案号", "F_SYZcode", true)
-          << spec(l("cbbJYstatus1"), "就业状况", "F_JYstatus", true, "JYstatus")
-          << spec(l("edtQZmem1"), "求职意向", "F_QZmem", true) << spec(l("edtMemo4"), "备注", "F_memo4", true);
+        f << definition(l("edtSYZcode1"), "失业档案号", "F_SYZcode", true)
+          << definition(l("cbbJYstatus1"), "就业状况", "F_JYstatus", true, "JYstatus")
+          << definition(l("edtQZmem1"), "求职意向", "F_QZmem", true)
+          << definition(l("edtMemo4"), "备注", "F_memo4", true);
         break;
     case 2:
-        f << spec(l("edtYFZcode2"), "优抚证号", "F_YFZcode", true)
-          << spec(l("cbbYFtype2"), "优抚类型", "F_YFtype", false, "YFtype")
-          << spec(l("cbbLDnengli2"), "劳动能力", "F_LDnengli", false, "LDnengli")
-          << spec(l("cbbSHnengli2"), "生活能力", "F_SHnengli", false, "SHnengli")
-          << spec(l("cbbYFJYstatus2"), "就业状况", "F_YFJYstatus", false, "JYstatus")
-          << spec(l("cbbGYstatus2"), "供养情况", "F_GYstatus", true, "GYstatus")
-          << spec(l("edtMemo5"), "备注", "F_memo5", true);
+        f << definition(l("edtYFZcode2"), "优抚证号", "F_YFZcode", true)
+          << definition(l("cbbYFtype2"), "优抚类型", "F_YFtype", false, "YFtype")
+          << definition(l("cbbLDnengli2"), "劳动能力", "F_LDnengli", false, "LDnengli")
+          << definition(l("cbbSHnengli2"), "生活能力", "F_SHnengli", false, "SHnengli")
+          << definition(l("cbbYFJYstatus2"), "就业状况", "F_YFJYstatus", false, "JYstatus")
+          << definition(l("cbbGYstatus2"), "供养情况", "F_GYstatus", true, "GYstatus")
+          << definition(l("edtMemo5"), "备注", "F_memo5", true);
         break;
     case 3:
-        f << spec(l("edtLJaddress"), "劳教场所", "F_LJaddress", true) << spec(l("edtXingQI"), "刑期", "F_xingQI", true)
-          << spec(l("edtAYreason"), "案由", "F_AYreason", true) << spec(l("edtLoldwork"), "原职业", "F_LOLDwork", true)
-          << spec(l("edtXaddress"), "现住址", "F_Xaddress", true)
-          << spec(l("cbbWAZreason"), "未安置原因", "F_WAZreason", false, "WAZreason")
-          << spec(l("edtMemo6"), "备注", "F_memo6", true);
+        f << definition(l("edtLJaddress"), "劳教场所", "F_LJaddress", true)
+          << definition(l("edtXingQI"), "刑期", "F_xingQI", true)
+          << definition(l("edtAYreason"), "案由", "F_AYreason", true)
+          << definition(l("edtLoldwork"), "原职业", "F_LOLDwork", true)
+          << definition(l("edtXaddress"), "现住址", "F_Xaddress", true)
+          << definition(l("cbbWAZreason"), "未安置原因", "F_WAZreason", false, "WAZreason")
+          << definition(l("edtMemo6"), "备注", "F_memo6", true);
         break;
     case 4:
-        f << spec(l("edtWorkTime"), "工作时间", "F_workTime", true)
-          << spec(l("edtLTtime"), "离退休时间", "F_LTtime", true)
-          << spec(l("cbbJZmem"), "居住情况", "F_JZmem", false, "JZmem")
-          << spec(l("edtLTmem"), "离退休单位及职务", "F_LTmem", true)
-          << spec(l("cbbPOmem"), "配偶状况", "F_POmem", false, "POmem")
-          << spec(l("cbbMTmem"), "目前状况", "F_MTmem", false, "MTmem")
-          << spec(l("cbbJJlaiyuan"), "经济来源", "F_JJlaiyuan", false, "JJlaiyuan")
-          << spec(l("cbbTSmem"), "特殊人员", "F_TSmem", false, "TSmem") << spec(l("edtMemo7"), "备注", "F_memo7", true);
+        f << definition(l("edtWorkTime"), "工作时间", "F_workTime", true)
+          << definition(l("edtLTtime"), "离退休时间", "F_LTtime", true)
+          << definition(l("cbbJZmem"), "居住情况", "F_JZmem", false, "JZmem")
+          << definition(l("edtLTmem"), "离退休单位及职务", "F_LTmem", true)
+          << definition(l("cbbPOmem"), "配偶状况", "F_POmem", false, "POmem")
+          << definition(l("cbbMTmem"), "目前状况", "F_MTmem", false, "MTmem")
+          << definition(l("cbbJJlaiyuan"), "经济来源", "F_JJlaiyuan", false, "JJlaiyuan")
+          << definition(l("cbbTSmem"), "特殊人员", "F_TSmem", false, "TSmem")
+          << definition(l("edtMemo7"), "备注", "F_memo7", true);
         break;
     default:
-        f << spec(l("edtCJZcode"), "残疾证号", "F_CJZcode", true)
-          << spec(l("cbbCJstatus"), "残疾状况", "F_CJstatus", true, "CJstatus")
-          << spec(l("edtJHempname"), "监护人", "F_JHempname", true)
-          << spec(l("cbbCJLDnengli"), "劳动能力", "F_CJLDnengli", true, "LDnengli")
-          << spec(l("cbbJNtechang"), "技能特长", "F_JNtechang", true, "JNtechang")
-          << spec(l("edtMemo8"), "备注", "F_memo8", true);
+        f << definition(l("edtCJZcode"), "残疾证号", "F_CJZcode", true)
+          << definition(l("cbbCJstatus"), "残疾状况", "F_CJstatus", true, "CJstatus")
+          << definition(l("edtJHempname"), "监护人", "F_JHempname", true)
+          << definition(l("cbbCJLDnengli"), "劳动能力", "F_CJLDnengli", true, "LDnengli")
+          << definition(l("cbbJNtechang"), "技能特长", "F_JNtechang", true, "JNtechang")
+          << definition(l("edtMemo8"), "备注", "F_memo8", true);
         break;
     }
     return f;

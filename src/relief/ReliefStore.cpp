@@ -51,8 +51,8 @@ QList<ReliefCategory> buildCategories()
         r.reportTemplate = QStringLiteral("frJZduXiangGL%1").arg(i + 1);
         r.deleteEnding = QStringLiteral("”的%1记录吗？").arg(QString::fromUtf8(ending));
         r.groupTitle = QString::fromUtf8(group);
-        r.newCaption = QStringLiteral("救助对像 - %1档案 - 新增").arg(QString::fromUtf8(what));
-        r.editCaption = QStringLiteral("救助对像 - %1档案 - 修改").arg(QString::fromUtf8(what));
+        r.newCaption = QStringLiteral("救助对象 - %1档案 - 新增").arg(QString::fromUtf8(what));
+        r.editCaption = QStringLiteral("救助对象 - %1档案 - 修改").arg(QString::fromUtf8(what));
         r.firstControl = QString::fromLatin1(first);
         r.filters = commonFilters(i >= 3);
     };

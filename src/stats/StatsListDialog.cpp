@@ -37,13 +37,13 @@ constexpr int kFiltersPerRow = 4;
 
 StatsListDialog::StatsListDialog(StatsStore::List list, QWidget *parent)
     : QDialog(parent)
-    , m_spec(StatsStore::spec(list))
+    , m_definition(StatsStore::definition(list))
     , ui(new Ui::StatsListDialog)
     , m_rows(new SqlRowModel(this))
 {
     ui->setupUi(this);
-    setObjectName(m_spec.objectName);
-    setWindowTitle(m_spec.caption);
+    setObjectName(m_definition.objectName);
+    setWindowTitle(m_definition.caption);
 
     for (int i = 0; i < 4; ++i) {
         auto *l = new QLabel(this);
@@ -60,11 +60,11 @@ StatsListDialog::StatsListDialog(StatsStore::List list, QWidget *parent)
 
     DataGrid *grid = ui->DBGridEh1;
     grid->setRowModel(m_rows);
-    grid->setColumns(m_spec.columns);
-    GridLayouts::LoadGridLayout(grid, m_spec.gridKey);
-    for (const QString &field : m_spec.blankDates)
+    grid->setColumns(m_definition.columns);
+    GridLayouts::LoadGridLayout(grid, m_definition.gridKey);
+    for (const QString &field : m_definition.blankDates)
         grid->setNullDateRule(field, NullDateRule::Before);
-    if (m_spec.redCancelled) {
+    if (m_definition.redCancelled) {
         const QColor face = palette().color(QPalette::Button);
         grid->setRowStyleRule([this, face](int row) -> std::optional<DataGrid::RowStyle> {
             if (m_rows->value(row, QStringLiteral("F_ZXflag")).toBool())
@@ -87,7 +87,7 @@ StatsListDialog::StatsListDialog(StatsStore::List list, QWidget *parent)
     save->setObjectName(QStringLiteral("actSaveLayout"));
     connect(save, &QAction::triggered, this, [this, grid] {
         if (ShowMess(QStringLiteral("真的要保存当前网格设置吗？"), MessQuestion) == MessOk)
-            GridLayouts::SaveGridLayout(grid, m_spec.gridKey);
+            GridLayouts::SaveGridLayout(grid, m_definition.gridKey);
     });
     connect(grid, &QWidget::customContextMenuRequested, this, &StatsListDialog::showPopup);
 
@@ -142,7 +142,7 @@ void StatsListDialog::buildFilterPanel()
     panel->setSpacing(4);
     auto *top = new QHBoxLayout;
 
-    if (!m_spec.dateColumn.isEmpty()) {
+    if (!m_definition.dateColumn.isEmpty()) {
         top->addWidget(addRadioGroup(QStringLiteral("RadioGroup1"), QStringLiteral("统计时段"),
             { QStringLiteral("本年"), QStringLiteral("历史") }, 0));
         m_yearGroup = m_radioGroups.take(QStringLiteral("RadioGroup1"));
@@ -159,7 +159,7 @@ void StatsListDialog::buildFilterPanel()
         m_to->setDate(today);
         m_from->dateEdit()->setMinimumWidth(110);
         m_to->dateEdit()->setMinimumWidth(110);
-        dates->addWidget(new QLabel(m_spec.dateLabel, m_datePanel));
+        dates->addWidget(new QLabel(m_definition.dateLabel, m_datePanel));
         dates->addWidget(m_from);
         dates->addWidget(new QLabel(QStringLiteral("至"), m_datePanel));
         dates->addWidget(m_to);
@@ -170,22 +170,22 @@ void StatsListDialog::buildFilterPanel()
     const QHash<QString, QString> radioTitles = { { QStringLiteral("RadioGroup1"), QStringLiteral("注销状态") },
         { QStringLiteral("rgJS"), QStringLiteral("军属") }, { QStringLiteral("rgDB"), QStringLiteral("低保") },
         { QStringLiteral("rgYF"), QStringLiteral("优抚") } };
-    for (const StatsStore::RadioSpec &r : m_spec.radios)
+    for (const StatsStore::RadioSpec &r : m_definition.radios)
         top->addWidget(addRadioGroup(r.objectName, radioTitles.value(r.objectName), r.items, r.defaultIndex));
-    if (m_spec.hasStoppedFilter) {
+    if (m_definition.hasStoppedFilter) {
         m_stopped = new QCheckBox(QStringLiteral("包含已停用"), ui->filterPanel);
         m_stopped->setObjectName(QStringLiteral("CheckBox1"));
         top->addWidget(m_stopped);
         connect(m_stopped, &QCheckBox::toggled, this, [this] {
             if (!m_rows->isOpen())
                 return;
-            const StatsStore::Statement st = StatsStore::statement(m_spec, filter());
+            const StatsStore::Statement st = StatsStore::statement(m_definition, filter());
             if (m_rows->setQuery(st.sql, st.params))
                 showCount();
         });
     }
-    if (!m_spec.note.isEmpty()) {
-        auto *note = new QLabel(m_spec.note, ui->filterPanel);
+    if (!m_definition.note.isEmpty()) {
+        auto *note = new QLabel(m_definition.note, ui->filterPanel);
         note->setObjectName(QStringLiteral("lblNote"));
         note->setStyleSheet(QStringLiteral("color: red;"));
         top->addWidget(note);
@@ -196,8 +196,8 @@ void StatsListDialog::buildFilterPanel()
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
-    for (int i = 0; i < m_spec.filters.size(); ++i) {
-        const StatsStore::FilterSpec &f = m_spec.filters.at(i);
+    for (int i = 0; i < m_definition.filters.size(); ++i) {
+        const StatsStore::FilterSpec &f = m_definition.filters.at(i);
         QWidget *w = nullptr;
         if (f.kind == StatsStore::FilterSpec::Edit) {
             w = new QLineEdit(ui->filterPanel);
@@ -278,7 +278,7 @@ StatsStore::Filter StatsListDialog::filter() const
 void StatsListDialog::query()
 {
     EnableNavButtons(this, true);
-    const StatsStore::Statement st = StatsStore::statement(m_spec, filter());
+    const StatsStore::Statement st = StatsStore::statement(m_definition, filter());
     if (!m_rows->setQuery(st.sql, st.params))
         return;
     if (m_rows->rowCount() > 0)
@@ -335,17 +335,17 @@ void StatsListDialog::printList()
 {
     if (!m_rows->isOpen() || m_rows->rowCount() == 0)
         return;
-    Reports::previewListTemplate(m_spec.templateName, m_rows, this);
+    Reports::previewListTemplate(m_definition.templateName, m_rows, this);
 }
 
 void StatsListDialog::designList()
 {
-    Reports::designTemplate(m_spec.templateName, this);
+    Reports::designTemplate(m_definition.templateName, this);
 }
 
 void StatsListDialog::exportList()
 {
-    GridExport::ExportGridToExcel(ui->DBGridEh1, m_spec.exportTitle, true);
+    GridExport::ExportGridToExcel(ui->DBGridEh1, m_definition.exportTitle, true);
 }
 
 void StatsListDialog::showPopup(const QPoint &at)

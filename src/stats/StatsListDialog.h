@@ -26,7 +26,7 @@ public:
     explicit StatsListDialog(StatsStore::List list, QWidget *parent = nullptr);
     ~StatsListDialog() override;
 
-    const StatsStore::ListSpec &spec() const { return m_spec; }
+    const StatsStore::ListDefinition &definition() const { return m_definition; }
     SqlRowModel *rows() const { return m_rows; }
     // The filter panel's values as the statement reads them.
     StatsStore::Filter filter() const;
@@ -52,7 +52,7 @@ private:
     void showCount();
     void showPopup(const QPoint &at);
 
-    StatsStore::ListSpec m_spec;
+    StatsStore::ListDefinition m_definition;
     Ui::StatsListDialog *ui;
     SqlRowModel *m_rows;
     QHash<QString, QWidget *> m_filterWidgets;

@@ -100,11 +100,11 @@ QString datedSelect(const QString &extra, const QString &condition, bool birthPl
         + QStringLiteral(" from ZuZav where ") + condition;
 }
 
-QList<StatsStore::ListSpec> buildLists()
+QList<StatsStore::ListDefinition> buildLists()
 {
-    QList<StatsStore::ListSpec> out;
+    QList<StatsStore::ListDefinition> out;
 
-    StatsStore::ListSpec sq;
+    StatsStore::ListDefinition sq;
     sq.list = L::Community;
     sq.objectName = QStringLiteral("TfrmSQdetailTJ");
     sq.caption = QStringLiteral("社区人口统计列表");
@@ -139,7 +139,7 @@ QList<StatsStore::ListSpec> buildLists()
     sq.columns = communityColumns();
     out << sq;
 
-    StatsStore::ListSpec xz;
+    StatsStore::ListDefinition xz;
     xz.list = L::NewBorn;
     xz.objectName = QStringLiteral("TfrmXZdetailTJ");
     xz.caption = QStringLiteral("新增人口统计列表");
@@ -156,7 +156,7 @@ QList<StatsStore::ListSpec> buildLists()
     xz.columns = communityColumns().mid(0, 19) + columns({ { "F_memo1", "备注" } });
     out << xz;
 
-    StatsStore::ListSpec sw;
+    StatsStore::ListDefinition sw;
     sw.list = L::Deceased;
     sw.objectName = QStringLiteral("TfrmSWdetailTJ");
     sw.caption = QStringLiteral("死亡人口统计列表");
@@ -176,7 +176,7 @@ QList<StatsStore::ListSpec> buildLists()
         + columns({ { "F_ZXdate", "注销日期" }, { "F_ZXreason", "注销原因" }, { "F_ZXflag", "是否注销" } });
     out << sw;
 
-    StatsStore::ListSpec qr;
+    StatsStore::ListDefinition qr;
     qr.list = L::MovedIn;
     qr.objectName = QStringLiteral("TfrmQRdetailTJ");
     qr.caption = QStringLiteral("迁入人口统计列表");
@@ -197,7 +197,7 @@ QList<StatsStore::ListSpec> buildLists()
         + personColumns();
     out << qr;
 
-    StatsStore::ListSpec qc;
+    StatsStore::ListDefinition qc;
     qc.list = L::MovedOut;
     qc.objectName = QStringLiteral("TfrmQCdetailTJ");
     qc.caption = QStringLiteral("迁出人口统计列表");
@@ -220,7 +220,7 @@ QList<StatsStore::ListSpec> buildLists()
         + columns({ { "F_ZXflag", "是否注销" }, { "F_ZXdate", "注销日期" }, { "F_ZXreason", "注销原因" } });
     out << qc;
 
-    StatsStore::ListSpec zx;
+    StatsStore::ListDefinition zx;
     zx.list = L::Cancelled;
     zx.objectName = QStringLiteral("TfrmZXdetailTJ");
     zx.caption = QStringLiteral("注销人口统计列表");
@@ -236,7 +236,7 @@ QList<StatsStore::ListSpec> buildLists()
     zx.columns = columns({ { "F_ZXdate", "注销日期" }, { "F_ZXreason", "注销原因" } }) + personColumns();
     out << zx;
 
-    StatsStore::ListSpec jt;
+    StatsStore::ListDefinition jt;
     jt.list = L::Families;
     jt.objectName = QStringLiteral("TfrmJTdetailTJ");
     jt.caption = QStringLiteral("家庭信息统计列表");
@@ -269,7 +269,7 @@ QList<StatsStore::ListSpec> buildLists()
             { "F_JSflag", "军属否" }, { "F_DBflag", "低保户" }, { "F_YFflag", "优抚对象" }, { "F_memo1", "备注" } });
     out << jt;
 
-    StatsStore::ListSpec txl;
+    StatsStore::ListDefinition txl;
     txl.list = L::AddressBook;
     txl.objectName = QStringLiteral("TfrmTXLdetailTJ");
     txl.caption = QStringLiteral("居民通讯录查询统计");
@@ -306,13 +306,13 @@ QString radioFragment(const StatsStore::RadioSpec &radio, int index)
 
 } // namespace
 
-const QList<StatsStore::ListSpec> &StatsStore::lists()
+const QList<StatsStore::ListDefinition> &StatsStore::lists()
 {
-    static const QList<ListSpec> all = buildLists();
+    static const QList<ListDefinition> all = buildLists();
     return all;
 }
 
-const StatsStore::ListSpec &StatsStore::spec(List list)
+const StatsStore::ListDefinition &StatsStore::definition(List list)
 {
     return lists().at(static_cast<int>(list));
 }
@@ -329,15 +329,15 @@ QString StatsStore::likeLiteral(const QString &text)
     return out;
 }
 
-StatsStore::Statement StatsStore::statement(const ListSpec &spec, const Filter &filter, const QDate &today)
+StatsStore::Statement StatsStore::statement(const ListDefinition &definition, const Filter &filter, const QDate &today)
 {
     Statement st;
-    st.sql = spec.baseSql;
+    st.sql = definition.baseSql;
 
     // Dates are kept as "yyyy-MM-dd" text (the cancellation date as plain
     // text), so the range compares text; the upper bound is the next day so
     // that a stored time of day on the last day still counts.
-    if (!spec.dateColumn.isEmpty()) {
+    if (!definition.dateColumn.isEmpty()) {
         std::optional<QDate> from = filter.from;
         std::optional<QDate> to = filter.to;
         if (!filter.history) {
@@ -345,22 +345,22 @@ StatsStore::Statement StatsStore::statement(const ListSpec &spec, const Filter &
             to = QDate(today.year(), 12, 31);
         }
         if (from) {
-            st.sql += QStringLiteral(" and %1 >= ?").arg(spec.dateColumn);
+            st.sql += QStringLiteral(" and %1 >= ?").arg(definition.dateColumn);
             st.params << from->toString(QStringLiteral("yyyy-MM-dd"));
         }
         if (to) {
-            st.sql += QStringLiteral(" and %1 < ?").arg(spec.dateColumn);
+            st.sql += QStringLiteral(" and %1 < ?").arg(definition.dateColumn);
             st.params << to->addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
         }
     }
 
     auto addRadios = [&] {
-        for (const RadioSpec &r : spec.radios)
+        for (const RadioSpec &r : definition.radios)
             st.sql += radioFragment(r, filter.radios.value(r.objectName, r.defaultIndex));
     };
-    if (spec.radiosFirst)
+    if (definition.radiosFirst)
         addRadios();
-    for (const FilterSpec &f : spec.filters) {
+    for (const FilterSpec &f : definition.filters) {
         const QString text = filter.texts.value(f.objectName).trimmed();
         if (text.isEmpty())
             continue;
@@ -372,9 +372,9 @@ StatsStore::Statement StatsStore::statement(const ListSpec &spec, const Filter &
         }
         st.sql += QStringLiteral(" and (%1)").arg(tests.join(QStringLiteral(" or ")));
     }
-    if (!spec.radiosFirst)
+    if (!definition.radiosFirst)
         addRadios();
-    if (spec.hasStoppedFilter && !filter.includeStopped)
+    if (definition.hasStoppedFilter && !filter.includeStopped)
         st.sql += QStringLiteral(" and F_flag = false");
     st.sql += QStringLiteral(" order by F_code");
     return st;

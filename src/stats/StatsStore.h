@@ -44,7 +44,7 @@ public:
         QString column;
     };
 
-    struct ListSpec
+    struct ListDefinition
     {
         List list;
         QString objectName;
@@ -65,8 +65,8 @@ public:
         QList<GridColumn> columns;
     };
 
-    static const QList<ListSpec> &lists();
-    static const ListSpec &spec(List list);
+    static const QList<ListDefinition> &lists();
+    static const ListDefinition &definition(List list);
 
     // What the filter panel holds when 查询 is pressed.
     struct Filter
@@ -86,7 +86,8 @@ public:
     };
 
     // The list's statement with every non-blank filter bound as a value.
-    static Statement statement(const ListSpec &spec, const Filter &filter, const QDate &today = QDate::currentDate());
+    static Statement statement(
+        const ListDefinition &definition, const Filter &filter, const QDate &today = QDate::currentDate());
 
     // LIKE pattern matching the text literally (escape character '\').
     static QString likeLiteral(const QString &text);

@@ -1,14 +1,14 @@
 #include "TestSupport.h"
+#include "addressbook/AddressBookEditor.h"
+#include "addressbook/AddressBookList.h"
 #include "addressbook/AddressBookStore.h"
 #include "addressbook/LinkOpener.h"
-#include "addressbook/TfrmTongXuLuEdit.h"
-#include "addressbook/TfrmTongXuLuGL.h"
 #include "data/Database.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/TFrmMain.h"
 #include "reports/Reports.h"
-#include "residents/TDLGhukouXZ.h"
+#include "residents/ResidentPicker.h"
 #include "support/Messages.h"
 
 #include <QAction>
@@ -195,7 +195,7 @@ void TestAddressBook::listStatement()
 
 void TestAddressBook::listScreen()
 {
-    TfrmTongXuLuGL list;
+    AddressBookList list;
     list.show();
     QCOMPARE(list.windowTitle(), QStringLiteral("居民通讯录"));
     QCOMPARE(namesOf(list.rows()), (QStringList { "王五", "张三" }));
@@ -221,7 +221,7 @@ void TestAddressBook::listScreen()
 
 void TestAddressBook::filterBar()
 {
-    TfrmTongXuLuGL list;
+    AddressBookList list;
     list.show();
     auto *field = child<QComboBox>(&list, "ComboBox1");
     auto *value = child<QLineEdit>(&list, "Edit1");
@@ -238,15 +238,15 @@ void TestAddressBook::filterBar()
 
 void TestAddressBook::addEntryThroughPicker()
 {
-    TfrmTongXuLuGL list;
+    AddressBookList list;
     list.show();
     QStringList offered;
     QVariantMap seen;
-    whenShown<TfrmTongXuLuEdit>([&](TfrmTongXuLuEdit *editor) {
+    whenShown<AddressBookEditor>([&](AddressBookEditor *editor) {
         seen["title"] = editor->windowTitle();
         seen["pick"] = child<QPushButton>(editor, "btXZhukou")->isVisible();
         seen["navigator"] = child<QWidget>(editor, "DBNavigator1")->isVisible();
-        whenShown<TDLGhukouXZ>([&](TDLGhukouXZ *picker) {
+        whenShown<ResidentPicker>([&](ResidentPicker *picker) {
             offered = namesOf(picker->rows());
             picker->grid()->locate(QStringLiteral("F_name"), QStringLiteral("赵六"));
             child<QPushButton>(picker, "btnOK")->click();
@@ -282,14 +282,14 @@ void TestAddressBook::addEntryThroughPicker()
 
 void TestAddressBook::continuousEntry()
 {
-    TfrmTongXuLuGL list;
+    AddressBookList list;
     list.show();
-    TfrmTongXuLuEdit editor(list.grid());
-    connect(&editor, &TfrmTongXuLuEdit::saved, &list, &TfrmTongXuLuGL::reopenAt);
+    AddressBookEditor editor(list.grid());
+    connect(&editor, &AddressBookEditor::saved, &list, &AddressBookList::reopenAt);
     QVERIFY(editor.prepare(false));
     editor.show();
     QVERIFY(child<QCheckBox>(&editor, "CheckBox1")->isChecked());
-    whenShown<TDLGhukouXZ>([](TDLGhukouXZ *picker) {
+    whenShown<ResidentPicker>([](ResidentPicker *picker) {
         picker->grid()->locate(QStringLiteral("F_name"), QStringLiteral("赵六"));
         child<QPushButton>(picker, "btnOK")->click();
     });
@@ -309,11 +309,11 @@ void TestAddressBook::continuousEntry()
 
 void TestAddressBook::editEntry()
 {
-    TfrmTongXuLuGL list;
+    AddressBookList list;
     list.show();
     list.grid()->locate(QStringLiteral("F_name"), QStringLiteral("张三"));
     QVariantMap seen;
-    whenShown<TfrmTongXuLuEdit>([&](TfrmTongXuLuEdit *editor) {
+    whenShown<AddressBookEditor>([&](AddressBookEditor *editor) {
         seen["name"] = child<QLineEdit>(editor, "edtName")->text();
         seen["phone"] = child<QLineEdit>(editor, "edtPhone")->text();
         seen["memo"] = child<QPlainTextEdit>(editor, "Memo9")->toPlainText();
@@ -341,7 +341,7 @@ void TestAddressBook::editEntry()
 void TestAddressBook::editOnEmptyList()
 {
     exec(QStringLiteral("update ZuZav set F_TXflag = false"));
-    TfrmTongXuLuGL list;
+    AddressBookList list;
     list.show();
     QCOMPARE(list.rows()->rowCount(), 0);
     list.editEntry();
@@ -351,7 +351,7 @@ void TestAddressBook::editOnEmptyList()
 
 void TestAddressBook::removeEntry()
 {
-    TfrmTongXuLuGL list;
+    AddressBookList list;
     list.show();
     list.grid()->locate(QStringLiteral("F_name"), QStringLiteral("张三"));
     m_messages->answers = { MessCancel };
@@ -410,7 +410,7 @@ void TestAddressBook::mailAndHomePage()
     QFETCH(QString, link);
     QFETCH(QString, message);
     LinkRecorder opened;
-    TfrmTongXuLuEdit editor(nullptr);
+    AddressBookEditor editor(nullptr);
     QVERIFY(editor.prepare(false));
     editor.show();
     auto *box = child<QLineEdit>(&editor, button == "btSend" ? "edtEmail" : "edtHomePage");
@@ -428,10 +428,10 @@ void TestAddressBook::mailAndHomePage()
 
 void TestAddressBook::tooLongRefused()
 {
-    TfrmTongXuLuGL list;
+    AddressBookList list;
     list.show();
     list.grid()->locate(QStringLiteral("F_name"), QStringLiteral("张三"));
-    TfrmTongXuLuEdit editor(list.grid());
+    AddressBookEditor editor(list.grid());
     QVERIFY(editor.prepare(true));
     editor.show();
     const QString longText(256, QLatin1Char('5'));
@@ -447,11 +447,11 @@ void TestAddressBook::failedSaveRollsBack()
 {
     exec(QStringLiteral("create trigger refuse after update of F_TXflag on ZuZav "
                         "begin select raise(abort, 'refused'); end"));
-    TfrmTongXuLuEdit editor(nullptr);
+    AddressBookEditor editor(nullptr);
     QVERIFY(editor.prepare(false));
     editor.show();
     QVariantMap seen;
-    whenShown<TDLGhukouXZ>([&](TDLGhukouXZ *picker) {
+    whenShown<ResidentPicker>([&](ResidentPicker *picker) {
         picker->grid()->locate(QStringLiteral("F_name"), QStringLiteral("赵六"));
         child<QPushButton>(picker, "btnOK")->click();
     });
@@ -470,7 +470,7 @@ void TestAddressBook::failedSaveRollsBack()
 
     // nobody chosen: the resident is not found, nothing written
     m_messages->clear();
-    TfrmTongXuLuEdit empty(nullptr);
+    AddressBookEditor empty(nullptr);
     QVERIFY(empty.prepare(false));
     QVERIFY(!empty.save());
     QCOMPARE(m_messages->texts(),
@@ -479,10 +479,10 @@ void TestAddressBook::failedSaveRollsBack()
 
 void TestAddressBook::changedElsewhereIsShown()
 {
-    TfrmTongXuLuGL list;
+    AddressBookList list;
     list.show();
     list.grid()->locate(QStringLiteral("F_name"), QStringLiteral("张三"));
-    TfrmTongXuLuEdit editor(list.grid());
+    AddressBookEditor editor(list.grid());
     QVERIFY(editor.prepare(true));
     // another workstation changes his home phone meanwhile
     {
@@ -513,7 +513,7 @@ void TestAddressBook::changedElsewhereIsShown()
 
 void TestAddressBook::printGoesToTemplate()
 {
-    TfrmTongXuLuGL list;
+    AddressBookList list;
     list.show();
     std::shared_ptr<Rpt::Report> shown;
     const Reports::PreviewPresenter before
@@ -532,7 +532,7 @@ void TestAddressBook::mainWindowOpensIt()
     TFrmMain main;
     int shown = 0;
     auto closeList = [&shown] {
-        whenShown<TfrmTongXuLuGL>([&shown](TfrmTongXuLuGL *list) {
+        whenShown<AddressBookList>([&shown](AddressBookList *list) {
             ++shown;
             list->reject();
         });

@@ -5,7 +5,7 @@
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentListPanel.h"
 #include "mainwin/ResidentStore.h"
-#include "residents/TDLGhukouCX.h"
+#include "residents/ResidentQueryDialog.h"
 #include "residents/TDLGzidingyiXZ.h"
 #include "support/Messages.h"
 
@@ -771,7 +771,7 @@ void TestResidentList::advancedQuery()
 {
     auto *button = w<QToolButton>("SpeedButton2");
     bool dialogShown = false;
-    whenShown<TDLGhukouCX>([&dialogShown](TDLGhukouCX *d) {
+    whenShown<ResidentQueryDialog>([&dialogShown](ResidentQueryDialog *d) {
         dialogShown = true;
         d->reject();
     });

@@ -4,12 +4,12 @@
 #include "grid/SqlRowModel.h"
 #include "mainwin/TFrmMain.h"
 #include "relief/ReliefEditor.h"
+#include "relief/ReliefList.h"
+#include "relief/ReliefStatistics.h"
 #include "relief/ReliefStatsStore.h"
 #include "relief/ReliefStore.h"
-#include "relief/TfrmJZdetailTJ.h"
-#include "relief/TfrmJZduxiangGL.h"
 #include "reports/Reports.h"
-#include "residents/TDLGhukouXZ.h"
+#include "residents/ResidentPicker.h"
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
 #include "widgets/MoneyEdit.h"
@@ -100,7 +100,7 @@ QStringList namesOf(const SqlRowModel *rows)
 
 void pickInPicker(const QString &name, QStringList *offered = nullptr)
 {
-    whenShown<TDLGhukouXZ>([name, offered](TDLGhukouXZ *picker) {
+    whenShown<ResidentPicker>([name, offered](ResidentPicker *picker) {
         if (offered)
             *offered = namesOf(picker->rows());
         picker->grid()->locate(QStringLiteral("F_name"), name);
@@ -223,9 +223,9 @@ void TestRelief::listStatement()
 
 void TestRelief::listScreen()
 {
-    TfrmJZduxiangGL list;
+    ReliefList list;
     list.show();
-    QCOMPARE(list.windowTitle(), QStringLiteral("救助对像簿"));
+    QCOMPARE(list.windowTitle(), QStringLiteral("救助对象簿"));
     auto *tabs = child<QTabWidget>(&list, "PageControl1");
     QStringList captions;
     for (int i = 0; i < tabs->count(); ++i)
@@ -257,7 +257,7 @@ void TestRelief::listScreen()
 void TestRelief::navigatorMarks()
 {
     exec(QStringLiteral("update ZuZav set F_DBflag = true where F_name in ('王五','赵六')"));
-    TfrmJZduxiangGL list;
+    ReliefList list;
     list.show();
     auto *first = child<QToolButton>(&list, "tbFirst");
     auto *prior = child<QToolButton>(&list, "tbPrior");
@@ -299,7 +299,7 @@ void TestRelief::navigatorMarks()
 
 void TestRelief::filterBar()
 {
-    TfrmJZduxiangGL list;
+    ReliefList list;
     list.show();
     QComboBox *field = list.fieldBox(0);
     QLineEdit *value = list.valueBox(0);
@@ -343,22 +343,22 @@ void TestRelief::editorsFollowTheirCategory_data()
     QTest::addColumn<QString>("newCaption");
     QTest::addColumn<QString>("group");
     QTest::newRow("subsistence") << 0 << "TfrmJZduxiangEdit"
-                                 << "救助对像 - 低保人员档案 - 新增"
+                                 << "救助对象 - 低保人员档案 - 新增"
                                  << "低保信息";
     QTest::newRow("unemployed") << 1 << "TfrmJZduxiangEdit1"
-                                << "救助对像 - 失业人员档案 - 新增"
+                                << "救助对象 - 失业人员档案 - 新增"
                                 << "失业信息";
     QTest::newRow("special care") << 2 << "TfrmJZduxiangEdit2"
-                                  << "救助对像 - 优抚对象档案 - 新增"
+                                  << "救助对象 - 优抚对象档案 - 新增"
                                   << "优抚信息";
     QTest::newRow("released") << 3 << "TfrmJZduxiangEdit3"
-                              << "救助对像 - 两劳人员档案 - 新增"
+                              << "救助对象 - 两劳人员档案 - 新增"
                               << "两劳信息";
     QTest::newRow("elderly") << 4 << "TfrmJZduxiangEdit4"
-                             << "救助对像 - 老年人档案 - 新增"
+                             << "救助对象 - 老年人档案 - 新增"
                              << "老年人信息";
     QTest::newRow("disabled") << 5 << "TfrmJZduxiangEdit5"
-                              << "救助对像 - 残疾人档案 - 新增"
+                              << "救助对象 - 残疾人档案 - 新增"
                               << "残疾人信息";
 }
 
@@ -368,7 +368,7 @@ void TestRelief::editorsFollowTheirCategory()
     QFETCH(QString, objectName);
     QFETCH(QString, newCaption);
     QFETCH(QString, group);
-    TfrmJZduxiangGL list;
+    ReliefList list;
     list.show();
     list.setActiveCategory(category);
     ReliefEditor editor(category, &list);
@@ -398,7 +398,7 @@ void TestRelief::editorsFollowTheirCategory()
 
 void TestRelief::addThroughPicker()
 {
-    TfrmJZduxiangGL list;
+    ReliefList list;
     list.show();
     QStringList offered;
     QVariantMap seen;
@@ -419,7 +419,7 @@ void TestRelief::addThroughPicker()
             editor->reject();
     });
     child<QToolButton>(&list, "tbNew")->click();
-    QCOMPARE(seen["title"].toString(), QStringLiteral("救助对像 - 低保人员档案 - 新增"));
+    QCOMPARE(seen["title"].toString(), QStringLiteral("救助对象 - 低保人员档案 - 新增"));
     QVERIFY(offered.contains(QStringLiteral("王五")));
     QVERIFY(!offered.contains(QStringLiteral("张三")));
     QCOMPARE(seen["name"].toString(), QStringLiteral("王五"));
@@ -438,7 +438,7 @@ void TestRelief::addThroughPicker()
 
 void TestRelief::continuousEntry()
 {
-    TfrmJZduxiangGL list;
+    ReliefList list;
     list.show();
     list.setActiveCategory(3);
     ReliefEditor editor(3, &list);
@@ -451,7 +451,7 @@ void TestRelief::continuousEntry()
     child<QCheckBox>(&editor, "cbLFflag")->setChecked(true);
     QVERIFY(editor.save());
     QVERIFY(editor.isVisible());
-    QCOMPARE(editor.windowTitle(), QStringLiteral("救助对像 - 两劳人员档案 - 新增"));
+    QCOMPARE(editor.windowTitle(), QStringLiteral("救助对象 - 两劳人员档案 - 新增"));
     QCOMPARE(editor.residentId(), -1);
     QCOMPARE(child<QLineEdit>(&editor, "edtName")->text(), QString());
     QCOMPARE(child<QLineEdit>(&editor, "edtXingQI")->text(), QString());
@@ -471,7 +471,7 @@ void TestRelief::continuousEntry()
 
 void TestRelief::editEntry()
 {
-    TfrmJZduxiangGL list;
+    ReliefList list;
     list.show();
     list.grid(0)->locate(QStringLiteral("F_name"), QStringLiteral("张三"));
     QVariantMap seen;
@@ -490,7 +490,7 @@ void TestRelief::editEntry()
             editor->reject();
     });
     QTest::keyClick(list.grid(0), Qt::Key_E, Qt::ControlModifier);
-    QCOMPARE(seen["title"].toString(), QStringLiteral("救助对像 - 低保人员档案 - 修改"));
+    QCOMPARE(seen["title"].toString(), QStringLiteral("救助对象 - 低保人员档案 - 修改"));
     QCOMPARE(seen["name"].toString(), QStringLiteral("张三"));
     QCOMPARE(seen["code"].toString(), QStringLiteral("DB-001"));
     QCOMPARE(seen["reason"].toString(), QStringLiteral("失业"));
@@ -523,7 +523,7 @@ void TestRelief::unknownResidentRefused()
 
 void TestRelief::unemploymentRules()
 {
-    TfrmJZduxiangGL list;
+    ReliefList list;
     list.show();
     list.setActiveCategory(1);
     ReliefEditor editor(1, &list);
@@ -562,12 +562,12 @@ void TestRelief::unemploymentRules()
         e->reject();
     });
     QTest::mouseDClick(child<QLabel>(&again, "Label11"), Qt::LeftButton);
-    QCOMPARE(opened, QStringLiteral("救助对像 - 低保人员档案 - 修改|DB-001"));
+    QCOMPARE(opened, QStringLiteral("救助对象 - 低保人员档案 - 修改|DB-001"));
 }
 
 void TestRelief::removeKeepsData()
 {
-    TfrmJZduxiangGL list;
+    ReliefList list;
     list.show();
     list.grid(0)->locate(QStringLiteral("F_name"), QStringLiteral("张三"));
     m_messages->answers = { MessCancel };
@@ -591,7 +591,7 @@ void TestRelief::removeKeepsData()
 
 void TestRelief::editOnEmptyTab()
 {
-    TfrmJZduxiangGL list;
+    ReliefList list;
     list.show();
     list.setActiveCategory(2);
     QCOMPARE(list.rows(2)->rowCount(), 0);
@@ -602,7 +602,7 @@ void TestRelief::editOnEmptyTab()
 
 void TestRelief::printAndEmptyPrint()
 {
-    TfrmJZduxiangGL list;
+    ReliefList list;
     list.show();
     int shownCount = 0;
     std::shared_ptr<Rpt::Report> shown;
@@ -626,7 +626,7 @@ void TestRelief::printAndEmptyPrint()
 
 void TestRelief::tooLongRefused()
 {
-    TfrmJZduxiangGL list;
+    ReliefList list;
     list.show();
     list.grid(0)->locate(QStringLiteral("F_name"), QStringLiteral("张三"));
     ReliefEditor editor(0, &list);
@@ -645,7 +645,7 @@ void TestRelief::failedSaveRollsBack()
 {
     exec(QStringLiteral("create trigger refuse after update of F_YFflag on ZuZav "
                         "begin select raise(abort, 'refused'); end"));
-    TfrmJZduxiangGL list;
+    ReliefList list;
     list.show();
     list.setActiveCategory(2);
     ReliefEditor editor(2, &list);
@@ -667,7 +667,7 @@ void TestRelief::failedSaveRollsBack()
 
 void TestRelief::changedElsewhereIsShown()
 {
-    TfrmJZduxiangGL list;
+    ReliefList list;
     list.show();
     list.setActiveCategory(5);
     ReliefEditor editor(5, &list);
@@ -702,7 +702,7 @@ void TestRelief::mainWindowOpensIt()
     TFrmMain main;
     int shown = 0;
     auto closeList = [&shown] {
-        whenShown<TfrmJZduxiangGL>([&shown](TfrmJZduxiangGL *list) {
+        whenShown<ReliefList>([&shown](ReliefList *list) {
             ++shown;
             list->reject();
         });
@@ -772,7 +772,7 @@ void TestRelief::statsScreen()
     exec(QStringLiteral("update ZuZav set F_LLflag = true, F_CYdate = '2024-03-10', F_AZdate = '2024-04-01' "
                         "where F_name in ('王五','赵六')"));
     exec(QStringLiteral("update ZuZav set F_CYdate = '2024-03-11' where F_name = '赵六'"));
-    TfrmJZdetailTJ dialog;
+    ReliefStatistics dialog;
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("救助对象查询统计"));
     // nothing runs until 查询, and moving waits for it
@@ -812,7 +812,7 @@ void TestRelief::statsScreen()
 
     TFrmMain main;
     bool opened = false;
-    whenShown<TfrmJZdetailTJ>([&opened](TfrmJZdetailTJ *d) {
+    whenShown<ReliefStatistics>([&opened](ReliefStatistics *d) {
         opened = true;
         d->reject();
     });

@@ -5,8 +5,8 @@
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentListPanel.h"
 #include "residents/ResidentPickStore.h"
-#include "residents/TDLGhukouCX.h"
-#include "residents/TDLGhukouXZ.h"
+#include "residents/ResidentPicker.h"
+#include "residents/ResidentQueryDialog.h"
 #include "residents/TfrmZuzavEdit.h"
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
@@ -227,11 +227,11 @@ void TestPickers::pickResident()
 {
     QFETCH(QString, action);
     QFETCH(QString, result);
-    TDLGhukouXZ picker;
+    ResidentPicker picker;
     picker.setCategory(4);
     QString startedOn;
     QStringList types;
-    whenShown<TDLGhukouXZ>([&](TDLGhukouXZ *d) {
+    whenShown<ResidentPicker>([&](ResidentPicker *d) {
         // the picker stands on the person it was given; the tree lists the types
         startedOn = d->grid()->currentValue(QStringLiteral("F_name")).toString();
         auto *tree = child<QTreeWidget>(d, "tvTree");
@@ -258,11 +258,11 @@ void TestPickers::pickResident()
 
 void TestPickers::pickerAddsResidentOnTheSpot()
 {
-    TDLGhukouXZ picker;
+    ResidentPicker picker;
     picker.setCategory(0);
     bool editorClosed = false;
     QString standsOn;
-    whenShown<TDLGhukouXZ>([&](TDLGhukouXZ *d) {
+    whenShown<ResidentPicker>([&](ResidentPicker *d) {
         whenShown<TfrmZuzavEdit>([&](TfrmZuzavEdit *editor) {
             child<QLineEdit>(editor, "edtcode")->setText(QStringLiteral("00000099"));
             child<QLineEdit>(editor, "edtName")->setText(QStringLiteral("新来的"));
@@ -420,7 +420,7 @@ void TestPickers::queryDialogFillsTheList()
     auto *button = child<QToolButton>(&panel, "SpeedButton2");
     const QDate today = QDate::currentDate();
     QVariantMap seen;
-    whenShown<TDLGhukouCX>([&](TDLGhukouCX *d) {
+    whenShown<ResidentQueryDialog>([&](ResidentQueryDialog *d) {
         seen["title"] = d->windowTitle();
         auto *regFrom = child<DateEditCheck>(d, "dtpRegFrom");
         seen["regFrom"] = regFrom->date();
@@ -465,7 +465,7 @@ void TestPickers::queryDialogFillsTheList()
     QCOMPARE(panel.rowCount(), 4);
 
     // the nationality list adds its condition
-    whenShown<TDLGhukouCX>([&](TDLGhukouCX *d) {
+    whenShown<ResidentQueryDialog>([&](ResidentQueryDialog *d) {
         child<QComboBox>(d, "cbminZu")->setEditText(QStringLiteral("回族"));
         child<QPushButton>(d, "btnQuery")->click();
     });
@@ -476,7 +476,7 @@ void TestPickers::queryDialogFillsTheList()
 
 void TestPickers::queryDialogRefusesReversedAgeBand()
 {
-    TDLGhukouCX d;
+    ResidentQueryDialog d;
     d.show();
     child<QCheckBox>(&d, "cbAge")->setChecked(true);
     child<QSpinBox>(&d, "seAgeMin")->setValue(50);
@@ -495,7 +495,7 @@ void TestPickers::queryDialogRefusesReversedAgeBand()
 
 void TestPickers::queryDialogKeys()
 {
-    TDLGhukouCX d;
+    ResidentQueryDialog d;
     d.show();
     QApplication::setActiveWindow(&d);
     QVERIFY(QTest::qWaitForWindowActive(&d));
@@ -511,7 +511,7 @@ void TestPickers::queryDialogKeys()
     QCOMPARE(s.params, QVariantList { QStringLiteral("%1%") });
     QCOMPARE(namesOf(s).size(), 0);
 
-    TDLGhukouCX closed;
+    ResidentQueryDialog closed;
     closed.show();
     QApplication::setActiveWindow(&closed);
     QTest::keyClick(&closed, Qt::Key_Escape); // Esc closes without a result
@@ -521,7 +521,7 @@ void TestPickers::queryDialogKeys()
 
 void TestPickers::statusListsRefillOnFocus()
 {
-    TDLGhukouCX d;
+    ResidentQueryDialog d;
     d.show();
     QApplication::setActiveWindow(&d);
     QVERIFY(QTest::qWaitForWindowActive(&d));
@@ -568,7 +568,7 @@ void TestPickers::queryDialogNumberBoxes()
     QFETCH(QString, typed);
     QFETCH(QString, kept);
     QFETCH(QString, message);
-    TDLGhukouCX d;
+    ResidentQueryDialog d;
     d.show();
     auto *edit = child<QLineEdit>(&d, qPrintable(box));
     edit->setFocus();

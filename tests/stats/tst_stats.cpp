@@ -103,7 +103,7 @@ QStringList codes(SqlRowModel &rows)
 QStringList run(List list, const StatsStore::Filter &filter, const QDate &today)
 {
     SqlRowModel rows;
-    const StatsStore::Statement st = StatsStore::statement(StatsStore::spec(list), filter, today);
+    const StatsStore::Statement st = StatsStore::statement(StatsStore::definition(list), filter, today);
     if (!rows.setQuery(st.sql, st.params))
         return { QStringLiteral("failed") };
     return codes(rows);
@@ -256,19 +256,19 @@ void TestStats::statements()
 
 void TestStats::everyFilterHasItsControl()
 {
-    for (const StatsStore::ListSpec &spec : StatsStore::lists()) {
-        StatsListDialog dialog(spec.list);
-        QCOMPARE(dialog.objectName(), spec.objectName);
-        QCOMPARE(dialog.windowTitle(), spec.caption);
-        for (const StatsStore::FilterSpec &f : spec.filters) {
+    for (const StatsStore::ListDefinition &definition : StatsStore::lists()) {
+        StatsListDialog dialog(definition.list);
+        QCOMPARE(dialog.objectName(), definition.objectName);
+        QCOMPARE(dialog.windowTitle(), definition.caption);
+        for (const StatsStore::FilterSpec &f : definition.filters) {
             QWidget *w = dialog.findChild<QWidget *>(f.objectName);
-            QVERIFY2(w, qPrintable(spec.objectName + QLatin1Char(' ') + f.objectName));
+            QVERIFY2(w, qPrintable(definition.objectName + QLatin1Char(' ') + f.objectName));
             if (auto *combo = qobject_cast<QComboBox *>(w)) {
                 QCOMPARE(combo->isEditable(), f.kind != StatsStore::FilterSpec::PickCombo);
                 QCOMPARE(combo->itemText(0), QString());
             }
         }
-        for (const StatsStore::RadioSpec &r : spec.radios)
+        for (const StatsStore::RadioSpec &r : definition.radios)
             QVERIFY(child<QRadioButton>(&dialog, qPrintable(r.objectName + QStringLiteral("_%1").arg(r.defaultIndex)))
                         ->isChecked());
     }

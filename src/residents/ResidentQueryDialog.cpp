@@ -1,5 +1,5 @@
-#include "TDLGhukouCX.h"
-#include "ui_TDLGhukouCX.h"
+#include "ResidentQueryDialog.h"
+#include "ui_ResidentQueryDialog.h"
 
 #include "data/DataModule.h"
 #include "support/Messages.h"
@@ -35,15 +35,15 @@ bool refilledOnFocus(const QString &column)
 
 } // namespace
 
-TDLGhukouCX::TDLGhukouCX(QWidget *parent)
+ResidentQueryDialog::ResidentQueryDialog(QWidget *parent)
     : QDialog(parent)
-    , ui(new Ui::TDLGhukouCX)
+    , ui(new Ui::ResidentQueryDialog)
 {
     ui->setupUi(this);
-    connect(ui->btnQuery, &QPushButton::clicked, this, &TDLGhukouCX::confirm);
+    connect(ui->btnQuery, &QPushButton::clicked, this, &ResidentQueryDialog::confirm);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
     auto *saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
-    connect(saveKey, &QShortcut::activated, this, &TDLGhukouCX::confirm);
+    connect(saveKey, &QShortcut::activated, this, &ResidentQueryDialog::confirm);
 
     // a range's dates are set only while the range is ticked
     const QDate today = QDate::currentDate();
@@ -76,12 +76,12 @@ TDLGhukouCX::TDLGhukouCX(QWidget *parent)
     fillLists();
 }
 
-TDLGhukouCX::~TDLGhukouCX()
+ResidentQueryDialog::~ResidentQueryDialog()
 {
     delete ui;
 }
 
-QWidget *TDLGhukouCX::boxOf(const QString &column) const
+QWidget *ResidentQueryDialog::boxOf(const QString &column) const
 {
     for (const ResidentPickStore::QueryField &f : ResidentPickStore::queryFields())
         if (f.column == column)
@@ -89,7 +89,7 @@ QWidget *TDLGhukouCX::boxOf(const QString &column) const
     return nullptr;
 }
 
-void TDLGhukouCX::fillList(QComboBox *combo, const QString &codeType)
+void ResidentQueryDialog::fillList(QComboBox *combo, const QString &codeType)
 {
     const QString typed = combo->currentText();
     DataModule::FillItems(kCodeSql, combo, QVariantList { codeType });
@@ -99,7 +99,7 @@ void TDLGhukouCX::fillList(QComboBox *combo, const QString &codeType)
         combo->setCurrentIndex(qMax(0, combo->findText(typed)));
 }
 
-void TDLGhukouCX::fillLists()
+void ResidentQueryDialog::fillLists()
 {
     for (const ResidentPickStore::QueryField &f : ResidentPickStore::queryFields()) {
         auto *combo = qobject_cast<QComboBox *>(boxOf(f.column));
@@ -116,7 +116,7 @@ void TDLGhukouCX::fillLists()
     }
 }
 
-ResidentPickStore::Query TDLGhukouCX::query() const
+ResidentPickStore::Query ResidentQueryDialog::query() const
 {
     ResidentPickStore::Query q;
     for (const ResidentPickStore::QueryField &f : ResidentPickStore::queryFields()) {
@@ -145,12 +145,12 @@ ResidentPickStore::Query TDLGhukouCX::query() const
     return q;
 }
 
-ResidentStore::Statement TDLGhukouCX::statement() const
+ResidentStore::Statement ResidentQueryDialog::statement() const
 {
     return ResidentPickStore::queryStatement(query());
 }
 
-void TDLGhukouCX::confirm()
+void ResidentQueryDialog::confirm()
 {
     if (ui->cbAge->isChecked() && ui->seAgeMax->value() < ui->seAgeMin->value()) {
         ShowMess(QStringLiteral("自定义范围有误，请得新指定！"), MessWarning);
@@ -160,15 +160,15 @@ void TDLGhukouCX::confirm()
     accept();
 }
 
-ResidentStore::Statement TDLGhukouCX::BuildResidentQuery(QWidget *parent)
+ResidentStore::Statement ResidentQueryDialog::BuildResidentQuery(QWidget *parent)
 {
-    TDLGhukouCX dlg(parent);
+    ResidentQueryDialog dlg(parent);
     if (dlg.exec() != QDialog::Accepted)
         return {};
     return dlg.statement();
 }
 
-void TDLGhukouCX::keyPressEvent(QKeyEvent *e)
+void ResidentQueryDialog::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         if (focusWidget() == ui->btnQuery)
@@ -182,7 +182,7 @@ void TDLGhukouCX::keyPressEvent(QKeyEvent *e)
     QDialog::keyPressEvent(e); // Esc closes
 }
 
-bool TDLGhukouCX::eventFilter(QObject *watched, QEvent *e)
+bool ResidentQueryDialog::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::FocusIn) {
         for (const ResidentPickStore::QueryField &f : ResidentPickStore::queryFields())

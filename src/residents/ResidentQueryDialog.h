@@ -7,17 +7,17 @@
 class QComboBox;
 
 namespace Ui {
-class TDLGhukouCX;
+class ResidentQueryDialog;
 }
 
-// The resident query dialog (TDLGhukouCX): a search over many fields of the
+// The resident query dialog (window TDLGhukouCX): a search over many fields of the
 // register for the resident list's "高级查找...".
-class TDLGhukouCX : public QDialog
+class ResidentQueryDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDLGhukouCX(QWidget *parent = nullptr);
-    ~TDLGhukouCX() override;
+    explicit ResidentQueryDialog(QWidget *parent = nullptr);
+    ~ResidentQueryDialog() override;
 
     // Shows the dialog; the statement with its values, or an empty statement
     // when the user closed the dialog.
@@ -37,5 +37,5 @@ private:
     void confirm();
     QWidget *boxOf(const QString &column) const;
 
-    Ui::TDLGhukouCX *ui;
+    Ui::ResidentQueryDialog *ui;
 };

@@ -1,5 +1,5 @@
-#include "TfrmJZduxiangGL.h"
-#include "ui_TfrmJZduxiangGL.h"
+#include "ReliefList.h"
+#include "ui_ReliefList.h"
 
 #include "ReliefEditor.h"
 #include "ReliefStore.h"
@@ -39,9 +39,9 @@ QList<GridColumn> designedColumns(int category)
 
 } // namespace
 
-TfrmJZduxiangGL::TfrmJZduxiangGL(QWidget *parent)
+ReliefList::ReliefList(QWidget *parent)
     : QDialog(parent)
-    , ui(new Ui::TfrmJZduxiangGL)
+    , ui(new Ui::ReliefList)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -69,7 +69,7 @@ TfrmJZduxiangGL::TfrmJZduxiangGL(QWidget *parent)
     popup->setObjectName(QStringLiteral("PopupMenu1"));
     popup->addAction(
         QStringLiteral("显示字段列表"), this, [this] { GridLayouts::ChooseDisplayFields(grid(activeCategory())); });
-    popup->addAction(QStringLiteral("保存当前设置"), this, &TfrmJZduxiangGL::saveLayout);
+    popup->addAction(QStringLiteral("保存当前设置"), this, &ReliefList::saveLayout);
 
     for (int i = 0; i < ReliefStore::count(); ++i) {
         const QString n = i == 0 ? QString() : QString::number(i);
@@ -128,35 +128,35 @@ TfrmJZduxiangGL::TfrmJZduxiangGL(QWidget *parent)
             BuildCategoryQuery(i);
     });
     connect(ui->tbQuery, &QToolButton::clicked, this, [this] { BuildCategoryQuery(activeCategory()); });
-    connect(ui->tbNew, &QToolButton::clicked, this, &TfrmJZduxiangGL::addEntry);
-    connect(ui->tbEdit, &QToolButton::clicked, this, &TfrmJZduxiangGL::editEntry);
-    connect(ui->tbDel, &QToolButton::clicked, this, &TfrmJZduxiangGL::deleteEntry);
+    connect(ui->tbNew, &QToolButton::clicked, this, &ReliefList::addEntry);
+    connect(ui->tbEdit, &QToolButton::clicked, this, &ReliefList::editEntry);
+    connect(ui->tbDel, &QToolButton::clicked, this, &ReliefList::deleteEntry);
     connect(ui->tbFirst, &QToolButton::clicked, this, [this] { move(0); });
     connect(ui->tbPrior, &QToolButton::clicked, this, [this] { move(1); });
     connect(ui->tbNext, &QToolButton::clicked, this, [this] { move(2); });
     connect(ui->tbLast, &QToolButton::clicked, this, [this] { move(3); });
-    connect(ui->tbPrint, &QToolButton::clicked, this, &TfrmJZduxiangGL::printList);
-    connect(ui->tbSet, &QToolButton::clicked, this, &TfrmJZduxiangGL::designList);
-    connect(ui->tbExpert, &QToolButton::clicked, this, &TfrmJZduxiangGL::exportList);
+    connect(ui->tbPrint, &QToolButton::clicked, this, &ReliefList::printList);
+    connect(ui->tbSet, &QToolButton::clicked, this, &ReliefList::designList);
+    connect(ui->tbExpert, &QToolButton::clicked, this, &ReliefList::exportList);
     connect(ui->tbExit, &QToolButton::clicked, this, &QDialog::reject);
 
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
 }
 
-TfrmJZduxiangGL::~TfrmJZduxiangGL()
+ReliefList::~ReliefList()
 {
     delete ui;
 }
 
-void TfrmJZduxiangGL::Open(QWidget *parent)
+void ReliefList::Open(QWidget *parent)
 {
-    TfrmJZduxiangGL list(parent);
+    ReliefList list(parent);
     DispFormPos(&list, 2);
     list.exec();
 }
 
-void TfrmJZduxiangGL::showEvent(QShowEvent *e)
+void ReliefList::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     if (m_shown)
@@ -171,52 +171,52 @@ void TfrmJZduxiangGL::showEvent(QShowEvent *e)
     BuildCategoryQuery(0);
 }
 
-int TfrmJZduxiangGL::activeCategory() const
+int ReliefList::activeCategory() const
 {
     return qMax(0, ui->PageControl1->currentIndex());
 }
 
-void TfrmJZduxiangGL::setActiveCategory(int category)
+void ReliefList::setActiveCategory(int category)
 {
     ui->PageControl1->setCurrentIndex(category);
 }
 
-DataGrid *TfrmJZduxiangGL::grid(int category) const
+DataGrid *ReliefList::grid(int category) const
 {
     return m_tabs.at(category).grid;
 }
 
-SqlRowModel *TfrmJZduxiangGL::rows(int category) const
+SqlRowModel *ReliefList::rows(int category) const
 {
     return m_tabs.at(category).rows;
 }
 
-QComboBox *TfrmJZduxiangGL::fieldBox(int category) const
+QComboBox *ReliefList::fieldBox(int category) const
 {
     return m_tabs.at(category).field;
 }
 
-QLineEdit *TfrmJZduxiangGL::valueBox(int category) const
+QLineEdit *ReliefList::valueBox(int category) const
 {
     return m_tabs.at(category).value;
 }
 
-QComboBox *TfrmJZduxiangGL::valueList(int category) const
+QComboBox *ReliefList::valueList(int category) const
 {
     return m_tabs.at(category).list;
 }
 
-QCheckBox *TfrmJZduxiangGL::cancelledBox(int category) const
+QCheckBox *ReliefList::cancelledBox(int category) const
 {
     return m_tabs.at(category).cancelled;
 }
 
-QString TfrmJZduxiangGL::countText() const
+QString ReliefList::countText() const
 {
     return m_panels.at(2)->text();
 }
 
-void TfrmJZduxiangGL::fieldChosen(int category)
+void ReliefList::fieldChosen(int category)
 {
     Tab &t = m_tabs[category];
     const int field = t.field->currentIndex();
@@ -239,7 +239,7 @@ void TfrmJZduxiangGL::fieldChosen(int category)
         BuildCategoryQuery(category);
 }
 
-bool TfrmJZduxiangGL::BuildCategoryQuery(int category)
+bool ReliefList::BuildCategoryQuery(int category)
 {
     Tab &t = m_tabs[category];
     const int field = t.field->currentIndex();
@@ -260,12 +260,12 @@ bool TfrmJZduxiangGL::BuildCategoryQuery(int category)
     return ok;
 }
 
-void TfrmJZduxiangGL::showCount(int category)
+void ReliefList::showCount(int category)
 {
     m_panels.at(2)->setText(ReliefStore::countText(m_tabs.at(category).rows->rowCount()));
 }
 
-void TfrmJZduxiangGL::reopenAt(int category, qint64 id)
+void ReliefList::reopenAt(int category, qint64 id)
 {
     Tab &t = m_tabs[category];
     m_moving = true;
@@ -280,12 +280,12 @@ void TfrmJZduxiangGL::reopenAt(int category, qint64 id)
         showCount(category);
 }
 
-void TfrmJZduxiangGL::setRow(int category, int row)
+void ReliefList::setRow(int category, int row)
 {
     m_tabs[category].grid->setCurrentRow(row);
 }
 
-void TfrmJZduxiangGL::setNavigator(bool first, bool prior, bool next, bool last)
+void ReliefList::setNavigator(bool first, bool prior, bool next, bool last)
 {
     ui->tbFirst->setEnabled(first);
     ui->tbPrior->setEnabled(prior);
@@ -293,7 +293,7 @@ void TfrmJZduxiangGL::setNavigator(bool first, bool prior, bool next, bool last)
     ui->tbLast->setEnabled(last);
 }
 
-void TfrmJZduxiangGL::move(int where)
+void ReliefList::move(int where)
 {
     const int category = activeCategory();
     Tab &t = m_tabs[category];
@@ -341,7 +341,7 @@ void TfrmJZduxiangGL::move(int where)
     }
 }
 
-void TfrmJZduxiangGL::addEntry()
+void ReliefList::addEntry()
 {
     const int category = activeCategory();
     ReliefEditor editor(category, this, this);
@@ -349,7 +349,7 @@ void TfrmJZduxiangGL::addEntry()
     editor.ShowEditor(false);
 }
 
-void TfrmJZduxiangGL::editEntry()
+void ReliefList::editEntry()
 {
     const int category = activeCategory();
     if (m_tabs.at(category).rows->rowCount() == 0) {
@@ -361,7 +361,7 @@ void TfrmJZduxiangGL::editEntry()
     editor.ShowEditor(true);
 }
 
-void TfrmJZduxiangGL::deleteEntry()
+void ReliefList::deleteEntry()
 {
     const int category = activeCategory();
     Tab &t = m_tabs[category];
@@ -383,32 +383,32 @@ void TfrmJZduxiangGL::deleteEntry()
     showCount(category);
 }
 
-void TfrmJZduxiangGL::printList()
+void ReliefList::printList()
 {
     const int category = activeCategory();
     if (m_tabs.at(category).rows->rowCount() > 0)
         Reports::previewListTemplate(ReliefStore::category(category).reportTemplate, m_tabs.at(category).rows, this);
 }
 
-void TfrmJZduxiangGL::designList()
+void ReliefList::designList()
 {
     Reports::designTemplate(ReliefStore::category(activeCategory()).reportTemplate, this);
 }
 
-void TfrmJZduxiangGL::exportList()
+void ReliefList::exportList()
 {
     const int category = activeCategory();
     GridExport::ExportGridToExcel(m_tabs.at(category).grid, ReliefStore::category(category).exportTitle, true);
 }
 
-void TfrmJZduxiangGL::saveLayout()
+void ReliefList::saveLayout()
 {
     const int category = activeCategory();
     if (ShowMess(QStringLiteral("真的要保存当前网格设置吗？"), MessQuestion) == MessOk)
         GridLayouts::SaveGridLayout(m_tabs.at(category).grid, ReliefStore::category(category).layoutKey);
 }
 
-bool TfrmJZduxiangGL::eventFilter(QObject *watched, QEvent *e)
+bool ReliefList::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, e);

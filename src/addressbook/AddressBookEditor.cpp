@@ -1,27 +1,27 @@
-#include "TfrmTongXuLuEdit.h"
-#include "ui_TfrmTongXuLuEdit.h"
+#include "AddressBookEditor.h"
+#include "ui_AddressBookEditor.h"
 
 #include "LinkOpener.h"
 #include "grid/DataGrid.h"
-#include "residents/TDLGhukouXZ.h"
+#include "residents/ResidentPicker.h"
 #include "support/Messages.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QShortcut>
 
-TfrmTongXuLuEdit::TfrmTongXuLuEdit(DataGrid *list, QWidget *parent)
+AddressBookEditor::AddressBookEditor(DataGrid *list, QWidget *parent)
     : QDialog(parent)
-    , ui(new Ui::TfrmTongXuLuEdit)
+    , ui(new Ui::AddressBookEditor)
     , m_list(list)
 {
     ui->setupUi(this);
     for (QLineEdit *e : { ui->edtName, ui->edtLDcode, ui->edtHScode, ui->edtZZaddress })
         e->setStyleSheet(QStringLiteral("QLineEdit { background: palette(window); }"));
-    connect(ui->btXZhukou, &QPushButton::clicked, this, &TfrmTongXuLuEdit::pickResident);
-    connect(ui->btOpen, &QPushButton::clicked, this, &TfrmTongXuLuEdit::openHomePage);
-    connect(ui->btSend, &QPushButton::clicked, this, &TfrmTongXuLuEdit::sendMail);
-    connect(ui->btnOK, &QPushButton::clicked, this, &TfrmTongXuLuEdit::save);
+    connect(ui->btXZhukou, &QPushButton::clicked, this, &AddressBookEditor::pickResident);
+    connect(ui->btOpen, &QPushButton::clicked, this, &AddressBookEditor::openHomePage);
+    connect(ui->btSend, &QPushButton::clicked, this, &AddressBookEditor::sendMail);
+    connect(ui->btnOK, &QPushButton::clicked, this, &AddressBookEditor::save);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->tbFirst, &QToolButton::clicked, this, [this] { navigate(0); });
     connect(ui->tbPrior, &QToolButton::clicked, this, [this] { navigate(1); });
@@ -34,19 +34,19 @@ TfrmTongXuLuEdit::TfrmTongXuLuEdit(DataGrid *list, QWidget *parent)
     });
 }
 
-TfrmTongXuLuEdit::~TfrmTongXuLuEdit()
+AddressBookEditor::~AddressBookEditor()
 {
     delete ui;
 }
 
-int TfrmTongXuLuEdit::ShowEditor(bool edit)
+int AddressBookEditor::ShowEditor(bool edit)
 {
     if (!prepare(edit))
         return QDialog::Rejected;
     return exec();
 }
 
-bool TfrmTongXuLuEdit::prepare(bool edit)
+bool AddressBookEditor::prepare(bool edit)
 {
     SetEditMode(edit);
     if (edit) {
@@ -61,7 +61,7 @@ bool TfrmTongXuLuEdit::prepare(bool edit)
     return true;
 }
 
-void TfrmTongXuLuEdit::SetEditMode(bool edit)
+void AddressBookEditor::SetEditMode(bool edit)
 {
     m_edit = edit;
     setWindowTitle(QStringLiteral("居民通讯录 - 编辑"));
@@ -71,7 +71,7 @@ void TfrmTongXuLuEdit::SetEditMode(bool edit)
     updateNavigator();
 }
 
-QWidget *TfrmTongXuLuEdit::contactControl(const QString &column) const
+QWidget *AddressBookEditor::contactControl(const QString &column) const
 {
     static const QHash<QString, QString> controls {
         { QStringLiteral("F_TXhandphone"), QStringLiteral("edtHandPhone") },
@@ -86,7 +86,7 @@ QWidget *TfrmTongXuLuEdit::contactControl(const QString &column) const
     return findChild<QWidget *>(controls.value(column));
 }
 
-QString TfrmTongXuLuEdit::contactText(const QString &column) const
+QString AddressBookEditor::contactText(const QString &column) const
 {
     QWidget *w = contactControl(column);
     if (auto *e = qobject_cast<QLineEdit *>(w))
@@ -94,7 +94,7 @@ QString TfrmTongXuLuEdit::contactText(const QString &column) const
     return static_cast<QPlainTextEdit *>(w)->toPlainText();
 }
 
-void TfrmTongXuLuEdit::setContactText(const QString &column, const QString &text)
+void AddressBookEditor::setContactText(const QString &column, const QString &text)
 {
     QWidget *w = contactControl(column);
     if (auto *e = qobject_cast<QLineEdit *>(w)) {
@@ -105,7 +105,7 @@ void TfrmTongXuLuEdit::setContactText(const QString &column, const QString &text
     }
 }
 
-void TfrmTongXuLuEdit::showEntry(const AddressEntry &entry)
+void AddressBookEditor::showEntry(const AddressEntry &entry)
 {
     m_entry = entry;
     ui->edtName->setText(entry.name);
@@ -116,7 +116,7 @@ void TfrmTongXuLuEdit::showEntry(const AddressEntry &entry)
         setContactText(c, entry.contacts.value(c));
 }
 
-bool TfrmTongXuLuEdit::LoadRecord()
+bool AddressBookEditor::LoadRecord()
 {
     if (!m_list || m_list->currentRow() < 0)
         return false;
@@ -128,12 +128,12 @@ bool TfrmTongXuLuEdit::LoadRecord()
     return true;
 }
 
-void TfrmTongXuLuEdit::ClearRecord()
+void AddressBookEditor::ClearRecord()
 {
     showEntry(AddressEntry {});
 }
 
-AddressEntry TfrmTongXuLuEdit::formEntry() const
+AddressEntry AddressBookEditor::formEntry() const
 {
     AddressEntry e = m_entry;
     e.name = ui->edtName->text();
@@ -145,11 +145,11 @@ AddressEntry TfrmTongXuLuEdit::formEntry() const
     return e;
 }
 
-void TfrmTongXuLuEdit::pickResident()
+void AddressBookEditor::pickResident()
 {
     if (m_edit)
         return;
-    TDLGhukouXZ picker(this);
+    ResidentPicker picker(this);
     picker.setCategory(ResidentPickStore::AddressBook);
     const qint64 chosen = picker.PickResident(m_entry.id);
     if (chosen == m_entry.id || chosen <= 0)
@@ -168,7 +168,7 @@ void TfrmTongXuLuEdit::pickResident()
     ui->edtHandPhone->setFocus();
 }
 
-bool TfrmTongXuLuEdit::save()
+bool AddressBookEditor::save()
 {
     AddressEntry e = formEntry();
     AddressBookStore::Outcome o = AddressBookStore::save(e);
@@ -218,7 +218,7 @@ bool TfrmTongXuLuEdit::save()
     return true;
 }
 
-void TfrmTongXuLuEdit::reloadKeepingChanges(const RowSnapshot &current)
+void AddressBookEditor::reloadKeepingChanges(const RowSnapshot &current)
 {
     for (const QString &c : AddressBookStore::contactColumns()) {
         const QString asRead = m_entry.read.value(c).toString();
@@ -229,7 +229,7 @@ void TfrmTongXuLuEdit::reloadKeepingChanges(const RowSnapshot &current)
     m_entry.read = current;
 }
 
-void TfrmTongXuLuEdit::openHomePage()
+void AddressBookEditor::openHomePage()
 {
     const QString page = ui->edtHomePage->text().trimmed();
     if (page.isEmpty())
@@ -238,7 +238,7 @@ void TfrmTongXuLuEdit::openHomePage()
         ShowMess(QStringLiteral("没有可以打开网页的程序，请自行在浏览器中打开：\n%1").arg(page), MessInfo);
 }
 
-void TfrmTongXuLuEdit::sendMail()
+void AddressBookEditor::sendMail()
 {
     const QString address = ui->edtEmail->text().trimmed();
     if (!AddressBookStore::isMailAddress(address)) {
@@ -250,7 +250,7 @@ void TfrmTongXuLuEdit::sendMail()
         ShowMess(QStringLiteral("没有可以发送邮件的程序，请自行给 %1 写信。").arg(address), MessInfo);
 }
 
-void TfrmTongXuLuEdit::navigate(int where)
+void AddressBookEditor::navigate(int where)
 {
     if (!m_list || m_list->rowModel()->rowCount() == 0)
         return;
@@ -261,7 +261,7 @@ void TfrmTongXuLuEdit::navigate(int where)
     LoadRecord();
 }
 
-void TfrmTongXuLuEdit::updateNavigator()
+void AddressBookEditor::updateNavigator()
 {
     const int rows = m_list && m_list->rowModel() ? m_list->rowModel()->rowCount() : 0;
     const int row = m_list ? m_list->currentRow() : -1;
@@ -271,7 +271,7 @@ void TfrmTongXuLuEdit::updateNavigator()
     ui->tbLast->setEnabled(rows > 0 && row < rows - 1);
 }
 
-void TfrmTongXuLuEdit::keyPressEvent(QKeyEvent *e)
+void AddressBookEditor::keyPressEvent(QKeyEvent *e)
 {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
         if (focusWidget() == ui->btnOK)

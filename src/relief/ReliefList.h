@@ -10,17 +10,17 @@ class QLineEdit;
 class SqlRowModel;
 
 namespace Ui {
-class TfrmJZduxiangGL;
+class ReliefList;
 }
 
-// The relief register (TfrmJZduxiangGL): one tab per relief category with its
+// The relief register (window TfrmJZduxiangGL): one tab per relief category with its
 // filter, its members, and the toolbar acting on the active tab.
-class TfrmJZduxiangGL : public QDialog
+class ReliefList : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmJZduxiangGL(QWidget *parent = nullptr);
-    ~TfrmJZduxiangGL() override;
+    explicit ReliefList(QWidget *parent = nullptr);
+    ~ReliefList() override;
 
     // Creates the register, places and shows it modally, and frees it.
     static void Open(QWidget *parent);
@@ -73,7 +73,7 @@ private:
     void showCount(int category);
     void setNavigator(bool first, bool prior, bool next, bool last);
 
-    Ui::TfrmJZduxiangGL *ui;
+    Ui::ReliefList *ui;
     QList<Tab> m_tabs;
     QList<QLabel *> m_panels;
     bool m_shown = false;

@@ -1,5 +1,5 @@
-#include "TDLGhukouXZ.h"
-#include "ui_TDLGhukouXZ.h"
+#include "ResidentPicker.h"
+#include "ui_ResidentPicker.h"
 
 #include "ResidentCursor.h"
 #include "TfrmZuzavEdit.h"
@@ -16,7 +16,7 @@ namespace {
 class PickerCursor : public ResidentCursor
 {
 public:
-    explicit PickerCursor(TDLGhukouXZ *picker)
+    explicit PickerCursor(ResidentPicker *picker)
         : m_picker(picker)
     {
     }
@@ -31,14 +31,14 @@ public:
     }
 
 private:
-    TDLGhukouXZ *m_picker;
+    ResidentPicker *m_picker;
 };
 
 } // namespace
 
-TDLGhukouXZ::TDLGhukouXZ(QWidget *parent)
+ResidentPicker::ResidentPicker(QWidget *parent)
     : QDialog(parent)
-    , ui(new Ui::TDLGhukouXZ)
+    , ui(new Ui::ResidentPicker)
     , m_rows(new SqlRowModel(this))
 {
     ui->setupUi(this);
@@ -57,35 +57,35 @@ TDLGhukouXZ::TDLGhukouXZ(QWidget *parent)
         [](const QString &field) { return !field.toLower().contains(QLatin1String("mem")); });
 
     for (QLineEdit *e : { ui->edtCode, ui->edtName, ui->edtJGaddress, ui->edtZZaddress })
-        connect(e, &QLineEdit::textChanged, this, &TDLGhukouXZ::search);
-    connect(ui->btnSearch, &QPushButton::clicked, this, &TDLGhukouXZ::search);
+        connect(e, &QLineEdit::textChanged, this, &ResidentPicker::search);
+    connect(ui->btnSearch, &QPushButton::clicked, this, &ResidentPicker::search);
     // the list always shows the highlighted type
-    connect(ui->tvTree, &QTreeWidget::itemSelectionChanged, this, &TDLGhukouXZ::search);
-    connect(ui->tvTree, &QTreeWidget::itemDoubleClicked, this, &TDLGhukouXZ::search);
+    connect(ui->tvTree, &QTreeWidget::itemSelectionChanged, this, &ResidentPicker::search);
+    connect(ui->tvTree, &QTreeWidget::itemDoubleClicked, this, &ResidentPicker::search);
     connect(ui->DBGridEh1, &QAbstractItemView::doubleClicked, this, &QDialog::accept);
     connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->btnNewResident, &QPushButton::clicked, this, &TDLGhukouXZ::addResident);
+    connect(ui->btnNewResident, &QPushButton::clicked, this, &ResidentPicker::addResident);
 }
 
-TDLGhukouXZ::~TDLGhukouXZ()
+ResidentPicker::~ResidentPicker()
 {
     delete ui;
 }
 
-DataGrid *TDLGhukouXZ::grid() const
+DataGrid *ResidentPicker::grid() const
 {
     return ui->DBGridEh1;
 }
 
-qint64 TDLGhukouXZ::currentId() const
+qint64 ResidentPicker::currentId() const
 {
     if (m_rows->rowCount() == 0 || ui->DBGridEh1->currentRow() < 0)
         return 0;
     return ui->DBGridEh1->currentValue(QStringLiteral("F_ID")).toLongLong();
 }
 
-ResidentPickStore::PickerFilter TDLGhukouXZ::filter() const
+ResidentPickStore::PickerFilter ResidentPicker::filter() const
 {
     ResidentPickStore::PickerFilter f;
     f.code = ui->edtCode->text();
@@ -98,7 +98,7 @@ ResidentPickStore::PickerFilter TDLGhukouXZ::filter() const
     return f;
 }
 
-bool TDLGhukouXZ::search()
+bool ResidentPicker::search()
 {
     const ResidentStore::Statement s = ResidentPickStore::pickerStatement(m_category, filter());
     const bool ok = m_rows->setQuery(s.sql, s.params);
@@ -107,7 +107,7 @@ bool TDLGhukouXZ::search()
     return ok;
 }
 
-void TDLGhukouXZ::showEvent(QShowEvent *e)
+void ResidentPicker::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     if (m_treeFilled)
@@ -121,7 +121,7 @@ void TDLGhukouXZ::showEvent(QShowEvent *e)
     }
 }
 
-qint64 TDLGhukouXZ::PickResident(qint64 id)
+qint64 ResidentPicker::PickResident(qint64 id)
 {
     if (search())
         ui->DBGridEh1->locate(QStringLiteral("F_ID"), id);
@@ -131,7 +131,7 @@ qint64 TDLGhukouXZ::PickResident(qint64 id)
     return chosen > 0 ? chosen : id;
 }
 
-void TDLGhukouXZ::addResident()
+void ResidentPicker::addResident()
 {
     PickerCursor cursor(this);
     TfrmZuzavEdit editor(&cursor, this);

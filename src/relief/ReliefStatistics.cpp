@@ -1,5 +1,5 @@
-#include "TfrmJZdetailTJ.h"
-#include "ui_TfrmJZdetailTJ.h"
+#include "ReliefStatistics.h"
+#include "ui_ReliefStatistics.h"
 
 #include "ReliefStore.h"
 #include "data/DataModule.h"
@@ -27,9 +27,9 @@ const QStringList kDateBounds { QStringLiteral("dtpCYfromdate"), QStringLiteral(
 
 } // namespace
 
-TfrmJZdetailTJ::TfrmJZdetailTJ(QWidget *parent)
+ReliefStatistics::ReliefStatistics(QWidget *parent)
     : QDialog(parent)
-    , ui(new Ui::TfrmJZdetailTJ)
+    , ui(new Ui::ReliefStatistics)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -44,7 +44,7 @@ TfrmJZdetailTJ::TfrmJZdetailTJ(QWidget *parent)
     popup->setObjectName(QStringLiteral("PopupMenu1"));
     popup->addAction(
         QStringLiteral("显示字段列表"), this, [this] { GridLayouts::ChooseDisplayFields(grid(activeCategory())); });
-    popup->addAction(QStringLiteral("保存当前设置"), this, &TfrmJZdetailTJ::saveLayout);
+    popup->addAction(QStringLiteral("保存当前设置"), this, &ReliefStatistics::saveLayout);
 
     for (int i = 0; i < ReliefStore::count(); ++i) {
         auto *g = findChild<DataGrid *>(QStringLiteral("DBGridEh%1").arg(i + 1));
@@ -74,14 +74,14 @@ TfrmJZdetailTJ::TfrmJZdetailTJ(QWidget *parent)
         buildFilterPanel(i);
     }
 
-    connect(ui->tbQuery, &QToolButton::clicked, this, &TfrmJZdetailTJ::query);
+    connect(ui->tbQuery, &QToolButton::clicked, this, &ReliefStatistics::query);
     connect(ui->tbFirst, &QToolButton::clicked, this, [this] { move(0); });
     connect(ui->tbPrior, &QToolButton::clicked, this, [this] { move(1); });
     connect(ui->tbNext, &QToolButton::clicked, this, [this] { move(2); });
     connect(ui->tbLast, &QToolButton::clicked, this, [this] { move(3); });
-    connect(ui->tbPrint, &QToolButton::clicked, this, &TfrmJZdetailTJ::printList);
-    connect(ui->tbSet, &QToolButton::clicked, this, &TfrmJZdetailTJ::designList);
-    connect(ui->tbExpert, &QToolButton::clicked, this, &TfrmJZdetailTJ::exportList);
+    connect(ui->tbPrint, &QToolButton::clicked, this, &ReliefStatistics::printList);
+    connect(ui->tbSet, &QToolButton::clicked, this, &ReliefStatistics::designList);
+    connect(ui->tbExpert, &QToolButton::clicked, this, &ReliefStatistics::exportList);
     connect(ui->tbExit, &QToolButton::clicked, this, &QDialog::reject);
 
     const QDate today = QDate::currentDate();
@@ -97,19 +97,19 @@ TfrmJZdetailTJ::TfrmJZdetailTJ(QWidget *parent)
         GridLayouts::LoadGridLayout(m_grids.at(i), ReliefStatsStore::layoutKey(i));
 }
 
-TfrmJZdetailTJ::~TfrmJZdetailTJ()
+ReliefStatistics::~ReliefStatistics()
 {
     delete ui;
 }
 
-void TfrmJZdetailTJ::Open(QWidget *parent)
+void ReliefStatistics::Open(QWidget *parent)
 {
-    TfrmJZdetailTJ dialog(parent);
+    ReliefStatistics dialog(parent);
     DispFormPos(&dialog, 0);
     dialog.exec();
 }
 
-void TfrmJZdetailTJ::buildFilterPanel(int category)
+void ReliefStatistics::buildFilterPanel(int category)
 {
     auto *box = findChild<QGroupBox *>(QStringLiteral("filterBox%1").arg(category + 1));
     auto *grid = findChild<QGridLayout *>(QStringLiteral("filterGrid%1").arg(category + 1));
@@ -161,37 +161,37 @@ void TfrmJZdetailTJ::buildFilterPanel(int category)
     m_cancelled << cancelled;
 }
 
-int TfrmJZdetailTJ::activeCategory() const
+int ReliefStatistics::activeCategory() const
 {
     return qMax(0, ui->rpcList->currentIndex());
 }
 
-void TfrmJZdetailTJ::setActiveCategory(int category)
+void ReliefStatistics::setActiveCategory(int category)
 {
     ui->rpcList->setCurrentIndex(category);
 }
 
-DataGrid *TfrmJZdetailTJ::grid(int category) const
+DataGrid *ReliefStatistics::grid(int category) const
 {
     return m_grids.at(category);
 }
 
-SqlRowModel *TfrmJZdetailTJ::rows(int category) const
+SqlRowModel *ReliefStatistics::rows(int category) const
 {
     return m_rows.at(category);
 }
 
-DateEditCheck *TfrmJZdetailTJ::dateBound(const QString &name) const
+DateEditCheck *ReliefStatistics::dateBound(const QString &name) const
 {
     return static_cast<DateEditCheck *>(m_controls.value(name));
 }
 
-QString TfrmJZdetailTJ::countText() const
+QString ReliefStatistics::countText() const
 {
     return m_panels.at(2)->text();
 }
 
-ReliefStatsStore::Filter TfrmJZdetailTJ::filter(int category) const
+ReliefStatsStore::Filter ReliefStatistics::filter(int category) const
 {
     ReliefStatsStore::Filter f;
     for (const ReliefStatsStore::FilterSpec &s : ReliefStatsStore::filters(category)) {
@@ -215,7 +215,7 @@ ReliefStatsStore::Filter TfrmJZdetailTJ::filter(int category) const
     return f;
 }
 
-void TfrmJZdetailTJ::query()
+void ReliefStatistics::query()
 {
     const int category = activeCategory();
     EnableNavButtons(this, true);
@@ -231,7 +231,7 @@ void TfrmJZdetailTJ::query()
     m_panels.at(2)->setText(ReliefStore::countText(rows->rowCount()));
 }
 
-void TfrmJZdetailTJ::setNav(bool firstPrior, bool nextLast)
+void ReliefStatistics::setNav(bool firstPrior, bool nextLast)
 {
     ui->tbFirst->setEnabled(firstPrior);
     ui->tbPrior->setEnabled(firstPrior);
@@ -239,7 +239,7 @@ void TfrmJZdetailTJ::setNav(bool firstPrior, bool nextLast)
     ui->tbLast->setEnabled(nextLast);
 }
 
-void TfrmJZdetailTJ::move(int where)
+void ReliefStatistics::move(int where)
 {
     const int category = activeCategory();
     DataGrid *g = m_grids.at(category);
@@ -269,7 +269,7 @@ void TfrmJZdetailTJ::move(int where)
     }
 }
 
-void TfrmJZdetailTJ::printList()
+void ReliefStatistics::printList()
 {
     const int category = activeCategory();
     if (!m_rows.at(category)->isOpen() || m_rows.at(category)->rowCount() == 0)
@@ -277,25 +277,25 @@ void TfrmJZdetailTJ::printList()
     Reports::previewListTemplate(ReliefStatsStore::templateName(category), m_rows.at(category), this);
 }
 
-void TfrmJZdetailTJ::designList()
+void ReliefStatistics::designList()
 {
     Reports::designTemplate(ReliefStatsStore::templateName(activeCategory()), this);
 }
 
-void TfrmJZdetailTJ::exportList()
+void ReliefStatistics::exportList()
 {
     const int category = activeCategory();
     GridExport::ExportGridToExcel(m_grids.at(category), ReliefStatsStore::exportTitle(category), true);
 }
 
-void TfrmJZdetailTJ::saveLayout()
+void ReliefStatistics::saveLayout()
 {
     const int category = activeCategory();
     if (ShowMess(QStringLiteral("真的要保存当前网格设置吗？"), MessQuestion) == MessOk)
         GridLayouts::SaveGridLayout(m_grids.at(category), ReliefStatsStore::layoutKey(category));
 }
 
-bool TfrmJZdetailTJ::eventFilter(QObject *watched, QEvent *e)
+bool ReliefStatistics::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::FocusIn) {
         // the codes as they stand now, keeping what is typed
@@ -309,7 +309,7 @@ bool TfrmJZdetailTJ::eventFilter(QObject *watched, QEvent *e)
     return QDialog::eventFilter(watched, e);
 }
 
-void TfrmJZdetailTJ::keyPressEvent(QKeyEvent *e)
+void ReliefStatistics::keyPressEvent(QKeyEvent *e)
 {
     auto press = [](QToolButton *b) {
         if (b->isEnabled())

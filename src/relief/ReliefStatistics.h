@@ -13,17 +13,17 @@ class QLabel;
 class SqlRowModel;
 
 namespace Ui {
-class TfrmJZdetailTJ;
+class ReliefStatistics;
 }
 
-// The relief statistics (TfrmJZdetailTJ): each relief category's subjects on
+// The relief statistics (window TfrmJZdetailTJ): each relief category's subjects on
 // its own tab with its own filter panel. Nothing on it writes to the database.
-class TfrmJZdetailTJ : public QDialog
+class ReliefStatistics : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmJZdetailTJ(QWidget *parent = nullptr);
-    ~TfrmJZdetailTJ() override;
+    explicit ReliefStatistics(QWidget *parent = nullptr);
+    ~ReliefStatistics() override;
 
     static void Open(QWidget *parent);
 
@@ -52,7 +52,7 @@ private:
     void buildFilterPanel(int category);
     void setNav(bool firstPrior, bool nextLast);
 
-    Ui::TfrmJZdetailTJ *ui;
+    Ui::ReliefStatistics *ui;
     QList<DataGrid *> m_grids;
     QList<SqlRowModel *> m_rows;
     QList<QCheckBox *> m_cancelled;

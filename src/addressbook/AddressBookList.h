@@ -7,17 +7,17 @@ class QLabel;
 class SqlRowModel;
 
 namespace Ui {
-class TfrmTongXuLuGL;
+class AddressBookList;
 }
 
-// The residents' address book (TfrmTongXuLuGL): its members with a filter,
+// The residents' address book (window TfrmTongXuLuGL): its members with a filter,
 // opening the editor, printing and export.
-class TfrmTongXuLuGL : public QDialog
+class AddressBookList : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmTongXuLuGL(QWidget *parent = nullptr);
-    ~TfrmTongXuLuGL() override;
+    explicit AddressBookList(QWidget *parent = nullptr);
+    ~AddressBookList() override;
 
     // Creates the list, places and shows it modally, and frees it.
     static void Open(QWidget *parent);
@@ -49,7 +49,7 @@ private:
     void fieldChosen();
     void updateButtons();
 
-    Ui::TfrmTongXuLuGL *ui;
+    Ui::AddressBookList *ui;
     SqlRowModel *m_rows;
     QList<QLabel *> m_panels;
     bool m_shown = false;

@@ -8,18 +8,18 @@ class DataGrid;
 class QLineEdit;
 
 namespace Ui {
-class TfrmTongXuLuEdit;
+class AddressBookEditor;
 }
 
-// The address-book editor (TfrmTongXuLuEdit): puts a resident into the
+// The address-book editor (window TfrmTongXuLuEdit): puts a resident into the
 // address book or changes his contact data.
-class TfrmTongXuLuEdit : public QDialog
+class AddressBookEditor : public QDialog
 {
     Q_OBJECT
 public:
     // list: the address book's grid, read in edit mode and walked by the navigator.
-    explicit TfrmTongXuLuEdit(DataGrid *list, QWidget *parent = nullptr);
-    ~TfrmTongXuLuEdit() override;
+    explicit AddressBookEditor(DataGrid *list, QWidget *parent = nullptr);
+    ~AddressBookEditor() override;
 
     int ShowEditor(bool edit);
     // What ShowEditor does before showing; false when the current row cannot be read.
@@ -55,7 +55,7 @@ private:
     void navigate(int where);
     void updateNavigator();
 
-    Ui::TfrmTongXuLuEdit *ui;
+    Ui::AddressBookEditor *ui;
     DataGrid *m_list;
     bool m_edit = false;
     AddressEntry m_entry; // the resident as loaded or picked

@@ -1,8 +1,8 @@
-#include "TfrmTongXuLuGL.h"
-#include "ui_TfrmTongXuLuGL.h"
+#include "AddressBookList.h"
+#include "ui_AddressBookList.h"
 
+#include "AddressBookEditor.h"
 #include "AddressBookStore.h"
-#include "TfrmTongXuLuEdit.h"
 #include "grid/DataGrid.h"
 #include "grid/GridExport.h"
 #include "grid/GridLayouts.h"
@@ -42,9 +42,9 @@ QList<GridColumn> designedColumns()
 
 } // namespace
 
-TfrmTongXuLuGL::TfrmTongXuLuGL(QWidget *parent)
+AddressBookList::AddressBookList(QWidget *parent)
     : QDialog(parent)
-    , ui(new Ui::TfrmTongXuLuGL)
+    , ui(new Ui::AddressBookList)
     , m_rows(new SqlRowModel(this))
 {
     ui->setupUi(this);
@@ -82,49 +82,49 @@ TfrmTongXuLuGL::TfrmTongXuLuGL(QWidget *parent)
     auto *popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("PopupMenu1"));
     popup->addAction(QStringLiteral("显示字段列表"), this, [this] { GridLayouts::ChooseDisplayFields(ui->DBGridEh1); });
-    popup->addAction(QStringLiteral("保存当前设置"), this, &TfrmTongXuLuGL::saveLayout);
+    popup->addAction(QStringLiteral("保存当前设置"), this, &AddressBookList::saveLayout);
     ui->DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->DBGridEh1, &QWidget::customContextMenuRequested, popup,
         [this, popup](const QPoint &p) { popup->popup(ui->DBGridEh1->viewport()->mapToGlobal(p)); });
 
-    connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this, &TfrmTongXuLuGL::fieldChosen);
-    connect(ui->Edit1, &QLineEdit::textChanged, this, &TfrmTongXuLuGL::refreshList);
-    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TfrmTongXuLuGL::refreshList);
-    connect(ui->cbZXflag, &QCheckBox::toggled, this, &TfrmTongXuLuGL::refreshList);
-    connect(ui->DBGridEh1, &DataGrid::currentRowChanged, this, &TfrmTongXuLuGL::updateButtons);
+    connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this, &AddressBookList::fieldChosen);
+    connect(ui->Edit1, &QLineEdit::textChanged, this, &AddressBookList::refreshList);
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &AddressBookList::refreshList);
+    connect(ui->cbZXflag, &QCheckBox::toggled, this, &AddressBookList::refreshList);
+    connect(ui->DBGridEh1, &DataGrid::currentRowChanged, this, &AddressBookList::updateButtons);
     connect(ui->DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] {
         if (ui->tbEdit->isEnabled())
             editEntry();
     });
-    connect(ui->tbNew, &QToolButton::clicked, this, &TfrmTongXuLuGL::addEntry);
-    connect(ui->tbEdit, &QToolButton::clicked, this, &TfrmTongXuLuGL::editEntry);
-    connect(ui->tbDel, &QToolButton::clicked, this, &TfrmTongXuLuGL::deleteEntry);
+    connect(ui->tbNew, &QToolButton::clicked, this, &AddressBookList::addEntry);
+    connect(ui->tbEdit, &QToolButton::clicked, this, &AddressBookList::editEntry);
+    connect(ui->tbDel, &QToolButton::clicked, this, &AddressBookList::deleteEntry);
     connect(ui->tbFirst, &QToolButton::clicked, this, [this] { move(0); });
     connect(ui->tbPrior, &QToolButton::clicked, this, [this] { move(1); });
     connect(ui->tbNext, &QToolButton::clicked, this, [this] { move(2); });
     connect(ui->tbLast, &QToolButton::clicked, this, [this] { move(3); });
-    connect(ui->tbPrint, &QToolButton::clicked, this, &TfrmTongXuLuGL::printList);
-    connect(ui->tbSet, &QToolButton::clicked, this, &TfrmTongXuLuGL::designList);
-    connect(ui->tbExpert, &QToolButton::clicked, this, &TfrmTongXuLuGL::exportList);
+    connect(ui->tbPrint, &QToolButton::clicked, this, &AddressBookList::printList);
+    connect(ui->tbSet, &QToolButton::clicked, this, &AddressBookList::designList);
+    connect(ui->tbExpert, &QToolButton::clicked, this, &AddressBookList::exportList);
     connect(ui->tbExit, &QToolButton::clicked, this, &QDialog::reject);
 
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
 }
 
-TfrmTongXuLuGL::~TfrmTongXuLuGL()
+AddressBookList::~AddressBookList()
 {
     delete ui;
 }
 
-void TfrmTongXuLuGL::Open(QWidget *parent)
+void AddressBookList::Open(QWidget *parent)
 {
-    TfrmTongXuLuGL list(parent);
+    AddressBookList list(parent);
     DispFormPos(&list, 2);
     list.exec();
 }
 
-void TfrmTongXuLuGL::showEvent(QShowEvent *e)
+void AddressBookList::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     if (m_shown)
@@ -134,23 +134,23 @@ void TfrmTongXuLuGL::showEvent(QShowEvent *e)
     refreshList();
 }
 
-DataGrid *TfrmTongXuLuGL::grid() const
+DataGrid *AddressBookList::grid() const
 {
     return ui->DBGridEh1;
 }
 
-QString TfrmTongXuLuGL::countText() const
+QString AddressBookList::countText() const
 {
     return m_panels.at(2)->text();
 }
 
-void TfrmTongXuLuGL::fieldChosen()
+void AddressBookList::fieldChosen()
 {
     // emptying a value that was there runs the list again by itself
     ui->Edit1->clear();
 }
 
-bool TfrmTongXuLuGL::refreshList()
+bool AddressBookList::refreshList()
 {
     const ResidentStore::Statement s
         = AddressBookStore::listStatement(ui->ComboBox1->currentIndex(), ui->Edit1->text(), ui->cbZXflag->isChecked());
@@ -162,7 +162,7 @@ bool TfrmTongXuLuGL::refreshList()
     return ok;
 }
 
-void TfrmTongXuLuGL::reopenAt(qint64 id)
+void AddressBookList::reopenAt(qint64 id)
 {
     if (m_rows->isOpen() ? m_rows->refresh() : refreshList()) {
         if (!ui->DBGridEh1->locate(QStringLiteral("F_ID"), id) && m_rows->rowCount() > 0)
@@ -172,7 +172,7 @@ void TfrmTongXuLuGL::reopenAt(qint64 id)
     updateButtons();
 }
 
-void TfrmTongXuLuGL::updateButtons()
+void AddressBookList::updateButtons()
 {
     const int rows = m_rows->rowCount();
     const int row = ui->DBGridEh1->currentRow();
@@ -184,7 +184,7 @@ void TfrmTongXuLuGL::updateButtons()
     ui->tbLast->setEnabled(rows > 0 && row < rows - 1);
 }
 
-void TfrmTongXuLuGL::move(int where)
+void AddressBookList::move(int where)
 {
     const int rows = m_rows->rowCount();
     if (rows == 0)
@@ -195,27 +195,27 @@ void TfrmTongXuLuGL::move(int where)
     updateButtons();
 }
 
-void TfrmTongXuLuGL::addEntry()
+void AddressBookList::addEntry()
 {
-    TfrmTongXuLuEdit editor(ui->DBGridEh1, this);
-    connect(&editor, &TfrmTongXuLuEdit::saved, this, &TfrmTongXuLuGL::reopenAt);
+    AddressBookEditor editor(ui->DBGridEh1, this);
+    connect(&editor, &AddressBookEditor::saved, this, &AddressBookList::reopenAt);
     DispFormPos(&editor, 1);
     editor.ShowEditor(false);
 }
 
-void TfrmTongXuLuGL::editEntry()
+void AddressBookList::editEntry()
 {
     if (m_rows->rowCount() == 0) {
         ShowMess(QStringLiteral("此表为空，没有记录需要修改！"), MessError);
         return;
     }
-    TfrmTongXuLuEdit editor(ui->DBGridEh1, this);
-    connect(&editor, &TfrmTongXuLuEdit::saved, this, &TfrmTongXuLuGL::reopenAt);
+    AddressBookEditor editor(ui->DBGridEh1, this);
+    connect(&editor, &AddressBookEditor::saved, this, &AddressBookList::reopenAt);
     DispFormPos(&editor, 1);
     editor.ShowEditor(true);
 }
 
-void TfrmTongXuLuGL::deleteEntry()
+void AddressBookList::deleteEntry()
 {
     if (m_rows->rowCount() == 0 || ui->DBGridEh1->currentRow() < 0)
         return;
@@ -232,29 +232,29 @@ void TfrmTongXuLuGL::deleteEntry()
     updateButtons();
 }
 
-void TfrmTongXuLuGL::printList()
+void AddressBookList::printList()
 {
     if (m_rows->rowCount() > 0)
         Reports::previewListTemplate(QStringLiteral("frTongXuLuGL"), m_rows, this);
 }
 
-void TfrmTongXuLuGL::designList()
+void AddressBookList::designList()
 {
     Reports::designTemplate(QStringLiteral("frTongXuLuGL"), this);
 }
 
-void TfrmTongXuLuGL::exportList()
+void AddressBookList::exportList()
 {
     GridExport::ExportGridToExcel(ui->DBGridEh1, QStringLiteral("居民通讯录资料"), true);
 }
 
-void TfrmTongXuLuGL::saveLayout()
+void AddressBookList::saveLayout()
 {
     if (ShowMess(QStringLiteral("真的要保存当前网格设置吗？"), MessQuestion) == MessOk)
         GridLayouts::SaveGridLayout(ui->DBGridEh1, kLayoutKey);
 }
 
-bool TfrmTongXuLuGL::eventFilter(QObject *watched, QEvent *e)
+bool AddressBookList::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, e);

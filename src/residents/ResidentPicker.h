@@ -8,17 +8,17 @@ class SqlRowModel;
 class DataGrid;
 
 namespace Ui {
-class TDLGhukouXZ;
+class ResidentPicker;
 }
 
-// The resident picker (TDLGhukouXZ): the relief editors and the address-book
+// The resident picker (window TDLGhukouXZ): the relief editors and the address-book
 // editor choose the person a record belongs to with it.
-class TDLGhukouXZ : public QDialog
+class ResidentPicker : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDLGhukouXZ(QWidget *parent = nullptr);
-    ~TDLGhukouXZ() override;
+    explicit ResidentPicker(QWidget *parent = nullptr);
+    ~ResidentPicker() override;
 
     // A relief category (0..5) or ResidentPickStore::AddressBook; set before PickResident.
     void setCategory(int category) { m_category = category; }
@@ -42,7 +42,7 @@ protected:
 private:
     void addResident();
 
-    Ui::TDLGhukouXZ *ui;
+    Ui::ResidentPicker *ui;
     SqlRowModel *m_rows;
     int m_category = 0;
     bool m_treeFilled = false;
