@@ -51,7 +51,9 @@ public:
 void initTestResources();
 
 // Runs act on the first visible T once it is shown (a modal dialog's loop is running).
-template <class T> void whenShown(std::function<void(T *)> act, int triesLeft = 200)
+// Looks for a minute: on a busy machine a large dialog can take seconds to appear,
+// and giving up would leave its modal loop running until the test times out.
+template <class T> void whenShown(std::function<void(T *)> act, int triesLeft = 6000)
 {
     QTimer::singleShot(10, [act, triesLeft] {
         for (QWidget *w : QApplication::topLevelWidgets()) {

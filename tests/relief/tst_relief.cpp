@@ -485,6 +485,8 @@ void TestRelief::editEntry()
         seen["pick"] = child<QPushButton>(editor, "btXZhukou")->isVisible();
         seen["navigator"] = child<QWidget>(editor, "DBNavigator1")->isVisible();
         child<QPlainTextEdit>(editor, "Memo3")->setPlainText(QStringLiteral("  复查  "));
+        // Ctrl+S is a window shortcut: it needs the editor to be the active window
+        QApplication::setActiveWindow(editor);
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
         if (editor->isVisible())
             editor->reject();
