@@ -811,6 +811,8 @@ void TestRelief::statsScreen()
     Reports::setPreviewPresenter(before);
     QCOMPARE(shownCount, 1);
     QVERIFY(m_messages->texts().isEmpty());
+    // the window opened from the menu must be the only one whenShown can find
+    dialog.close();
 
     TFrmMain main;
     bool opened = false;
