@@ -23,6 +23,7 @@
 #include "families/FamilyList.h"
 #include "families/FamilyPicker.h"
 #include "grid/DataGrid.h"
+#include "maintenance/BackupDialog.h"
 #include "maintenance/CommunityInfoDialog.h"
 #include "maintenance/CustomSettingsDialog.h"
 #include "maintenance/DataClearingDialog.h"
@@ -294,6 +295,8 @@ void TFrmMain::createHandlers()
         if (showExcelImport(this))
             emit listRebuildRequested();
     });
+    m_handlers.insert(
+        QStringLiteral("Action503"), [this] { showBackupRestore(this, [this] { emit listRebuildRequested(); }); });
     m_handlers.insert(QStringLiteral("Action208"), [this] { ReliefList::Open(this); });
     m_handlers.insert(QStringLiteral("Action404"), [this] { ReliefStatistics::Open(this); });
     TfrmHKbiangeEdit::setCodePicker([](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
@@ -325,6 +328,16 @@ void TFrmMain::setActionHandler(const QString &actionName, std::function<void()>
 QAction *TFrmMain::action(const QString &objectName) const
 {
     return findChild<QAction *>(objectName, Qt::FindDirectChildrenOnly);
+}
+
+QStringList TFrmMain::actionsWithoutHandler() const
+{
+    QStringList out;
+    for (QAction *a : findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly))
+        if (a->isVisible() && !a->isSeparator() && !a->menu() && !a->objectName().isEmpty()
+            && !m_handlers.contains(a->objectName()))
+            out << a->objectName();
+    return out;
 }
 
 void TFrmMain::runAction(const QString &name)

@@ -48,7 +48,7 @@ private slots:
     void viewToggles();
     void keysRunVisibleCommandsOnly();
     void keysLeaveTextBoxesAlone();
-    void unfinishedCommandSaysSo();
+    void everyVisibleCommandHasAHandler();
     void clearEmptyRows_data();
     void clearEmptyRows();
     void quitQuestion();
@@ -206,12 +206,11 @@ void TestShell::keysLeaveTextBoxesAlone()
     main.close();
 }
 
-void TestShell::unfinishedCommandSaysSo()
+void TestShell::everyVisibleCommandHasAHandler()
 {
     TFrmMain main;
-    MessageRecorder rec;
-    main.action(QStringLiteral("Action503"))->trigger();
-    QCOMPARE(rec.texts(), QStringList { QStringLiteral("此功能尚未完成") });
+    QVERIFY(main.action(QStringLiteral("Action503"))->isVisible());
+    QCOMPARE(main.actionsWithoutHandler(), QStringList());
 }
 
 void TestShell::clearEmptyRows_data()
