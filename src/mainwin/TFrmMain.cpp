@@ -109,10 +109,14 @@ TFrmMain::~TFrmMain()
     delete ui;
 }
 
+// Marks the actions that run through runAction (others toggle a view or forward).
+static constexpr const char *kDispatched = "dispatched";
+
 QAction *TFrmMain::newAction(const QString &name, const QString &caption)
 {
     auto *a = new QAction(caption, this);
     a->setObjectName(name);
+    a->setProperty(kDispatched, true);
     connect(a, &QAction::triggered, this, [this, name] { runAction(name); });
     return a;
 }
@@ -334,8 +338,7 @@ QStringList TFrmMain::actionsWithoutHandler() const
 {
     QStringList out;
     for (QAction *a : findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly))
-        if (a->isVisible() && !a->isSeparator() && !a->menu() && !a->objectName().isEmpty()
-            && !m_handlers.contains(a->objectName()))
+        if (a->isVisible() && a->property(kDispatched).toBool() && !m_handlers.contains(a->objectName()))
             out << a->objectName();
     return out;
 }

@@ -210,7 +210,8 @@ void TestShell::everyVisibleCommandHasAHandler()
 {
     TFrmMain main;
     QVERIFY(main.action(QStringLiteral("Action503"))->isVisible());
-    QCOMPARE(main.actionsWithoutHandler(), QStringList());
+    const QStringList missing = main.actionsWithoutHandler();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
 }
 
 void TestShell::clearEmptyRows_data()
