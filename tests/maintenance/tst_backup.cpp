@@ -62,7 +62,7 @@ private slots:
     void restoreRefusesWrongPasswordOrOperator();
     void abandonedRestoreLeavesButtonUsable();
     void settingsSaveModeAndFolder();
-    void mainWindowOpensTheScreen();
+    void mainWindowOpensTheScreen(); // and goes on with the restored register
 
 private:
     QString backupFolder() const { return m_home->folder() + QStringLiteral("bak/"); }
@@ -294,15 +294,25 @@ void TestBackup::settingsSaveModeAndFolder()
 
 void TestBackup::mainWindowOpensTheScreen()
 {
+    QDir().mkpath(backupFolder());
+    const QString target = backupFolder() + QStringLiteral("saved.back");
+    QVERIFY(BackupStore::backup(target));
+    addResident(QStringLiteral("李四"));
     TFrmMain main;
+    QSignalSpy rebuilt(&main, &TFrmMain::listRebuildRequested);
     bool seen = false;
-    whenShown<BackupDialog>([&seen](BackupDialog *dlg) {
+    whenShown<BackupDialog>([this, &seen, target](BackupDialog *dlg) {
         seen = dlg->objectName() == QLatin1String("TFrmDataBack")
             && dlg->windowTitle() == QStringLiteral("系统备份及恢复");
+        m_messages->answers = { MessOk, MessCancel };
+        m_files->answers = { target };
+        dlg->restoreBackup();
         dlg->reject();
     });
     main.action(QStringLiteral("Action503"))->trigger();
     QVERIFY(seen);
+    QCOMPARE(rebuilt.count(), 1);
+    QCOMPARE(residents(), 0);
 }
 
 QTEST_MAIN(TestBackup)
