@@ -23,6 +23,7 @@
 #include "families/FamilyList.h"
 #include "families/FamilyPicker.h"
 #include "grid/DataGrid.h"
+#include "maintenance/BackupDialog.h"
 #include "maintenance/CommunityInfoDialog.h"
 #include "maintenance/CustomSettingsDialog.h"
 #include "maintenance/DataClearingDialog.h"
@@ -108,10 +109,14 @@ TFrmMain::~TFrmMain()
     delete ui;
 }
 
+// Marks the actions that run through runAction (others toggle a view or forward).
+static constexpr const char *kDispatched = "dispatched";
+
 QAction *TFrmMain::newAction(const QString &name, const QString &caption)
 {
     auto *a = new QAction(caption, this);
     a->setObjectName(name);
+    a->setProperty(kDispatched, true);
     connect(a, &QAction::triggered, this, [this, name] { runAction(name); });
     return a;
 }
@@ -294,6 +299,8 @@ void TFrmMain::createHandlers()
         if (showExcelImport(this))
             emit listRebuildRequested();
     });
+    m_handlers.insert(
+        QStringLiteral("Action503"), [this] { showBackupRestore(this, [this] { emit listRebuildRequested(); }); });
     m_handlers.insert(QStringLiteral("Action208"), [this] { ReliefList::Open(this); });
     m_handlers.insert(QStringLiteral("Action404"), [this] { ReliefStatistics::Open(this); });
     TfrmHKbiangeEdit::setCodePicker([](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
@@ -325,6 +332,15 @@ void TFrmMain::setActionHandler(const QString &actionName, std::function<void()>
 QAction *TFrmMain::action(const QString &objectName) const
 {
     return findChild<QAction *>(objectName, Qt::FindDirectChildrenOnly);
+}
+
+QStringList TFrmMain::actionsWithoutHandler() const
+{
+    QStringList out;
+    for (QAction *a : findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly))
+        if (a->isVisible() && a->property(kDispatched).toBool() && !m_handlers.contains(a->objectName()))
+            out << a->objectName();
+    return out;
 }
 
 void TFrmMain::runAction(const QString &name)

@@ -43,6 +43,8 @@ public:
     // Screens of later rooms register what their action does; until then the
     // action says it is not finished.
     void setActionHandler(const QString &actionName, std::function<void()> handler);
+    // Visible commands that would only say they are not finished.
+    QStringList actionsWithoutHandler() const;
 
     // Program names tried, in order, for the tools menu.
     static QStringList calculatorPrograms();

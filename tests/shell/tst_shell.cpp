@@ -48,7 +48,7 @@ private slots:
     void viewToggles();
     void keysRunVisibleCommandsOnly();
     void keysLeaveTextBoxesAlone();
-    void unfinishedCommandSaysSo();
+    void everyVisibleCommandHasAHandler();
     void clearEmptyRows_data();
     void clearEmptyRows();
     void quitQuestion();
@@ -206,12 +206,12 @@ void TestShell::keysLeaveTextBoxesAlone()
     main.close();
 }
 
-void TestShell::unfinishedCommandSaysSo()
+void TestShell::everyVisibleCommandHasAHandler()
 {
     TFrmMain main;
-    MessageRecorder rec;
-    main.action(QStringLiteral("Action503"))->trigger();
-    QCOMPARE(rec.texts(), QStringList { QStringLiteral("此功能尚未完成") });
+    QVERIFY(main.action(QStringLiteral("Action503"))->isVisible());
+    const QStringList missing = main.actionsWithoutHandler();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
 }
 
 void TestShell::clearEmptyRows_data()

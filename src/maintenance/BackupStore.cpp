@@ -1,0 +1,135 @@
+#include "BackupStore.h"
+
+#include "app/IniFile.h"
+#include "auth/Permissions.h"
+#include "data/DataModule.h"
+#include "data/Database.h"
+#include "support/Compact.h"
+#include "support/Passwords.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+namespace {
+
+const QString kRestorePermission = QStringLiteral("503");
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath() + QLatin1Char('/');
+}
+
+// Writes the new file beside the target first, so a failed copy leaves the target whole.
+bool replaceFile(const QString &source, const QString &target)
+{
+    const QString incoming = target + QStringLiteral(".restore");
+    const QString old = target + QStringLiteral(".old");
+    QFile::remove(incoming);
+    QFile::remove(old);
+    bool replaced = QFile::copy(source, incoming) && QFile::rename(target, old);
+    if (replaced && !QFile::rename(incoming, target)) {
+        QFile::rename(old, target);
+        replaced = false;
+    }
+    QFile::remove(old);
+    QFile::remove(incoming);
+    // a journal left by the replaced file must never be played into the new one
+    if (replaced)
+        QFile::remove(target + QStringLiteral("-journal"));
+    return replaced;
+}
+
+} // namespace
+
+QString BackupStore::backupFolder()
+{
+    return DataModule::QueryText(QStringLiteral("Select F_BakPath from SysInfo"));
+}
+
+int BackupStore::storedMode()
+{
+    const int mode = appConfig().readInteger(QStringLiteral("config"), QStringLiteral("ibak"), NoBackup);
+    return mode >= NoBackup && mode <= FirstOfMonth ? mode : NoBackup;
+}
+
+bool BackupStore::saveSettings(const QString &folder, int mode, QString *error)
+{
+    if (!appConfig().writeInteger(QStringLiteral("config"), QStringLiteral("ibak"), mode)) {
+        if (error)
+            *error = QStringLiteral("Config.ini 无法写入");
+        return false;
+    }
+    return DataModule::ExecSql(QStringLiteral("update sysInfo set F_bakPath = ?"), QVariantList { folder });
+}
+
+QString BackupStore::databasePath()
+{
+    return Database::filePath();
+}
+
+QString BackupStore::backupPath(const QString &folder, const QDate &day)
+{
+    return QDir(folder).filePath(DataModule::backupFileName(day));
+}
+
+QString BackupStore::safetyCopyPath(const QString &folder, const QDate &day)
+{
+    return QDir(folder).filePath(
+        QStringLiteral("dp") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-恢复前.back"));
+}
+
+bool BackupStore::backup(const QString &target, QString *error)
+{
+    return Database::backupTo(target, error);
+}
+
+bool BackupStore::compact()
+{
+    const QString path = databasePath();
+    Database::close();
+    CompactDatabase(path);
+    return Database::open(folderOf(path), false) == Database::OpenResult::Opened;
+}
+
+bool BackupStore::mayRestore(const QString &operatorName, const QString &password)
+{
+    QSqlQuery q;
+    if (!Database::exec(q, QStringLiteral("select F_PassWord from OperList where F_Name = ? order by F_ID"),
+            QVariantList { operatorName })
+        || !q.next() || !CheckPass(q.value(0).toString(), password))
+        return false;
+    return Permissions::isAdministrator(operatorName)
+        || DataModule::QueryInteger(
+               QStringLiteral("Select o.F_ID from OperLimit as O left join Limits as l On O.F_lmtName = L.F_name "
+                              "Where (O.F_OperName = ?) And (l.F_code = ?)"),
+               QVariantList { operatorName, kRestorePermission })
+        > 0;
+}
+
+BackupStore::RestoreResult BackupStore::restore(const QString &source, const QString &safetyCopy, QString *error)
+{
+    QString why;
+    if (!Database::isValidFile(source, &why) || !(why = Database::integrityCheck(source)).isEmpty()) {
+        if (error)
+            *error = why;
+        return RestoreResult::NotABackup;
+    }
+    if (!Database::backupTo(safetyCopy, error))
+        return RestoreResult::SafetyCopyFailed;
+
+    const QString target = databasePath();
+    Database::close();
+    if (!replaceFile(source, target)) {
+        Database::open(folderOf(target), false);
+        return RestoreResult::InUse;
+    }
+    if (Database::open(folderOf(target), false, error) != Database::OpenResult::Opened) {
+        // the register the program had stays in use rather than one it cannot open
+        if (replaceFile(safetyCopy, target))
+            Database::open(folderOf(target), false);
+        return RestoreResult::ReopenFailed;
+    }
+    return RestoreResult::Restored;
+}
