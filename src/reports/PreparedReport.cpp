@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <algorithm>
 
 namespace Rpt {
@@ -42,37 +43,6 @@ QString installedFamily(const QString &name)
     }
     cache.insert(name, family);
     return family;
-}
-
-Qt::Alignment alignmentOf(const ReportObject &o)
-{
-    Qt::Alignment a;
-    switch (o.hAlign) {
-    case HAlign::Left:
-        a = Qt::AlignLeft;
-        break;
-    case HAlign::Center:
-        a = Qt::AlignHCenter;
-        break;
-    case HAlign::Right:
-        a = Qt::AlignRight;
-        break;
-    case HAlign::Block:
-        a = Qt::AlignJustify;
-        break;
-    }
-    switch (o.vAlign) {
-    case VAlign::Top:
-        a |= Qt::AlignTop;
-        break;
-    case VAlign::Center:
-        a |= Qt::AlignVCenter;
-        break;
-    case VAlign::Bottom:
-        a |= Qt::AlignBottom;
-        break;
-    }
-    return a;
 }
 
 Qt::PenStyle penStyleOf(FrameStyle s)
@@ -127,7 +97,152 @@ void drawFrame(QPainter &p, const QRectF &r, const ReportObject &o)
         p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
+// Scripts set without spaces between words: justified lines spread between characters.
+bool isWide(char32_t c)
+{
+    switch (QChar::script(c)) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Hangul:
+    case QChar::Script_Bopomofo:
+        return true;
+    default:
+        return (c >= 0x3000 && c < 0x3040) || (c >= 0xFF00 && c < 0xFFF0);
+    }
+}
+
+QString layoutString(const QString &text)
+{
+    QString s = text;
+    s.remove(QLatin1Char('\r'));
+    s.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return s;
+}
+
+qreal layOutLines(QTextLayout &layout, const ReportObject &o, qreal width)
+{
+    QTextOption option;
+    option.setWrapMode(o.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
 } // namespace
+
+qreal PreparedReport::textHeight(const ReportObject &o, qreal width, const QString &text)
+{
+    QTextLayout layout(layoutString(text), fontOf(o));
+    return layOutLines(layout, o, std::max<qreal>(1, width));
+}
+
+LaidOutText PreparedReport::layoutText(const ReportObject &o, const QRectF &cell, const QString &text)
+{
+    LaidOutText out;
+    const QRectF inner = cell.adjusted(kGapX, kGapY, -kGapX, -kGapY);
+    const QString s = layoutString(text);
+    QTextLayout layout(s, fontOf(o));
+    layOutLines(layout, o, std::max<qreal>(1, inner.width()));
+    out.lineCount = layout.lineCount();
+    if (out.lineCount == 0)
+        return out;
+
+    // as many whole lines as the cell holds; a line cut through its glyphs reads as a different word
+    int shown = 0;
+    while (shown < out.lineCount) {
+        const QTextLine l = layout.lineAt(shown);
+        if (l.y() + l.height() > inner.height() + 0.01)
+            break;
+        ++shown;
+    }
+    const bool allFit = shown == out.lineCount;
+    shown = std::max(shown, 1); // a cell lower than one line still shows it
+    const QTextLine lastShown = layout.lineAt(shown - 1);
+    const qreal used = lastShown.y() + lastShown.height();
+    qreal top = 0;
+    if (allFit || used > inner.height()) {
+        if (o.vAlign == VAlign::Center)
+            top = (inner.height() - used) / 2;
+        else if (o.vAlign == VAlign::Bottom)
+            top = inner.height() - used;
+    }
+
+    for (int i = 0; i < shown; ++i) {
+        const QTextLine l = layout.lineAt(i);
+        const int start = l.textStart();
+        int end = start + l.textLength();
+        const bool endsParagraph = i == out.lineCount - 1 || s.at(end - 1) == QChar::LineSeparator;
+        while (end > start && (s.at(end - 1) == QChar::LineSeparator || s.at(end - 1).isSpace()))
+            --end;
+        const qreal natural = l.naturalTextWidth();
+        const qreal spare = inner.width() - natural;
+        out.overflowsWidth = out.overflowsWidth || spare < -0.5;
+        const qreal y = inner.top() + top + l.y();
+        qreal x = 0;
+        if (o.hAlign == HAlign::Center)
+            x = spare / 2;
+        else if (o.hAlign == HAlign::Right)
+            x = spare;
+        out.lines.push_back(QRectF(inner.left() + x, y, natural, l.height()));
+        const qreal baseline = y + l.ascent();
+        if (end == start)
+            continue;
+
+        std::vector<int> breaks; // where a piece starts after stretchable room
+        if (o.hAlign == HAlign::Block && !endsParagraph && spare > 0) {
+            for (int k = start + 1; k < end; ++k) {
+                if (s.at(k).isLowSurrogate() || s.at(k).isSpace())
+                    continue;
+                const QChar before = s.at(k - 1);
+                char32_t prev = before.unicode();
+                if (before.isLowSurrogate() && k - 2 >= start)
+                    prev = QChar::surrogateToUcs4(s.at(k - 2), before);
+                const char32_t cur = s.at(k).isHighSurrogate() && k + 1 < end
+                    ? QChar::surrogateToUcs4(s.at(k), s.at(k + 1))
+                    : s.at(k).unicode();
+                if (before.isSpace() || isWide(prev) || isWide(cur))
+                    breaks.push_back(k);
+            }
+        }
+        if (breaks.empty()) {
+            out.pieces.push_back({ QPointF(inner.left() + x, baseline), s.mid(start, end - start) });
+            continue;
+        }
+        const qreal extra = spare / qreal(breaks.size());
+        breaks.insert(breaks.begin(), start);
+        breaks.push_back(end);
+        for (size_t j = 0; j + 1 < breaks.size(); ++j) {
+            int from = breaks[j];
+            int to = breaks[j + 1];
+            while (to > from && s.at(to - 1).isSpace())
+                --to;
+            out.pieces.push_back(
+                { QPointF(inner.left() + l.cursorToX(from) + extra * qreal(j), baseline), s.mid(from, to - from) });
+        }
+    }
+    return out;
+}
+
+void PreparedReport::drawText(QPainter &p, const QRectF &cell, const ReportObject &o, const QString &text)
+{
+    const LaidOutText laid = layoutText(o, cell, text);
+    if (laid.overflowsWidth) {
+        p.save();
+        p.setClipRect(cell, Qt::IntersectClip);
+    }
+    for (const TextPiece &piece : laid.pieces)
+        p.drawText(piece.baseline, piece.text);
+    if (laid.overflowsWidth)
+        p.restore();
+}
 
 QFont PreparedReport::fontOf(const ReportObject &o)
 {
@@ -205,10 +320,7 @@ void PreparedReport::paintPage(QPainter &p, int page) const
                     lastFontObject = &o;
                 }
                 p.setPen(o.fontColor);
-                int flags = int(alignmentOf(o));
-                if (o.wordWrap)
-                    flags |= Qt::TextWordWrap;
-                p.drawText(r.adjusted(kGapX, kGapY, -kGapX, -kGapY), flags, itemText(page, item));
+                drawText(p, r, o, itemText(page, item));
             }
             drawFrame(p, r, o);
             break;

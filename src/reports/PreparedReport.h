@@ -4,6 +4,8 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <memory>
@@ -35,6 +37,21 @@ struct PreparedPage
     QString text;
 };
 
+// A memo's text as painted: whole lines only, each piece drawn at its baseline.
+struct TextPiece
+{
+    QPointF baseline;
+    QString text;
+};
+
+struct LaidOutText
+{
+    std::vector<QRectF> lines; // the lines shown, as placed in the cell
+    std::vector<TextPiece> pieces;
+    int lineCount = 0; // lines the whole text needs
+    bool overflowsWidth = false;
+};
+
 // Laid-out pages as compact display lists: memory grows with what the pages
 // show, not with a picture of each page.
 class PreparedReport
@@ -64,6 +81,10 @@ public:
     qint64 memoryBytes() const;
 
     static QFont fontOf(const ReportObject &o);
+    // Height the text of o needs at the given width (gaps not included).
+    static qreal textHeight(const ReportObject &o, qreal width, const QString &text);
+    static LaidOutText layoutText(const ReportObject &o, const QRectF &cell, const QString &text);
+    static void drawText(QPainter &painter, const QRectF &cell, const ReportObject &o, const QString &text);
 };
 
 } // namespace Rpt

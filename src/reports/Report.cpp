@@ -1,7 +1,7 @@
 #include "Report.h"
 
-#include "ReportExpression.h"
 #include "ReportCatalogue.h"
+#include "ReportExpression.h"
 #include "app/AppPaths.h"
 #include "grid/DisplayFormat.h"
 
@@ -201,7 +201,6 @@ private:
         QString staticText;
         ReportDataSet *ds = nullptr; // picture, check box
         int field = -1;
-        mutable std::optional<QFontMetricsF> metrics;
     };
     struct CompiledBand
     {
@@ -771,13 +770,9 @@ double Layout::layoutBand(const CompiledBand &cb, std::vector<Placed> &placed)
         p.r.moveTop(design.top() + shift);
         const ReportObject &o = *p.co->o;
         if (o.type == ObjectType::Memo && o.stretch != StretchMode::DontStretch && !p.text.isEmpty()) {
-            if (!p.co->metrics)
-                p.co->metrics.emplace(PreparedReport::fontOf(o));
-            int flags = 0;
-            if (o.wordWrap)
-                flags |= Qt::TextWordWrap;
+            // measured as painted, so a grown memo shows every line
             const double w = std::max(1.0, design.width() - 2 * kGapX);
-            const double need = p.co->metrics->boundingRect(QRectF(0, 0, w, 1e6), flags, p.text).height() + 2 * kGapY;
+            const double need = PreparedReport::textHeight(o, w, p.text) + 2 * kGapY;
             if (need > design.height())
                 p.r.setHeight(need);
         }

@@ -210,8 +210,17 @@ void TestPdfText::shippedTemplatesGiveBackWhatTheyPrint()
     QVERIFY2(ReportOutput::writePdf(*out, pdf, &error), qPrintable(error));
     const QStringList pages = extractPages(pdf);
     QCOMPARE(pages.size(), out->pageCount());
-    for (int p = 0; p < out->pageCount(); ++p)
-        QCOMPARE(characters(pages.at(p)), characters(out->pageTexts(p).join(QString())));
+    for (int p = 0; p < out->pageCount(); ++p) {
+        // what is shown: lines that do not fit their cell are left out
+        QString shown;
+        for (const PageItem &it : out->pages.at(p).items)
+            if (it.kind == PageItem::Text && it.textLength > 0)
+                for (const TextPiece &piece : PreparedReport::layoutText(
+                         *out->objects.at(it.object), QRectF(it.x, it.y, it.w, it.h), out->itemText(p, it))
+                                                  .pieces)
+                    shown += piece.text;
+        QCOMPARE(characters(pages.at(p)), characters(shown));
+    }
 }
 
 void TestPdfText::batchListGivesBackNames()

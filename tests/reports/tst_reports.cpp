@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -280,6 +281,65 @@ void addResidents(int n)
     QVERIFY(t.commit());
 }
 
+// One memo at (20, 20) on an otherwise empty page, laid out and painted.
+struct PaintedMemo
+{
+    std::unique_ptr<PreparedReport> out;
+    QImage image;
+    QRectF inner; // the cell less its text gaps
+};
+
+PaintedMemo paintMemo(const QString &attributes, const QString &text)
+{
+    Report r;
+    r.setTemplate(Template::fromXml(
+        page(QStringLiteral("<TfrxReportTitle Top=\"0\" Height=\"400\"><TfrxMemoView Left=\"20\" Top=\"20\" "
+                            "Font.Name=\"宋体\" Font.Height=\"13\" %1 Text=\"%2\"/></TfrxReportTitle>")
+                 .arg(attributes, text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("&#10;"))))));
+    PaintedMemo m;
+    m.out = prepare(r);
+    if (!m.out || m.out->pageCount() == 0 || m.out->pages.at(0).items.empty())
+        return m;
+    const PageItem &it = m.out->pages.at(0).items.front();
+    m.inner = QRectF(it.x, it.y, it.w, it.h).adjusted(2, 1, -2, -1);
+    m.image = QImage(m.out->pageSizePx(0).toSize(), QImage::Format_RGB32);
+    m.image.fill(Qt::white);
+    QPainter p(&m.image);
+    m.out->paintPage(p, 0);
+    return m;
+}
+
+bool inked(const QImage &img, int x, int y)
+{
+    return qGray(img.pixel(x, y)) < 200;
+}
+
+// Row ranges [top, bottom] with ink between the columns left and right.
+QList<QPair<int, int>> inkBands(const QImage &img, int left, int right, int top, int bottom)
+{
+    QList<QPair<int, int>> bands;
+    bool in = false;
+    for (int y = top; y <= bottom; ++y) {
+        bool any = false;
+        for (int x = left; x <= right && !any; ++x)
+            any = inked(img, x, y);
+        if (any && !in)
+            bands.append({ y, y });
+        if (any)
+            bands.last().second = y;
+        in = any;
+    }
+    return bands;
+}
+
+qreal lineHeight()
+{
+    ReportObject o;
+    o.fontName = QStringLiteral("宋体");
+    o.fontHeight = 13;
+    return QFontMetricsF(PreparedReport::fontOf(o)).height();
+}
+
 } // namespace
 
 class TestReports : public QObject
@@ -350,6 +410,10 @@ private slots:
     void checkBoxKeepsItsSizeInsideItsFrame();
     void tallBandsGoOnToNextSheet_data();
     void tallBandsGoOnToNextSheet();
+    void overflowShowsWholeLines_data();
+    void overflowShowsWholeLines();
+    void justifiedLinesSpreadTheirRoom_data();
+    void justifiedLinesSpreadTheirRoom();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -1900,6 +1964,105 @@ void TestReports::tallBandsGoOnToNextSheet()
         for (const PageItem &it : out->pages.at(p).items)
             got << QStringLiteral("%1:%2:%3").arg(p + 1).arg(out->itemText(p, it)).arg(qRound(it.y));
     QCOMPARE(got, placed);
+}
+
+void TestReports::overflowShowsWholeLines_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<qreal>("cellLines"); // cell height in lines
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("shown");
+    const QString address = QStringLiteral("北京市海淀区学院路街道清华东路十七号院三号楼二单元五零一室");
+    QTest::newRow("centred, four lines into two and a half")
+        << QStringLiteral("Width=\"100\" VAlign=\"vaCenter\"") << 2.5 << address << 2;
+    QTest::newRow("top, into one and a half")
+        << QStringLiteral("Width=\"100\" VAlign=\"vaTop\"") << 1.6 << address << 1;
+    QTest::newRow("bottom, into two and a half")
+        << QStringLiteral("Width=\"100\" VAlign=\"vaBottom\"") << 2.4 << address << 2;
+    QTest::newRow("lines of their own, no wrapping")
+        << QStringLiteral("Width=\"100\" VAlign=\"vaCenter\" WordWrap=\"False\"") << 2.5
+        << QStringLiteral("户主姓名\n与户主关系\n户籍地址") << 2;
+    QTest::newRow("Latin address") << QStringLiteral("Width=\"120\" VAlign=\"vaCenter\"") << 1.5
+                                   << QStringLiteral("Flat 12, Building 3, Long Street Road, Haidian") << 1;
+    QTest::newRow("all fits, centred") << QStringLiteral("Width=\"100\" VAlign=\"vaCenter\"") << 3.0
+                                       << QStringLiteral("北京市海淀区学院路") << 2;
+}
+
+void TestReports::overflowShowsWholeLines()
+{
+    QFETCH(QString, attributes);
+    QFETCH(qreal, cellLines);
+    QFETCH(QString, text);
+    QFETCH(int, shown);
+    const qreal height = cellLines * lineHeight() + 2;
+    const PaintedMemo m = paintMemo(attributes + QStringLiteral(" Height=\"%1\"").arg(height, 0, 'f', 2), text);
+    QVERIFY(m.out);
+    QVERIFY(!m.image.isNull());
+    const int left = qCeil(m.inner.left()), right = qFloor(m.inner.right()) - 1;
+    const int top = qCeil(m.inner.top()), bottom = qFloor(m.inner.bottom()) - 1;
+    // a line cut at the cell's edge leaves ink on the edge row
+    for (int x = left; x <= right; ++x) {
+        QVERIFY2(!inked(m.image, x, top), qPrintable(QStringLiteral("top edge inked at %1").arg(x)));
+        QVERIFY2(!inked(m.image, x, bottom), qPrintable(QStringLiteral("bottom edge inked at %1").arg(x)));
+    }
+    QCOMPARE(inkBands(m.image, left, right, top, bottom).size(), shown);
+    // nothing leaks out of the cell above or below
+    QVERIFY(inkBands(m.image, left, right, top - 15, top - 1).isEmpty());
+    QVERIFY(inkBands(m.image, left, right, bottom + 1, bottom + 15).isEmpty());
+}
+
+void TestReports::justifiedLinesSpreadTheirRoom_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("firstLineFull"); // the first line reaches the right edge
+    QTest::addColumn<int>("widestGapBelow"); // blank columns between inked ones on the first line
+    // Latin and Chinese name, the long word goes to the next line
+    QTest::newRow("name in both scripts") << 150 << QStringLiteral("O'Brien 欧布莱恩 Fitzgerald-Kennedy") << true << 20;
+    QTest::newRow("Chinese wraps") << 101 << QStringLiteral("中华人民共和国居民身份证号码") << true << 20;
+    QTest::newRow("Latin words") << 150 << QStringLiteral("Flat 12 Building Longstreetroadname") << true << 40;
+    // a paragraph's last line stays as it is
+    QTest::newRow("one line") << 300 << QStringLiteral("O'Brien 欧布莱恩") << false << 20;
+    QTest::newRow("last line before a break") << 300 << QStringLiteral("O'Brien 欧布莱恩\n户主") << false << 20;
+}
+
+void TestReports::justifiedLinesSpreadTheirRoom()
+{
+    QFETCH(int, width);
+    QFETCH(QString, text);
+    QFETCH(bool, firstLineFull);
+    QFETCH(int, widestGapBelow);
+    const PaintedMemo m
+        = paintMemo(QStringLiteral("Width=\"%1\" Height=\"80\" HAlign=\"haBlock\" VAlign=\"vaTop\"").arg(width), text);
+    QVERIFY(m.out);
+    QVERIFY(!m.image.isNull());
+    const int left = qFloor(m.inner.left()), right = qCeil(m.inner.right());
+    const auto bands = inkBands(m.image, left, right, qFloor(m.inner.top()), qCeil(m.inner.bottom()));
+    QVERIFY(bands.size() >= 1);
+    int first = -1, last = -1, widestGap = 0, gap = 0;
+    for (int x = left; x <= right; ++x) {
+        bool any = false;
+        for (int y = bands.front().first; y <= bands.front().second && !any; ++y)
+            any = inked(m.image, x, y);
+        if (any) {
+            if (first < 0)
+                first = x;
+            else
+                widestGap = std::max(widestGap, gap);
+            last = x;
+            gap = 0;
+        } else if (first >= 0) {
+            ++gap;
+        }
+    }
+    QVERIFY(first >= 0);
+    QVERIFY2(first - m.inner.left() < 3, qPrintable(QString::number(first - m.inner.left())));
+    if (firstLineFull)
+        QVERIFY2(m.inner.right() - last < 4, qPrintable(QString::number(m.inner.right() - last)));
+    else
+        QVERIFY2(m.inner.right() - last > 100, qPrintable(QString::number(m.inner.right() - last)));
+    // the room is shared out, not poured into one space
+    QVERIFY2(widestGap < widestGapBelow, qPrintable(QString::number(widestGap)));
 }
 
 QTEST_MAIN(TestReports)
