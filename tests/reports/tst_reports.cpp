@@ -389,6 +389,7 @@ private slots:
     void formOfDeliveredTemplateExportsCaptions();
     void namesShownAreChinese();
     void captionsFitOnOneLine();
+    void staticTextsShowWhole();
     void designSaysWhenNoProgram_data();
     void designSaysWhenNoProgram();
     void stoppedBatchKeepsLastOutput_data();
@@ -1435,6 +1436,31 @@ void TestReports::captionsFitOnOneLine()
                 }
             }
     }
+}
+
+// Every fixed text of the shipped templates shows all its lines in its cell:
+// a line that does not fit is left off the page, so a small cell loses words.
+void TestReports::staticTextsShowWhole()
+{
+    QStringList cut;
+    for (const ReportCatalogue::Entry &e : ReportCatalogue::entries()) {
+        Report r;
+        QVERIFY(r.loadTemplate(e.name));
+        for (const Page &p : r.templ().pages)
+            for (const Band &b : p.bands)
+                for (const ReportObject &o : b.objects) {
+                    if (o.type != ObjectType::Memo || o.text.trimmed().isEmpty() || o.text.contains(QLatin1Char('[')))
+                        continue;
+                    const LaidOutText laid
+                        = PreparedReport::layoutText(o, QRectF(QPointF(0, 0), o.geometry.size()), o.text);
+                    if (int(laid.lines.size()) < laid.lineCount)
+                        cut << QStringLiteral("%1: %2 (%3 of %4 lines)")
+                                   .arg(e.name, o.text.simplified())
+                                   .arg(laid.lines.size())
+                                   .arg(laid.lineCount);
+                }
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 void TestReports::designSaysWhenNoProgram_data()
