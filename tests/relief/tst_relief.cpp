@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -155,6 +156,7 @@ private slots:
     void statsStatement_data();
     void statsStatement();
     void statsScreen();
+    void statsLayoutReset();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -818,6 +820,41 @@ void TestRelief::statsScreen()
     });
     main.action(QStringLiteral("Action404"))->trigger();
     QVERIFY(opened);
+}
+
+void TestRelief::statsLayoutReset()
+{
+    ReliefStatistics dialog;
+    dialog.setActiveCategory(1);
+    // a row the grid no longer has, left from an older layout
+    exec(QStringLiteral("insert into cfg_Grid(F_name,F_FieldName,F_Caption,F_Width,F_Visible,F_ReadOnly,F_Order,"
+                        "F_AlignMent,F_DisplayFormat,F_FooterValue,F_FooterType) "
+                        "values('jzdetailtj2','F_old','旧列',90,1,1,0,0,'','',0)"));
+    const QString rowsOf = QStringLiteral("select count(*) from cfg_Grid where F_name = ?");
+    const QString staleOf = QStringLiteral("select count(*) from cfg_Grid where F_FieldName = 'F_old'");
+    const int firstTabRows = valueOf(rowsOf, QVariantList { QStringLiteral("jzdetailtj1") }).toInt();
+    auto *menu = dialog.findChild<QMenu *>(QStringLiteral("PopupMenu1"));
+    QVERIFY(menu);
+    QAction *reset = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text() == QStringLiteral("更新网格列表"))
+            reset = a;
+    QVERIFY(reset);
+
+    m_messages->answers << MessCancel;
+    reset->trigger();
+    QCOMPARE(m_messages->texts(), QStringList { QStringLiteral("真的要更新网格列表吗？") });
+    QCOMPARE(valueOf(staleOf).toInt(), 1);
+
+    m_messages->clear();
+    reset->trigger();
+    QCOMPARE(m_messages->texts(),
+        (QStringList { QStringLiteral("真的要更新网格列表吗？"), QStringLiteral("更新网格列表成功！") }));
+    QCOMPARE(valueOf(staleOf).toInt(), 0);
+    QCOMPARE(valueOf(rowsOf, QVariantList { QStringLiteral("jzdetailtj2") }).toInt(),
+        dialog.grid(1)->columnsInOrder().size());
+    // the other tabs' layouts are not touched
+    QCOMPARE(valueOf(rowsOf, QVariantList { QStringLiteral("jzdetailtj1") }).toInt(), firstTabRows);
 }
 
 QTEST_MAIN(TestRelief)
