@@ -145,6 +145,7 @@ private slots:
     void continuousEntry();
     void editEntry();
     void unknownResidentRefused();
+    void sameTextsAskWhichResident();
     void unemploymentRules();
     void removeKeepsData();
     void editOnEmptyTab();
@@ -521,6 +522,74 @@ void TestRelief::unknownResidentRefused()
     QCOMPARE(editor.focusWidget(), child<QLineEdit>(&editor, "edtName"));
     QVERIFY(editor.isVisible());
     QCOMPARE(valueOf(QStringLiteral("select count(*) from ZuZav where F_DBZcode = 'X'")).toInt(), 0);
+}
+
+namespace {
+
+// A second 张三 in 1栋 101, in no category.
+qint64 addNamesake()
+{
+    exec(QStringLiteral("insert into ZuZav(F_code,F_name,F_LDcode,F_HScode,F_ZXflag,F_DBflag) "
+                        "values('0006','张三','1栋','101',0,0)"));
+    return valueOf(QStringLiteral("select F_ID from ZuZav where F_code = '0006'")).toLongLong();
+}
+
+QVariant storedByCode(const QString &code, const QString &column)
+{
+    return valueOf(QStringLiteral("select %1 from ZuZav where F_code = ?").arg(column), QVariantList { code });
+}
+
+} // namespace
+
+void TestRelief::sameTextsAskWhichResident()
+{
+    const qint64 namesake = addNamesake();
+    ReliefEditor editor(3, nullptr);
+    QVERIFY(editor.prepare(false));
+    editor.show();
+    auto typeTexts = [&editor] {
+        child<QLineEdit>(&editor, "edtName")->setText(QStringLiteral("张三"));
+        child<QLineEdit>(&editor, "edtLDcode")->setText(QStringLiteral("1栋"));
+        child<QLineEdit>(&editor, "edtHScode")->setText(QStringLiteral("101"));
+    };
+    // typed texts that fit two: asked, and the picker offers just those two
+    typeTexts();
+    child<QLineEdit>(&editor, "edtXingQI")->setText(QStringLiteral("一年"));
+    QStringList offered;
+    whenShown<ResidentPicker>([&](ResidentPicker *picker) {
+        offered = namesOf(picker->rows());
+        picker->reject();
+    });
+    QVERIFY(!editor.save());
+    QCOMPARE(m_messages->texts(),
+        QStringList { "户名为“张三”、楼(幢)号为“1栋”、户(室)号为“101”的居民共有 2 位，请在列表中选定其中一位！" });
+    QCOMPARE(offered, (QStringList { "张三", "张三" }));
+    QCOMPARE(valueOf(QStringLiteral("select count(*) from ZuZav where F_xingQI = '一年'")).toInt(), 0);
+
+    m_messages->clear();
+    whenShown<ResidentPicker>([namesake](ResidentPicker *picker) {
+        picker->grid()->locate(QStringLiteral("F_ID"), namesake);
+        child<QPushButton>(picker, "btnOK")->click();
+    });
+    child<QCheckBox>(&editor, "CheckBox1")->setChecked(false);
+    QVERIFY(editor.save());
+    QCOMPARE(storedByCode(QStringLiteral("0006"), QStringLiteral("F_xingQI")).toString(), QStringLiteral("一年"));
+    QCOMPARE(storedByCode(QStringLiteral("0006"), QStringLiteral("F_LLflag")).toInt(), 1);
+    QCOMPARE(storedByCode(QStringLiteral("0001"), QStringLiteral("F_LLflag")).toInt(), 0);
+
+    // a resident picked by hand is the one written, not the first of his namesakes
+    ReliefEditor picked(0, nullptr);
+    QVERIFY(picked.prepare(false));
+    picked.show();
+    pickInPicker(QStringLiteral("张三"));
+    picked.pickResident();
+    QCOMPARE(picked.residentId(), namesake);
+    child<QLineEdit>(&picked, "edtDBZcode")->setText(QStringLiteral("DB-777"));
+    m_messages->clear();
+    QVERIFY(picked.save());
+    QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join('|')));
+    QCOMPARE(storedByCode(QStringLiteral("0006"), QStringLiteral("F_DBZcode")).toString(), QStringLiteral("DB-777"));
+    QCOMPARE(storedByCode(QStringLiteral("0001"), QStringLiteral("F_DBZcode")).toString(), QStringLiteral("DB-001"));
 }
 
 void TestRelief::unemploymentRules()
