@@ -383,6 +383,11 @@ qint64 ReliefEditor::residentForTexts(const QString &name, const QString &buildi
             showPerson(person);
         }
     }
+    if (m_edit && id != m_entry.id
+        && ShowMess(ReliefStore::otherResidentQuestion(m_category, name.trimmed(), building.trimmed(), room.trimmed()),
+               MessQuestion)
+            != MessOk)
+        return -1;
     return id;
 }
 

@@ -406,6 +406,14 @@ QString ReliefStore::manyFoundMessage(const QString &name, const QString &buildi
         .arg(count);
 }
 
+QString ReliefStore::otherResidentQuestion(
+    int category, const QString &name, const QString &building, const QString &room)
+{
+    return QStringLiteral("户名、楼(幢)号、户(室)号已改为另一位居民（户名“%1”、楼(幢)号“%2”、户(室)号“%3”），"
+                          "真的要把这份%4资料存到这位居民名下吗？")
+        .arg(name, building, room, ReliefStore::category(category).tabCaption);
+}
+
 QString ReliefStore::deleteQuestion(int category, const QString &name)
 {
     return QStringLiteral("真的要删除当前户名为“") + name + ReliefStore::category(category).deleteEnding;

@@ -98,6 +98,8 @@ public:
     static QString caption(int category, const QString &column);
     static QString notFoundMessage(const QString &name, const QString &building, const QString &room);
     static QString manyFoundMessage(const QString &name, const QString &building, const QString &room, int count);
+    static QString otherResidentQuestion(
+        int category, const QString &name, const QString &building, const QString &room);
     static QString deleteQuestion(int category, const QString &name);
     static QString countText(int rows);
     static QString updateStatement(int category);

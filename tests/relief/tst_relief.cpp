@@ -146,6 +146,7 @@ private slots:
     void editEntry();
     void unknownResidentRefused();
     void sameTextsAskWhichResident();
+    void editMovedToOtherResidentAsks();
     void unemploymentRules();
     void removeKeepsData();
     void editOnEmptyTab();
@@ -590,6 +591,39 @@ void TestRelief::sameTextsAskWhichResident()
     QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join('|')));
     QCOMPARE(storedByCode(QStringLiteral("0006"), QStringLiteral("F_DBZcode")).toString(), QStringLiteral("DB-777"));
     QCOMPARE(storedByCode(QStringLiteral("0001"), QStringLiteral("F_DBZcode")).toString(), QStringLiteral("DB-001"));
+}
+
+void TestRelief::editMovedToOtherResidentAsks()
+{
+    ReliefList list;
+    list.show();
+    QVERIFY(list.grid(0)->locate(QStringLiteral("F_name"), QStringLiteral("张三")));
+    ReliefEditor editor(0, &list);
+    QVERIFY(editor.prepare(true));
+    editor.show();
+    child<QLineEdit>(&editor, "edtName")->setText(QStringLiteral("王五"));
+    child<QLineEdit>(&editor, "edtLDcode")->setText(QStringLiteral("3栋"));
+    child<QLineEdit>(&editor, "edtHScode")->setText(QStringLiteral("303"));
+    const QString question = QStringLiteral("户名、楼(幢)号、户(室)号已改为另一位居民（户名“王五”、楼(幢)号“3栋”、"
+                                            "户(室)号“303”），真的要把这份低保人员资料存到这位居民名下吗？");
+    m_messages->answers << MessCancel;
+    QVERIFY(!editor.save());
+    QCOMPARE(m_messages->texts(), QStringList { question });
+    QVERIFY(editor.isVisible());
+    QCOMPARE(stored(QStringLiteral("王五"), QStringLiteral("F_DBflag")).toInt(), 0);
+
+    m_messages->clear();
+    QVERIFY(editor.save());
+    QCOMPARE(m_messages->texts(), QStringList { question });
+    QCOMPARE(stored(QStringLiteral("王五"), QStringLiteral("F_DBflag")).toInt(), 1);
+    QCOMPARE(stored(QStringLiteral("王五"), QStringLiteral("F_DBZcode")).toString(), QStringLiteral("DB-001"));
+    // back on his own texts it saves on him without asking
+    QVERIFY(list.grid(0)->locate(QStringLiteral("F_name"), QStringLiteral("张三")));
+    ReliefEditor again(0, &list);
+    QVERIFY(again.prepare(true));
+    m_messages->clear();
+    QVERIFY(again.save());
+    QVERIFY(m_messages->texts().isEmpty());
 }
 
 void TestRelief::unemploymentRules()
