@@ -159,6 +159,11 @@ private slots:
     void statsStatement();
     void statsScreen();
     void statsLayoutReset();
+    void statsCountsMatchTable_data();
+    void statsCountsMatchTable();
+    void statsDateBoundsInclusive_data();
+    void statsDateBoundsInclusive();
+    void statsReleasedDefaults();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -958,6 +963,128 @@ void TestRelief::statsLayoutReset()
         dialog.grid(1)->columnsInOrder().size());
     // the other tabs' layouts are not touched
     QCOMPARE(valueOf(rowsOf, QVariantList { QStringLiteral("jzdetailtj1") }).toInt(), firstTabRows);
+}
+
+namespace {
+
+// Every category with members in and out of the cancelled, and released
+// offenders whose dates are filled, hold the empty-date value or are missing.
+void addStatsRegister()
+{
+    exec(QStringLiteral("update ZuZav set F_YFflag = true, F_LNflag = true where F_name in ('王五','李四')"));
+    exec(QStringLiteral("update ZuZav set F_LLflag = true, F_CYdate = '2024-03-10', F_AZdate = '1900-08-14' "
+                        "where F_name in ('李四','张三')"));
+    exec(QStringLiteral("update ZuZav set F_CYdate = '2024-05-01', F_AZdate = null where F_name = '赵六'"));
+    exec(QStringLiteral("update ZuZav set F_LNflag = true where F_name = '赵六'"));
+}
+
+} // namespace
+
+void TestRelief::statsCountsMatchTable_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<bool>("cancelled");
+    const QStringList tabs { "低保", "失业", "优抚", "两劳", "老年", "残疾" };
+    for (int c = 0; c < tabs.size(); ++c) {
+        QTest::addRow("%s", qPrintable(tabs.at(c))) << c << false;
+        QTest::addRow("%s 含已注销", qPrintable(tabs.at(c))) << c << true;
+    }
+}
+
+void TestRelief::statsCountsMatchTable()
+{
+    QFETCH(int, category);
+    QFETCH(bool, cancelled);
+    addStatsRegister();
+    QString where = QStringLiteral("%1 = 1").arg(ReliefStore::category(category).flag);
+    if (!cancelled)
+        where += QStringLiteral(" and F_ZXflag = 0");
+    // released offenders count only with both dates there
+    if (category == 3)
+        where += QStringLiteral(" and F_CYdate is not null and F_AZdate is not null");
+    const int expected = valueOf(QStringLiteral("select count(*) from ZuZav where ") + where).toInt();
+    const int members
+        = valueOf(QStringLiteral("select count(*) from ZuZav where %1 = 1").arg(ReliefStore::category(category).flag))
+              .toInt();
+    QVERIFY2(members > 0, "the fixture must give every category members");
+
+    ReliefStatistics dialog;
+    dialog.show();
+    dialog.setActiveCategory(category);
+    child<QCheckBox>(
+        &dialog, qPrintable(category == 0 ? QStringLiteral("cbZXflag") : QStringLiteral("cbZXflag%1").arg(category)))
+        ->setChecked(cancelled);
+    child<QToolButton>(&dialog, "tbQuery")->click();
+    QCOMPARE(dialog.rows(category)->rowCount(), expected);
+    QCOMPARE(dialog.countText(), QStringLiteral("记录数：%1").arg(expected));
+    QVERIFY(m_messages->texts().isEmpty());
+}
+
+void TestRelief::statsDateBoundsInclusive_data()
+{
+    QTest::addColumn<QString>("fromName");
+    QTest::addColumn<QString>("toName");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("出狱日期") << "dtpCYfromdate"
+                              << "dtpCYtodate"
+                              << "F_CYdate";
+    QTest::newRow("安置日期") << "dtpAZfromDate"
+                              << "dtpAZtodate"
+                              << "F_AZdate";
+}
+
+void TestRelief::statsDateBoundsInclusive()
+{
+    QFETCH(QString, fromName);
+    QFETCH(QString, toName);
+    QFETCH(QString, column);
+    // a day before, on the first day, inside, on the last day, a day after
+    const QList<QPair<QString, QString>> dated { { "张三", "2024-02-29" }, { "李四", "2024-03-01" },
+        { "张小三", "2024-03-15" }, { "王五", "2024-03-31" }, { "赵六", "2024-04-01" } };
+    exec(QStringLiteral("update ZuZav set F_LLflag = true, F_ZXflag = false, F_CYdate = '2024-01-01', "
+                        "F_AZdate = '2024-01-01'"));
+    for (const auto &[name, date] : dated)
+        exec(QStringLiteral("update ZuZav set %1 = ? where F_name = ?").arg(column), QVariantList { date, name });
+
+    ReliefStatistics dialog;
+    dialog.show();
+    dialog.setActiveCategory(3);
+    DateEditCheck *from = dialog.dateBound(fromName);
+    DateEditCheck *to = dialog.dateBound(toName);
+    from->setChecked(true);
+    from->setDate(QDate(2024, 3, 1));
+    to->setChecked(true);
+    to->setDate(QDate(2024, 3, 31));
+    child<QToolButton>(&dialog, "tbQuery")->click();
+    QCOMPARE(namesOf(dialog.rows(3)), (QStringList { "李四", "张小三", "王五" }));
+    // a single day is its own range
+    to->setDate(QDate(2024, 3, 1));
+    child<QToolButton>(&dialog, "tbQuery")->click();
+    QCOMPARE(namesOf(dialog.rows(3)), QStringList { "李四" });
+}
+
+void TestRelief::statsReleasedDefaults()
+{
+    addStatsRegister();
+    exec(QStringLiteral("update ZuZav set F_LLflag = true, F_CYdate = '2999-12-31', F_AZdate = '2999-12-31' "
+                        "where F_name = '王五'"));
+    ReliefStatistics dialog;
+    dialog.show();
+    const QDate today = QDate::currentDate();
+    const QHash<QString, QDate> shown { { "dtpCYfromdate", QDate(today.year(), today.month(), 1) },
+        { "dtpCYtodate", today }, { "dtpAZfromDate", QDate(today.year(), today.month(), 1) },
+        { "dtpAZtodate", today } };
+    for (auto it = shown.begin(); it != shown.end(); ++it) {
+        QVERIFY2(!dialog.dateBound(it.key())->isChecked(), qPrintable(it.key()));
+        QCOMPARE(dialog.dateBound(it.key())->date(), it.value());
+    }
+    // unticked bounds are open: the empty-date value and far dates pass, a missing date does not
+    dialog.setActiveCategory(3);
+    child<QToolButton>(&dialog, "tbQuery")->click();
+    QCOMPARE(namesOf(dialog.rows(3)), (QStringList { "张三", "王五" }));
+    child<QCheckBox>(&dialog, "cbZXflag3")->setChecked(true);
+    child<QToolButton>(&dialog, "tbQuery")->click();
+    QCOMPARE(namesOf(dialog.rows(3)), (QStringList { "张三", "李四", "王五" }));
 }
 
 QTEST_MAIN(TestRelief)
