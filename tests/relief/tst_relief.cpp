@@ -919,6 +919,8 @@ void TestRelief::statsScreen()
     Reports::setPreviewPresenter(before);
     QCOMPARE(shownCount, 1);
     QVERIFY(m_messages->texts().isEmpty());
+    // otherwise the watcher below may take this dialog for the one the action opens
+    dialog.hide();
 
     TFrmMain main;
     bool opened = false;
