@@ -13,6 +13,7 @@
 #include "mainwin/ResidentListPanel.h"
 #include "mainwin/ResidentStore.h"
 #include "relief/ReliefList.h"
+#include "relief/ReliefStatistics.h"
 #include "reminders/ReminderStore.h"
 #include "residents/ResidentPickStore.h"
 #include "residents/ResidentPicker.h"
@@ -212,6 +213,7 @@ BENCHMARK(BM_DirectSqliteCountApart)
 
 AddressBookList *g_book = nullptr;
 ReliefList *g_relief = nullptr;
+ReliefStatistics *g_reliefStats = nullptr;
 ResidentPicker *g_picker = nullptr;
 
 enum BookCase { BookAll, BookName, BookWithCancelled };
@@ -286,10 +288,31 @@ BENCHMARK(BM_Relief)
     ->ArgNames({ "category", "name" })
     ->Args({ 0, 0 })
     ->Args({ 0, 1 })
+    ->Args({ 1, 0 })
+    ->Args({ 2, 0 })
+    ->Args({ 3, 0 })
     ->Args({ 4, 0 })
     ->Args({ 5, 0 })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The relief statistics: 查询 on one tab with its filters empty (not cancelled;
+// the released offenders within their four open date bounds), until the count
+// and the first screenful are there.
+void BM_ReliefStatistics(benchmark::State &state)
+{
+    const int category = static_cast<int>(state.range(0));
+    g_reliefStats->setActiveCategory(category);
+    for (auto _ : state) {
+        g_reliefStats->query();
+        DataGrid *g = g_reliefStats->grid(category);
+        for (int r = 0; r < qMin(kScreen, g_reliefStats->rows(category)->rowCount()); ++r)
+            for (int col = 0; col < g->columnCount(); ++col)
+                benchmark::DoNotOptimize(g->displayText(r, col));
+    }
+    state.counters["rows"] = g_reliefStats->rows(category)->rowCount();
+}
+BENCHMARK(BM_ReliefStatistics)->ArgName("category")->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The resident picker's search as it runs on each keystroke: the elderly
 // category (most people are outside it) and the address book, with a name.
@@ -452,6 +475,10 @@ int main(int argc, char **argv)
     g_relief = relief.get();
     relief->resize(1200, 800);
     relief->show();
+    auto reliefStats = std::make_unique<ReliefStatistics>();
+    g_reliefStats = reliefStats.get();
+    reliefStats->resize(1200, 800);
+    reliefStats->show();
     auto picker = std::make_unique<ResidentPicker>();
     g_picker = picker.get();
     picker->resize(1200, 800);
@@ -466,6 +493,7 @@ int main(int argc, char **argv)
     panel->refreshList();
     std::printf("rows in the start-up list: %d; peak memory VmHWM: %.0f MiB\n", panel->rowCount(), vmHwmKiB() / 1024.0);
     picker.reset();
+    reliefStats.reset();
     relief.reset();
     book.reset();
     panel.reset();

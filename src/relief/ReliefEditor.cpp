@@ -346,8 +346,49 @@ void ReliefEditor::pickResident()
         return;
     }
     m_entry.id = chosen;
+    m_entry.person = person;
     m_entry.read = RowSnapshot();
     showPerson(person);
+}
+
+qint64 ReliefEditor::residentForTexts(const QString &name, const QString &building, const QString &room)
+{
+    auto same = [](const QVariant &v, const QString &text) { return personText(v).trimmed() == text.trimmed(); };
+    // the resident picked or being edited, while the texts are still his
+    if (m_entry.id > 0 && same(m_entry.person.value(QStringLiteral("F_name")), name)
+        && same(m_entry.person.value(QStringLiteral("F_LDcode")), building)
+        && same(m_entry.person.value(QStringLiteral("F_HScode")), room))
+        return m_entry.id;
+    const QList<qint64> found = ReliefStore::findResidents(name, building, room);
+    if (found.isEmpty()) {
+        ShowMess(ReliefStore::notFoundMessage(name.trimmed(), building.trimmed(), room.trimmed()), MessWarning);
+        ui->edtName->setFocus();
+        return -1;
+    }
+    qint64 id = found.first();
+    if (found.size() > 1) {
+        ShowMess(
+            ReliefStore::manyFoundMessage(name.trimmed(), building.trimmed(), room.trimmed(), found.size()), MessInfo);
+        ResidentPicker picker(this);
+        picker.setCategory(m_category);
+        picker.setOnlyResidents(found);
+        id = picker.PickResident(-1);
+        QVariantMap person;
+        if (id < 1 || !ReliefStore::loadPerson(id, &person))
+            return -1;
+        if (!m_edit) {
+            m_entry.id = id;
+            m_entry.person = person;
+            m_entry.read = RowSnapshot();
+            showPerson(person);
+        }
+    }
+    if (m_edit && id != m_entry.id
+        && ShowMess(ReliefStore::otherResidentQuestion(m_category, name.trimmed(), building.trimmed(), room.trimmed()),
+               MessQuestion)
+            != MessOk)
+        return -1;
+    return id;
 }
 
 bool ReliefEditor::save()
@@ -357,6 +398,9 @@ bool ReliefEditor::save()
     const QString name = ui->edtName->text();
     const QString building = ui->edtLDcode->text();
     const QString room = ui->edtHScode->text();
+    e.id = residentForTexts(name, building, room);
+    if (e.id < 1)
+        return false;
     ReliefStore::Outcome o = ReliefStore::save(m_category, e, name, building, room);
     while (o.result == ReliefStore::Result::Changed) {
         const QString details = RowConflict::describe(QStringLiteral("ZuZav"), o.differences,

@@ -48,6 +48,9 @@ protected:
 
 private:
     void buildCategoryGroup();
+    // The resident the three texts name; -1 (after saying why) when none or the
+    // clerk did not confirm one.
+    qint64 residentForTexts(const QString &name, const QString &building, const QString &room);
     void showPerson(const QVariantMap &person);
     void showValues(const QVariantMap &values);
     QVariantMap formValues() const;

@@ -45,6 +45,7 @@ ReliefStatistics::ReliefStatistics(QWidget *parent)
     popup->addAction(
         QStringLiteral("显示字段列表"), this, [this] { GridLayouts::ChooseDisplayFields(grid(activeCategory())); });
     popup->addAction(QStringLiteral("保存当前设置"), this, &ReliefStatistics::saveLayout);
+    popup->addAction(QStringLiteral("更新网格列表"), this, &ReliefStatistics::resetLayout);
 
     for (int i = 0; i < ReliefStore::count(); ++i) {
         auto *g = findChild<DataGrid *>(QStringLiteral("DBGridEh%1").arg(i + 1));
@@ -293,6 +294,14 @@ void ReliefStatistics::saveLayout()
     const int category = activeCategory();
     if (ShowMess(QStringLiteral("真的要保存当前网格设置吗？"), MessQuestion) == MessOk)
         GridLayouts::SaveGridLayout(m_grids.at(category), ReliefStatsStore::layoutKey(category));
+}
+
+void ReliefStatistics::resetLayout()
+{
+    // replaces every stored column of the tab, so it asks like saving does
+    const int category = activeCategory();
+    if (ShowMess(QStringLiteral("真的要更新网格列表吗？"), MessQuestion) == MessOk)
+        GridLayouts::ResetGridLayout(m_grids.at(category), ReliefStatsStore::layoutKey(category));
 }
 
 bool ReliefStatistics::eventFilter(QObject *watched, QEvent *e)

@@ -37,6 +37,7 @@ public:
     void designList();
     void exportList();
     void saveLayout();
+    void resetLayout(); // the tab's stored layout rebuilt from its current columns
 
     DataGrid *grid(int category) const;
     SqlRowModel *rows(int category) const;

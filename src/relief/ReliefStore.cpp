@@ -279,15 +279,17 @@ bool ReliefStore::load(int category, qint64 id, ReliefEntry *out)
     return true;
 }
 
-qint64 ReliefStore::findResident(const QString &name, const QString &building, const QString &room)
+QList<qint64> ReliefStore::findResidents(const QString &name, const QString &building, const QString &room)
 {
+    QList<qint64> ids;
     QSqlQuery q;
     if (!Database::exec(q,
             QStringLiteral("select F_ID from ZuZav where f_name = ? and f_LDcode = ? and f_HScode = ? order by F_ID"),
-            QVariantList { name.trimmed(), building.trimmed(), room.trimmed() })
-        || !q.next())
-        return -1;
-    return q.value(0).toLongLong();
+            QVariantList { name.trimmed(), building.trimmed(), room.trimmed() }))
+        return ids;
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    return ids;
 }
 
 QString ReliefStore::updateStatement(int category)
@@ -332,7 +334,7 @@ ReliefStore::Outcome ReliefStore::save(
         p.insert(col.column.mid(2), v);
     }
 
-    o.id = findResident(name, building, room);
+    o.id = e.id;
     if (o.id < 1) {
         o.result = Result::NoResident;
         o.message = notFoundMessage(name.trimmed(), building.trimmed(), room.trimmed());
@@ -363,6 +365,12 @@ ReliefStore::Outcome ReliefStore::save(
     QSqlQuery q;
     ok = ok && Database::exec(q, updateStatement(category), p);
     const QSqlError failure = q.lastError();
+    // deleted since he was chosen: nothing to write on
+    if (ok && q.numRowsAffected() == 0) {
+        o.result = Result::NoResident;
+        o.message = notFoundMessage(name.trimmed(), building.trimmed(), room.trimmed());
+        return o;
+    }
     ok = ok && t.commit();
     if (!ok) {
         if (failure.type() != QSqlError::NoError)
@@ -389,6 +397,21 @@ QString ReliefStore::notFoundMessage(const QString &name, const QString &buildin
 {
     return QStringLiteral("当前户名为“%1”、楼(幢)号为“%2”、户(室)号为“%3”的居民记录不存在，请检查后再录入！")
         .arg(name, building, room);
+}
+
+QString ReliefStore::manyFoundMessage(const QString &name, const QString &building, const QString &room, int count)
+{
+    return QStringLiteral("户名为“%1”、楼(幢)号为“%2”、户(室)号为“%3”的居民共有 %4 位，请在列表中选定其中一位！")
+        .arg(name, building, room)
+        .arg(count);
+}
+
+QString ReliefStore::otherResidentQuestion(
+    int category, const QString &name, const QString &building, const QString &room)
+{
+    return QStringLiteral("户名、楼(幢)号、户(室)号已改为另一位居民（户名“%1”、楼(幢)号“%2”、户(室)号“%3”），"
+                          "真的要把这份%4资料存到这位居民名下吗？")
+        .arg(name, building, room, ReliefStore::category(category).tabCaption);
 }
 
 QString ReliefStore::deleteQuestion(int category, const QString &name)

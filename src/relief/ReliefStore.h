@@ -75,8 +75,8 @@ public:
     static bool load(int category, qint64 id, ReliefEntry *out);
     // The person columns of a resident; false when there is no such row.
     static bool loadPerson(qint64 id, QVariantMap *person);
-    // The first resident with this name, building and room (texts trimmed); -1 none.
-    static qint64 findResident(const QString &name, const QString &building, const QString &room);
+    // Every resident with this name, building and room (texts trimmed), by F_ID.
+    static QList<qint64> findResidents(const QString &name, const QString &building, const QString &room);
 
     enum class Result { Saved, NoResident, TooLong, Changed, Failed };
     struct Outcome
@@ -88,14 +88,18 @@ public:
         QList<RowSnapshot::Difference> differences;
         RowSnapshot current;
     };
-    // Writes the category data on the resident the three texts find and puts
-    // him into the category, all or nothing. When entry.read is of that
-    // resident and his row changed since it was read, nothing is written (Changed).
+    // Writes the category data on resident entry.id and puts him into the
+    // category, all or nothing. When entry.read is of that resident and his row
+    // changed since it was read, nothing is written (Changed). The texts only
+    // word the message when he is gone.
     static Outcome save(
         int category, const ReliefEntry &entry, const QString &name, const QString &building, const QString &room);
 
     static QString caption(int category, const QString &column);
     static QString notFoundMessage(const QString &name, const QString &building, const QString &room);
+    static QString manyFoundMessage(const QString &name, const QString &building, const QString &room, int count);
+    static QString otherResidentQuestion(
+        int category, const QString &name, const QString &building, const QString &room);
     static QString deleteQuestion(int category, const QString &name);
     static QString countText(int rows);
     static QString updateStatement(int category);

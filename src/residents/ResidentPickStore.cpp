@@ -89,7 +89,11 @@ ResidentStore::Statement ResidentPickStore::pickerStatement(int category, const 
         fields << c.first;
     ResidentStore::Statement s;
     s.sql = QStringLiteral("select %1 from ZuZav where ").arg(fields.join(QLatin1Char(',')));
-    if (category >= Subsistence && category <= Disabled)
+    if (!filter.ids.isEmpty()) {
+        s.sql += QStringLiteral("(F_ID in (%1)) ").arg(QStringList(filter.ids.size(), QStringLiteral("?")).join(','));
+        for (qint64 id : filter.ids)
+            s.params << id;
+    } else if (category >= Subsistence && category <= Disabled)
         s.sql += QStringLiteral("(%1 = false) ").arg(QLatin1String(kCategoryFlags[category]));
     else
         s.sql += QStringLiteral("(F_TXflag = false and F_ZXflag = false) ");

@@ -23,6 +23,7 @@ public:
         QString origin;
         QString address;
         QString householdType; // empty: every type
+        QList<qint64> ids; // when set: only these residents, in the category or not
     };
     static ResidentStore::Statement pickerStatement(int category, const PickerFilter &filter);
     // The picker grid's columns: field and title, in order.

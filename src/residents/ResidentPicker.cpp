@@ -95,6 +95,7 @@ ResidentPickStore::PickerFilter ResidentPicker::filter() const
     const QList<QTreeWidgetItem *> sel = ui->tvTree->selectedItems();
     if (!sel.isEmpty() && ui->tvTree->indexOfTopLevelItem(sel.first()) > 0)
         f.householdType = sel.first()->text(0).trimmed();
+    f.ids = m_only;
     return f;
 }
 

@@ -23,6 +23,8 @@ public:
     // A relief category (0..5) or ResidentPickStore::AddressBook; set before PickResident.
     void setCategory(int category) { m_category = category; }
     int category() const { return m_category; }
+    // Narrows the list to these residents (several sharing name, building and room).
+    void setOnlyResidents(const QList<qint64> &ids) { m_only = ids; }
 
     // Shows the picker on the person id; the chosen person's F_ID, or id itself
     // when the user cancels or the list is empty.
@@ -45,5 +47,6 @@ private:
     Ui::ResidentPicker *ui;
     SqlRowModel *m_rows;
     int m_category = 0;
+    QList<qint64> m_only;
     bool m_treeFilled = false;
 };

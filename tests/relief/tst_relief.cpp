@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -144,6 +145,8 @@ private slots:
     void continuousEntry();
     void editEntry();
     void unknownResidentRefused();
+    void sameTextsAskWhichResident();
+    void editMovedToOtherResidentAsks();
     void unemploymentRules();
     void removeKeepsData();
     void editOnEmptyTab();
@@ -155,6 +158,12 @@ private slots:
     void statsStatement_data();
     void statsStatement();
     void statsScreen();
+    void statsLayoutReset();
+    void statsCountsMatchTable_data();
+    void statsCountsMatchTable();
+    void statsDateBoundsInclusive_data();
+    void statsDateBoundsInclusive();
+    void statsReleasedDefaults();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -523,6 +532,107 @@ void TestRelief::unknownResidentRefused()
     QCOMPARE(valueOf(QStringLiteral("select count(*) from ZuZav where F_DBZcode = 'X'")).toInt(), 0);
 }
 
+namespace {
+
+// A second 张三 in 1栋 101, in no category.
+qint64 addNamesake()
+{
+    exec(QStringLiteral("insert into ZuZav(F_code,F_name,F_LDcode,F_HScode,F_ZXflag,F_DBflag) "
+                        "values('0006','张三','1栋','101',0,0)"));
+    return valueOf(QStringLiteral("select F_ID from ZuZav where F_code = '0006'")).toLongLong();
+}
+
+QVariant storedByCode(const QString &code, const QString &column)
+{
+    return valueOf(QStringLiteral("select %1 from ZuZav where F_code = ?").arg(column), QVariantList { code });
+}
+
+} // namespace
+
+void TestRelief::sameTextsAskWhichResident()
+{
+    const qint64 namesake = addNamesake();
+    ReliefEditor editor(3, nullptr);
+    QVERIFY(editor.prepare(false));
+    editor.show();
+    auto typeTexts = [&editor] {
+        child<QLineEdit>(&editor, "edtName")->setText(QStringLiteral("张三"));
+        child<QLineEdit>(&editor, "edtLDcode")->setText(QStringLiteral("1栋"));
+        child<QLineEdit>(&editor, "edtHScode")->setText(QStringLiteral("101"));
+    };
+    // typed texts that fit two: asked, and the picker offers just those two
+    typeTexts();
+    child<QLineEdit>(&editor, "edtXingQI")->setText(QStringLiteral("一年"));
+    QStringList offered;
+    whenShown<ResidentPicker>([&](ResidentPicker *picker) {
+        offered = namesOf(picker->rows());
+        picker->reject();
+    });
+    QVERIFY(!editor.save());
+    QCOMPARE(m_messages->texts(),
+        QStringList { "户名为“张三”、楼(幢)号为“1栋”、户(室)号为“101”的居民共有 2 位，请在列表中选定其中一位！" });
+    QCOMPARE(offered, (QStringList { "张三", "张三" }));
+    QCOMPARE(valueOf(QStringLiteral("select count(*) from ZuZav where F_xingQI = '一年'")).toInt(), 0);
+
+    m_messages->clear();
+    whenShown<ResidentPicker>([namesake](ResidentPicker *picker) {
+        picker->grid()->locate(QStringLiteral("F_ID"), namesake);
+        child<QPushButton>(picker, "btnOK")->click();
+    });
+    child<QCheckBox>(&editor, "CheckBox1")->setChecked(false);
+    QVERIFY(editor.save());
+    QCOMPARE(storedByCode(QStringLiteral("0006"), QStringLiteral("F_xingQI")).toString(), QStringLiteral("一年"));
+    QCOMPARE(storedByCode(QStringLiteral("0006"), QStringLiteral("F_LLflag")).toInt(), 1);
+    QCOMPARE(storedByCode(QStringLiteral("0001"), QStringLiteral("F_LLflag")).toInt(), 0);
+
+    // a resident picked by hand is the one written, not the first of his namesakes
+    ReliefEditor picked(0, nullptr);
+    QVERIFY(picked.prepare(false));
+    picked.show();
+    pickInPicker(QStringLiteral("张三"));
+    picked.pickResident();
+    QCOMPARE(picked.residentId(), namesake);
+    child<QLineEdit>(&picked, "edtDBZcode")->setText(QStringLiteral("DB-777"));
+    m_messages->clear();
+    QVERIFY(picked.save());
+    QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join('|')));
+    QCOMPARE(storedByCode(QStringLiteral("0006"), QStringLiteral("F_DBZcode")).toString(), QStringLiteral("DB-777"));
+    QCOMPARE(storedByCode(QStringLiteral("0001"), QStringLiteral("F_DBZcode")).toString(), QStringLiteral("DB-001"));
+}
+
+void TestRelief::editMovedToOtherResidentAsks()
+{
+    ReliefList list;
+    list.show();
+    QVERIFY(list.grid(0)->locate(QStringLiteral("F_name"), QStringLiteral("张三")));
+    ReliefEditor editor(0, &list);
+    QVERIFY(editor.prepare(true));
+    editor.show();
+    child<QLineEdit>(&editor, "edtName")->setText(QStringLiteral("王五"));
+    child<QLineEdit>(&editor, "edtLDcode")->setText(QStringLiteral("3栋"));
+    child<QLineEdit>(&editor, "edtHScode")->setText(QStringLiteral("303"));
+    const QString question = QStringLiteral("户名、楼(幢)号、户(室)号已改为另一位居民（户名“王五”、楼(幢)号“3栋”、"
+                                            "户(室)号“303”），真的要把这份低保人员资料存到这位居民名下吗？");
+    m_messages->answers << MessCancel;
+    QVERIFY(!editor.save());
+    QCOMPARE(m_messages->texts(), QStringList { question });
+    QVERIFY(editor.isVisible());
+    QCOMPARE(stored(QStringLiteral("王五"), QStringLiteral("F_DBflag")).toInt(), 0);
+
+    m_messages->clear();
+    QVERIFY(editor.save());
+    QCOMPARE(m_messages->texts(), QStringList { question });
+    QCOMPARE(stored(QStringLiteral("王五"), QStringLiteral("F_DBflag")).toInt(), 1);
+    QCOMPARE(stored(QStringLiteral("王五"), QStringLiteral("F_DBZcode")).toString(), QStringLiteral("DB-001"));
+    // back on his own texts it saves on him without asking
+    QVERIFY(list.grid(0)->locate(QStringLiteral("F_name"), QStringLiteral("张三")));
+    ReliefEditor again(0, &list);
+    QVERIFY(again.prepare(true));
+    m_messages->clear();
+    QVERIFY(again.save());
+    QVERIFY(m_messages->texts().isEmpty());
+}
+
 void TestRelief::unemploymentRules()
 {
     ReliefList list;
@@ -822,6 +932,163 @@ void TestRelief::statsScreen()
     });
     main.action(QStringLiteral("Action404"))->trigger();
     QVERIFY(opened);
+}
+
+void TestRelief::statsLayoutReset()
+{
+    ReliefStatistics dialog;
+    dialog.setActiveCategory(1);
+    // a row the grid no longer has, left from an older layout
+    exec(QStringLiteral("insert into cfg_Grid(F_name,F_FieldName,F_Caption,F_Width,F_Visible,F_ReadOnly,F_Order,"
+                        "F_AlignMent,F_DisplayFormat,F_FooterValue,F_FooterType) "
+                        "values('jzdetailtj2','F_old','旧列',90,1,1,0,0,'','',0)"));
+    const QString rowsOf = QStringLiteral("select count(*) from cfg_Grid where F_name = ?");
+    const QString staleOf = QStringLiteral("select count(*) from cfg_Grid where F_FieldName = 'F_old'");
+    const int firstTabRows = valueOf(rowsOf, QVariantList { QStringLiteral("jzdetailtj1") }).toInt();
+    auto *menu = dialog.findChild<QMenu *>(QStringLiteral("PopupMenu1"));
+    QVERIFY(menu);
+    QAction *reset = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text() == QStringLiteral("更新网格列表"))
+            reset = a;
+    QVERIFY(reset);
+
+    m_messages->answers << MessCancel;
+    reset->trigger();
+    QCOMPARE(m_messages->texts(), QStringList { QStringLiteral("真的要更新网格列表吗？") });
+    QCOMPARE(valueOf(staleOf).toInt(), 1);
+
+    m_messages->clear();
+    reset->trigger();
+    QCOMPARE(m_messages->texts(),
+        (QStringList { QStringLiteral("真的要更新网格列表吗？"), QStringLiteral("更新网格列表成功！") }));
+    QCOMPARE(valueOf(staleOf).toInt(), 0);
+    QCOMPARE(valueOf(rowsOf, QVariantList { QStringLiteral("jzdetailtj2") }).toInt(),
+        dialog.grid(1)->columnsInOrder().size());
+    // the other tabs' layouts are not touched
+    QCOMPARE(valueOf(rowsOf, QVariantList { QStringLiteral("jzdetailtj1") }).toInt(), firstTabRows);
+}
+
+namespace {
+
+// Every category with members in and out of the cancelled, and released
+// offenders whose dates are filled, hold the empty-date value or are missing.
+void addStatsRegister()
+{
+    exec(QStringLiteral("update ZuZav set F_YFflag = true, F_LNflag = true where F_name in ('王五','李四')"));
+    exec(QStringLiteral("update ZuZav set F_LLflag = true, F_CYdate = '2024-03-10', F_AZdate = '1900-08-14' "
+                        "where F_name in ('李四','张三')"));
+    exec(QStringLiteral("update ZuZav set F_CYdate = '2024-05-01', F_AZdate = null where F_name = '赵六'"));
+    exec(QStringLiteral("update ZuZav set F_LNflag = true where F_name = '赵六'"));
+}
+
+} // namespace
+
+void TestRelief::statsCountsMatchTable_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<bool>("cancelled");
+    const QStringList tabs { "低保", "失业", "优抚", "两劳", "老年", "残疾" };
+    for (int c = 0; c < tabs.size(); ++c) {
+        QTest::addRow("%s", qPrintable(tabs.at(c))) << c << false;
+        QTest::addRow("%s 含已注销", qPrintable(tabs.at(c))) << c << true;
+    }
+}
+
+void TestRelief::statsCountsMatchTable()
+{
+    QFETCH(int, category);
+    QFETCH(bool, cancelled);
+    addStatsRegister();
+    QString where = QStringLiteral("%1 = 1").arg(ReliefStore::category(category).flag);
+    if (!cancelled)
+        where += QStringLiteral(" and F_ZXflag = 0");
+    // released offenders count only with both dates there
+    if (category == 3)
+        where += QStringLiteral(" and F_CYdate is not null and F_AZdate is not null");
+    const int expected = valueOf(QStringLiteral("select count(*) from ZuZav where ") + where).toInt();
+    const int members
+        = valueOf(QStringLiteral("select count(*) from ZuZav where %1 = 1").arg(ReliefStore::category(category).flag))
+              .toInt();
+    QVERIFY2(members > 0, "the fixture must give every category members");
+
+    ReliefStatistics dialog;
+    dialog.show();
+    dialog.setActiveCategory(category);
+    child<QCheckBox>(
+        &dialog, qPrintable(category == 0 ? QStringLiteral("cbZXflag") : QStringLiteral("cbZXflag%1").arg(category)))
+        ->setChecked(cancelled);
+    child<QToolButton>(&dialog, "tbQuery")->click();
+    QCOMPARE(dialog.rows(category)->rowCount(), expected);
+    QCOMPARE(dialog.countText(), QStringLiteral("记录数：%1").arg(expected));
+    QVERIFY(m_messages->texts().isEmpty());
+}
+
+void TestRelief::statsDateBoundsInclusive_data()
+{
+    QTest::addColumn<QString>("fromName");
+    QTest::addColumn<QString>("toName");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("出狱日期") << "dtpCYfromdate"
+                              << "dtpCYtodate"
+                              << "F_CYdate";
+    QTest::newRow("安置日期") << "dtpAZfromDate"
+                              << "dtpAZtodate"
+                              << "F_AZdate";
+}
+
+void TestRelief::statsDateBoundsInclusive()
+{
+    QFETCH(QString, fromName);
+    QFETCH(QString, toName);
+    QFETCH(QString, column);
+    // a day before, on the first day, inside, on the last day, a day after
+    const QList<QPair<QString, QString>> dated { { "张三", "2024-02-29" }, { "李四", "2024-03-01" },
+        { "张小三", "2024-03-15" }, { "王五", "2024-03-31" }, { "赵六", "2024-04-01" } };
+    exec(QStringLiteral("update ZuZav set F_LLflag = true, F_ZXflag = false, F_CYdate = '2024-01-01', "
+                        "F_AZdate = '2024-01-01'"));
+    for (const auto &[name, date] : dated)
+        exec(QStringLiteral("update ZuZav set %1 = ? where F_name = ?").arg(column), QVariantList { date, name });
+
+    ReliefStatistics dialog;
+    dialog.show();
+    dialog.setActiveCategory(3);
+    DateEditCheck *from = dialog.dateBound(fromName);
+    DateEditCheck *to = dialog.dateBound(toName);
+    from->setChecked(true);
+    from->setDate(QDate(2024, 3, 1));
+    to->setChecked(true);
+    to->setDate(QDate(2024, 3, 31));
+    child<QToolButton>(&dialog, "tbQuery")->click();
+    QCOMPARE(namesOf(dialog.rows(3)), (QStringList { "李四", "张小三", "王五" }));
+    // a single day is its own range
+    to->setDate(QDate(2024, 3, 1));
+    child<QToolButton>(&dialog, "tbQuery")->click();
+    QCOMPARE(namesOf(dialog.rows(3)), QStringList { "李四" });
+}
+
+void TestRelief::statsReleasedDefaults()
+{
+    addStatsRegister();
+    exec(QStringLiteral("update ZuZav set F_LLflag = true, F_CYdate = '2999-12-31', F_AZdate = '2999-12-31' "
+                        "where F_name = '王五'"));
+    ReliefStatistics dialog;
+    dialog.show();
+    const QDate today = QDate::currentDate();
+    const QHash<QString, QDate> shown { { "dtpCYfromdate", QDate(today.year(), today.month(), 1) },
+        { "dtpCYtodate", today }, { "dtpAZfromDate", QDate(today.year(), today.month(), 1) },
+        { "dtpAZtodate", today } };
+    for (auto it = shown.begin(); it != shown.end(); ++it) {
+        QVERIFY2(!dialog.dateBound(it.key())->isChecked(), qPrintable(it.key()));
+        QCOMPARE(dialog.dateBound(it.key())->date(), it.value());
+    }
+    // unticked bounds are open: the empty-date value and far dates pass, a missing date does not
+    dialog.setActiveCategory(3);
+    child<QToolButton>(&dialog, "tbQuery")->click();
+    QCOMPARE(namesOf(dialog.rows(3)), (QStringList { "张三", "王五" }));
+    child<QCheckBox>(&dialog, "cbZXflag3")->setChecked(true);
+    child<QToolButton>(&dialog, "tbQuery")->click();
+    QCOMPARE(namesOf(dialog.rows(3)), (QStringList { "张三", "李四", "王五" }));
 }
 
 QTEST_MAIN(TestRelief)
