@@ -1,5 +1,6 @@
 #include "ReliefList.h"
 #include "ui_ReliefList.h"
+#include "widgets/ListKeys.h"
 
 #include "ReliefEditor.h"
 #include "ReliefStore.h"
@@ -410,46 +411,26 @@ void ReliefList::saveLayout()
 
 bool ReliefList::eventFilter(QObject *watched, QEvent *e)
 {
-    if (e->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, e);
-    auto *ke = static_cast<QKeyEvent *>(e);
-    const bool ctrl = ke->modifiers() == Qt::ControlModifier;
-    const bool plain = ke->modifiers() == Qt::NoModifier || ke->modifiers() == Qt::KeypadModifier;
-    // keys that edit the filter text stay with it
-    const bool typing = qobject_cast<QLineEdit *>(watched) || qobject_cast<QPlainTextEdit *>(watched);
-    auto press = [](QToolButton *b) {
-        if (b->isEnabled())
-            b->click();
-        return true;
-    };
-    if (ctrl && ke->key() == Qt::Key_A)
-        return press(ui->tbNew);
-    if (ctrl && ke->key() == Qt::Key_E)
-        return press(ui->tbEdit);
-    if (ctrl && ke->key() == Qt::Key_Q)
-        return press(ui->tbQuery);
-    if (!plain)
-        return QDialog::eventFilter(watched, e);
-    switch (ke->key()) {
-    case Qt::Key_Escape:
-        return press(ui->tbExit);
-    case Qt::Key_PageUp:
-        return press(ui->tbPrior);
-    case Qt::Key_PageDown:
-        return press(ui->tbNext);
-    case Qt::Key_Home:
-        return typing ? false : press(ui->tbFirst);
-    case Qt::Key_End:
-        return typing ? false : press(ui->tbLast);
-    case Qt::Key_Delete:
-        return typing ? false : press(ui->tbDel);
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (qobject_cast<DataGrid *>(watched))
-            return false;
-        focusNextChild();
-        return true;
-    default:
-        return QDialog::eventFilter(watched, e);
+    if (e->type() == QEvent::KeyPress) {
+        ListKeyButtons keys;
+        keys.add = ui->tbNew;
+        keys.edit = ui->tbEdit;
+        keys.query = ui->tbQuery;
+        keys.exit = ui->tbExit;
+        keys.prior = ui->tbPrior;
+        keys.next = ui->tbNext;
+        keys.first = ui->tbFirst;
+        keys.last = ui->tbLast;
+        keys.remove = ui->tbDel;
+        switch (listKey(watched, static_cast<QKeyEvent *>(e), keys)) {
+        case ListKey::Taken:
+            return true;
+        case ListKey::FocusNext:
+            focusNextChild();
+            return true;
+        case ListKey::NotTaken:
+            break;
+        }
     }
+    return QDialog::eventFilter(watched, e);
 }
