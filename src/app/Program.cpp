@@ -1,10 +1,10 @@
 #include "Program.h"
 
+#include "SplashScreen.h"
 #include "Startup.h"
-#include "TfrmSplash.h"
 #include "auth/LoginDialog.h"
 #include "data/RunValues.h"
-#include "mainwin/TFrmMain.h"
+#include "mainwin/MainWindow.h"
 #include "support/FileDialogs.h"
 
 #include <QApplication>
@@ -30,7 +30,7 @@ void initApplication(QApplication &app)
 
 int run(QApplication &app)
 {
-    auto *splash = new TfrmSplash;
+    auto *splash = new SplashScreen;
     splash->show();
     splash->setStatus(splash->status());
     app.setApplicationDisplayName(Run::AppTitle);
@@ -40,12 +40,12 @@ int run(QApplication &app)
         return 0;
     }
     if (!splash) {
-        splash = new TfrmSplash;
+        splash = new SplashScreen;
         splash->show();
     }
     splash->setStatus(QStringLiteral("连接成功，正在登录 ....."));
 
-    TFrmMain main;
+    MainWindow main;
     splash->setStatus(QStringLiteral("连接成功，正在登录 ..."));
     QThread::msleep(20);
     splash->setStatus(QStringLiteral("连接成功，正在登录 ....."));

@@ -2,7 +2,7 @@
 
 #include "AppPaths.h"
 #include "IniFile.h"
-#include "TfrmSplash.h"
+#include "SplashScreen.h"
 #include "data/Database.h"
 #include "support/FileDialogs.h"
 #include "support/Messages.h"
@@ -141,7 +141,7 @@ QString databaseFolder(bool *isDefault)
     return ds;
 }
 
-bool connectDatabase(TfrmSplash *&splash)
+bool connectDatabase(SplashScreen *&splash)
 {
     QString chosen; // used when Config.ini could not take the choice
     for (;;) {
@@ -181,7 +181,7 @@ bool connectDatabase(TfrmSplash *&splash)
             ShowMess(settingsNotSaved(), MessWarning);
             chosen = folderOf(file);
         }
-        splash = new TfrmSplash;
+        splash = new SplashScreen;
         splash->show();
         splash->setStatus(splash->status());
     }

@@ -3,7 +3,7 @@
 #include <QString>
 
 class QWidget;
-class TfrmSplash;
+class SplashScreen;
 
 namespace Startup {
 
@@ -14,7 +14,7 @@ QString databaseFolder(bool *isDefault = nullptr);
 // Opens the database; on failure asks for the folder holding ZuZav.db and tries
 // again, until a connection opens (true) or the user cancels (false).
 // The splash is destroyed while the dialog is up and made anew after a choice.
-bool connectDatabase(TfrmSplash *&splash);
+bool connectDatabase(SplashScreen *&splash);
 
 // "连接网络数据库": lets the user pick ZuZav.db and stores its folder in
 // [config] ds for the next start. Returns true when a folder was stored.

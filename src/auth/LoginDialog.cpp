@@ -1,13 +1,13 @@
 #include "LoginDialog.h"
 
-#include "ui_TfrmOperLogin.h"
+#include "ui_LoginDialog.h"
 
 #include "Permissions.h"
 #include "app/IniFile.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/RunValues.h"
-#include "mainwin/TFrmMain.h"
+#include "mainwin/MainWindow.h"
 #include "support/Messages.h"
 #include "support/Passwords.h"
 
@@ -16,16 +16,17 @@
 #include <QKeyEvent>
 #include <QSqlQuery>
 
-LoginDialog::LoginDialog(Mode mode, TFrmMain *mainWindow, QWidget *parent)
+LoginDialog::LoginDialog(Mode mode, MainWindow *mainWindow, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , ui(new Ui::TfrmOperLogin)
+    , ui(new Ui::LoginDialog)
     , m_mode(mode)
     , m_main(mainWindow)
 {
     ui->setupUi(this);
     connect(ui->btnOk, &QPushButton::clicked, this, &LoginDialog::tryLogin);
     connect(ui->btnCancel, &QPushButton::clicked, this, &LoginDialog::cancelLogin);
-    DataModule::FillItems(QStringLiteral("select F_name from OperList where F_name <> '' order by F_ID"), ui->cbbOperName);
+    DataModule::FillItems(
+        QStringLiteral("select F_name from OperList where F_name <> '' order by F_ID"), ui->cbbOperName);
     ui->cbbOperName->setEditText(appConfig().readString(QStringLiteral("Config"), QStringLiteral("CurOperName")));
     if (ui->cbbOperName->currentText().isEmpty())
         ui->cbbOperName->setFocus();
@@ -46,13 +47,14 @@ void LoginDialog::tryLogin()
         ui->cbbOperName->setFocus();
         return;
     }
-    if (DataModule::QueryInteger(QStringLiteral("select F_ID from OperList where F_name = ?"), QVariantList{name}) <= 0) {
+    if (DataModule::QueryInteger(QStringLiteral("select F_ID from OperList where F_name = ?"), QVariantList { name })
+        <= 0) {
         ShowMess(QStringLiteral("此操作员并不存在，请重新选择操作员！"), MessInfo);
         ui->cbbOperName->setFocus();
         return;
     }
-    const QString stored = DataModule::QueryText(QStringLiteral("select f_PassWord from OperList Where F_Name = ?"),
-                                                 QVariantList{name});
+    const QString stored = DataModule::QueryText(
+        QStringLiteral("select f_PassWord from OperList Where F_Name = ?"), QVariantList { name });
     if (CheckPass(stored, ui->edtPassWord->text())) {
         StartSession(ui->cbbOperName->currentText(), m_main);
         finishWith(LoggedIn);
@@ -124,14 +126,14 @@ void LoginDialog::reject()
         QDialog::reject();
 }
 
-LoginDialog::Outcome ShowLogin(LoginDialog::Mode mode, TFrmMain *mainWindow)
+LoginDialog::Outcome ShowLogin(LoginDialog::Mode mode, MainWindow *mainWindow)
 {
     LoginDialog dlg(mode, mainWindow, mainWindow && mainWindow->isVisible() ? mainWindow : nullptr);
     dlg.exec();
     return dlg.outcome();
 }
 
-void StartSession(const QString &typedName, TFrmMain *mainWindow)
+void StartSession(const QString &typedName, MainWindow *mainWindow)
 {
     Run::CurrentOperator = typedName.trimmed();
     appConfig().writeString(QStringLiteral("Config"), QStringLiteral("CurOperName"), Run::CurrentOperator);
@@ -155,6 +157,8 @@ void StartSession(const QString &typedName, TFrmMain *mainWindow)
     if (mainWindow) {
         Permissions::SetLimits(mainWindow, typedName);
         mainWindow->setStatusPanel(1, typedName);
-        mainWindow->setStatusPanel(3, QLatin1Char(' ') + QDateTime(QDate::currentDate(), QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        mainWindow->setStatusPanel(3,
+            QLatin1Char(' ')
+                + QDateTime(QDate::currentDate(), QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     }
 }

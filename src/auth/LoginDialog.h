@@ -2,13 +2,14 @@
 
 #include <QDialog>
 
-class TFrmMain;
+class MainWindow;
 
 namespace Ui {
-class TfrmOperLogin;
+class LoginDialog;
 }
 
 // The login dialog "登录窗口".
+// Window object name: TfrmOperLogin.
 class LoginDialog : public QDialog
 {
     Q_OBJECT
@@ -17,13 +18,13 @@ public:
     // How the dialog ended: a session started, nothing changed, or the program must end.
     enum Outcome { LoggedIn, Cancelled, Terminate };
 
-    LoginDialog(Mode mode, TFrmMain *mainWindow, QWidget *parent = nullptr);
+    LoginDialog(Mode mode, MainWindow *mainWindow, QWidget *parent = nullptr);
     ~LoginDialog() override;
 
     Outcome outcome() const { return m_outcome; }
     int failCount() const { return m_failCount; }
 
-    void tryLogin();  // "确定"
+    void tryLogin(); // "确定"
     void cancelLogin(); // "取消"
 
 protected:
@@ -34,17 +35,17 @@ protected:
 private:
     void finishWith(Outcome o);
 
-    Ui::TfrmOperLogin *ui;
+    Ui::LoginDialog *ui;
     Mode m_mode;
-    TFrmMain *m_main;
+    MainWindow *m_main;
     int m_failCount = 0;
     Outcome m_outcome = Cancelled;
     bool m_closing = false;
 };
 
 // Shows the dialog modally and returns how it ended.
-LoginDialog::Outcome ShowLogin(LoginDialog::Mode mode, TFrmMain *mainWindow);
+LoginDialog::Outcome ShowLogin(LoginDialog::Mode mode, MainWindow *mainWindow);
 
 // After a correct password: run-wide values, remembered name, permissions,
 // status bar. typedName is the name box's text as typed.
-void StartSession(const QString &typedName, TFrmMain *mainWindow);
+void StartSession(const QString &typedName, MainWindow *mainWindow);

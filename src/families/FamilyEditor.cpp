@@ -2,7 +2,7 @@
 
 #include "ui_FamilyEditor.h"
 
-#include "codes/TDLGcodeNewXZ.h"
+#include "codes/CodePickerDialog.h"
 #include "data/DataModule.h"
 #include "data/RowSnapshot.h"
 #include "data/RunValues.h"
@@ -73,7 +73,7 @@ FamilyEditor::~FamilyEditor()
 
 void FamilyEditor::pickCode(const QString &type, const QString &caption, QComboBox *combo)
 {
-    TDLGcodeNewXZ::pickCode(this, type, caption, combo);
+    CodePickerDialog::pickCode(this, type, caption, combo);
 }
 
 int FamilyEditor::ShowEditor(int mode)

@@ -6,7 +6,7 @@
 #include "FamilyGrid.h"
 #include "FamilyStore.h"
 #include "grid/SqlRowModel.h"
-#include "residents/TfrmZuzavEdit.h"
+#include "residents/ResidentEditor.h"
 #include "support/FormPos.h"
 
 #include <QKeyEvent>

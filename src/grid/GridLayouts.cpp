@@ -1,7 +1,7 @@
 #include "GridLayouts.h"
 
+#include "ColumnChooserDialog.h"
 #include "DataGrid.h"
-#include "TFrmDispFieldXZ.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "support/Messages.h"
@@ -133,7 +133,7 @@ bool GridLayouts::ChooseDisplayFields(DataGrid *grid)
         titles << grid->column(logical).caption;
         visible << grid->column(logical).visible;
     }
-    TFrmDispFieldXZ dlg(grid->window());
+    ColumnChooserDialog dlg(grid->window());
     dlg.setFields(titles, visible);
     if (dlg.exec() != QDialog::Accepted)
         return false;

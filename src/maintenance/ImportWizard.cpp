@@ -4,7 +4,7 @@
 #include "ui_ImportWizard.h"
 
 #include "app/AppPaths.h"
-#include "codes/TDLGeditCurList.h"
+#include "codes/ColumnFillDialog.h"
 #include "data/DbError.h"
 #include "data/RunValues.h"
 #include "mainwin/DesktopOpener.h"
@@ -283,7 +283,7 @@ void ImportWizard::bulkEdit()
         return;
     }
     const int column = qMax(0, ui->DBGridEh3->currentIndex().column());
-    const QString value = TDLGeditCurList::ask(this);
+    const QString value = ColumnFillDialog::ask(this);
     if (!value.isEmpty())
         m_preview->setValue(rows, column, value);
 }

@@ -5,8 +5,8 @@
 #include "grid/DataGrid.h"
 #include "grid/GridLayouts.h"
 #include "grid/SqlRowModel.h"
+#include "residents/AgeRangeDialog.h"
 #include "residents/ResidentQueryDialog.h"
-#include "residents/TDLGzidingyiXZ.h"
 #include "support/Messages.h"
 
 #include <QApplication>
@@ -281,7 +281,7 @@ void ResidentListPanel::askCustomRange(bool again)
     if (!isCustomNode(node) || (node == m_appliedAge && !again))
         return;
     int a = 0, b = 0;
-    if (TDLGzidingyiXZ::AskAgeBand(a, b, this)) {
+    if (AgeRangeDialog::AskAgeBand(a, b, this)) {
         m_appliedAge = node;
         m_customRange = ResidentStore::AgeRange { a, b };
         refreshList();

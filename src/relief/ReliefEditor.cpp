@@ -2,7 +2,7 @@
 #include "ui_ReliefEditor.h"
 
 #include "ReliefList.h"
-#include "codes/TDLGcodeNewXZ.h"
+#include "codes/CodePickerDialog.h"
 #include "data/DataModule.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
@@ -120,7 +120,7 @@ void ReliefEditor::buildCategoryGroup()
             h->addWidget(combo);
             h->addWidget(button);
             connect(button, &QToolButton::clicked, this,
-                [this, col, combo] { TDLGcodeNewXZ::pickCode(this, col.codeType, col.pickerTitle, combo); });
+                [this, col, combo] { CodePickerDialog::pickCode(this, col.codeType, col.pickerTitle, combo); });
             m_controls.insert(col.control, combo);
             label->setBuddy(combo);
             place(label, box);

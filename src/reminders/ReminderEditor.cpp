@@ -2,7 +2,7 @@
 
 #include "ui_ReminderEditor.h"
 
-#include "codes/TDLGcodeNewXZ.h"
+#include "codes/CodePickerDialog.h"
 #include "data/DataModule.h"
 #include "data/RunValues.h"
 #include "grid/DataGrid.h"
@@ -36,10 +36,10 @@ ReminderEditor::ReminderEditor(DataGrid *list, PersonValue person, QWidget *pare
         c->lineEdit()->installEventFilter(this);
     }
     connect(ui->sbAwokeTime, &QToolButton::clicked, this, [this] {
-        TDLGcodeNewXZ::pickCode(this, QStringLiteral("awoketime"), QStringLiteral("提醒时间资料"), ui->cbbAwokeTime);
+        CodePickerDialog::pickCode(this, QStringLiteral("awoketime"), QStringLiteral("提醒时间资料"), ui->cbbAwokeTime);
     });
     connect(ui->sbCaption, &QToolButton::clicked, this, [this] {
-        TDLGcodeNewXZ::pickCode(this, QStringLiteral("txcaption"), QStringLiteral("事务主题资料"), ui->cbbCaption);
+        CodePickerDialog::pickCode(this, QStringLiteral("txcaption"), QStringLiteral("事务主题资料"), ui->cbbCaption);
     });
 }
 

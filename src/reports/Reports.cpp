@@ -4,7 +4,7 @@
 
 #include "ReportCatalogue.h"
 #include "ReportOutput.h"
-#include "TfrmReportPreview.h"
+#include "ReportPreview.h"
 #include "app/AppPaths.h"
 #include "app/Startup.h"
 #include "data/DataModule.h"
@@ -46,7 +46,7 @@ void showPreview(std::shared_ptr<Rpt::Report> report, std::shared_ptr<Rpt::Prepa
         presenter()(std::move(report), std::move(pages), parent);
         return;
     }
-    TfrmReportPreview preview(std::move(report), std::move(pages), parent);
+    ReportPreview preview(std::move(report), std::move(pages), parent);
     preview.exec();
 }
 

@@ -2,7 +2,7 @@
 #include "ui_ResidentPicker.h"
 
 #include "ResidentCursor.h"
-#include "TfrmZuzavEdit.h"
+#include "ResidentEditor.h"
 #include "data/DataModule.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
@@ -135,7 +135,7 @@ qint64 ResidentPicker::PickResident(qint64 id)
 void ResidentPicker::addResident()
 {
     PickerCursor cursor(this);
-    TfrmZuzavEdit editor(&cursor, this);
+    ResidentEditor editor(&cursor, this);
     editor.SetFromPicker(true);
-    editor.ShowEditor(TfrmZuzavEdit::Add);
+    editor.ShowEditor(ResidentEditor::Add);
 }

@@ -6,7 +6,7 @@
 #include "data/Database.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
-#include "mainwin/TFrmMain.h"
+#include "mainwin/MainWindow.h"
 #include "reports/Reports.h"
 #include "residents/ResidentPicker.h"
 #include "support/Messages.h"
@@ -529,7 +529,7 @@ void TestAddressBook::printGoesToTemplate()
 
 void TestAddressBook::mainWindowOpensIt()
 {
-    TFrmMain main;
+    MainWindow main;
     int shown = 0;
     auto closeList = [&shown] {
         whenShown<AddressBookList>([&shown](AddressBookList *list) {

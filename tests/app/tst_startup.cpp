@@ -2,12 +2,12 @@
 #include "TestSupport.h"
 #include "app/AppPaths.h"
 #include "app/IniFile.h"
+#include "app/SplashScreen.h"
 #include "app/Startup.h"
-#include "app/TfrmSplash.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/RunValues.h"
-#include "mainwin/TFrmMain.h"
+#include "mainwin/MainWindow.h"
 #include "support/Messages.h"
 
 #include <QAction>
@@ -193,7 +193,7 @@ void TestStartup::blankDsCreatesDefaultDatabase()
     if (!ds.isNull())
         appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), ds);
     FileDialogAnswers dialogs;
-    TfrmSplash *splash = new TfrmSplash;
+    SplashScreen *splash = new SplashScreen;
     QVERIFY(Startup::connectDatabase(splash));
     QVERIFY(splash);
     QCOMPARE(splash->status(), QStringLiteral("连接成功，正在登录 ..."));
@@ -215,7 +215,7 @@ void TestStartup::recoveryStoresChosenFolder()
     MessageRecorder rec;
     // whatever file is picked, its folder's ZuZav.db is used
     dialogs.answers = { share.path() + QStringLiteral("/other.db") };
-    TfrmSplash *splash = new TfrmSplash;
+    SplashScreen *splash = new SplashScreen;
     QVERIFY(Startup::connectDatabase(splash));
     delete splash;
     QCOMPARE(rec.texts(),
@@ -235,7 +235,7 @@ void TestStartup::recoveryCancelEnds()
     appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), QStringLiteral("/no/such/folder/"));
     FileDialogAnswers dialogs; // cancels
     MessageRecorder rec;
-    TfrmSplash *splash = new TfrmSplash;
+    SplashScreen *splash = new SplashScreen;
     QVERIFY(!Startup::connectDatabase(splash));
     QVERIFY(!splash);
     QVERIFY(!Database::isOpen());
@@ -255,7 +255,7 @@ void TestStartup::brokenDatabaseLeadsToRecovery()
     f.close();
     FileDialogAnswers dialogs;
     MessageRecorder rec;
-    TfrmSplash *splash = new TfrmSplash;
+    SplashScreen *splash = new SplashScreen;
     QVERIFY(!Startup::connectDatabase(splash));
     QCOMPARE(dialogs.titles.size(), 1);
     QCOMPARE(rec.messages.size(), 1);
@@ -268,7 +268,7 @@ void TestStartup::brokenDatabaseLeadsToRecovery()
 void TestStartup::connectActionOnlyRewritesDs()
 {
     TestHome home;
-    TFrmMain main;
+    MainWindow main;
     FileDialogAnswers dialogs;
     MessageRecorder rec;
     dialogs.answers = { QStringLiteral("/mnt/share/ZuZav.db") };
@@ -289,7 +289,7 @@ void TestStartup::mainWindowStatusBarAndCaption()
 {
     TestHome home;
     Run::CurrentOperator = QStringLiteral("admin");
-    TFrmMain main;
+    MainWindow main;
     QCOMPARE(main.statusPanel(0), QStringLiteral(" 当前用户"));
     QCOMPARE(main.statusPanel(2), QStringLiteral(" 当前日期时间"));
     QCOMPARE(main.statusPanel(4), QStringLiteral("岚舟户口管理软件(社区版)"));
@@ -318,13 +318,13 @@ void TestStartup::exitQuestion()
     QFETCH(int, answer);
     QFETCH(bool, closed);
     TestHome home;
-    TFrmMain main;
+    MainWindow main;
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     MessageRecorder rec;
     rec.answers = { answer };
     QTest::keyClick(&main, Qt::Key_Escape);
-    QCOMPARE(rec.texts(), QStringList{QStringLiteral("真的要退出“岚舟户口管理软件”吗？")});
+    QCOMPARE(rec.texts(), QStringList { QStringLiteral("真的要退出“岚舟户口管理软件”吗？") });
     QCOMPARE(main.isVisible(), !closed);
 }
 
@@ -350,7 +350,7 @@ void TestStartup::autoBackupSchedule()
     QDir().mkpath(folder);
     DataModule::ExecSql(QStringLiteral("update SysInfo set F_BakPath = ?"), QVariantList { folder });
     appConfig().writeInteger(QStringLiteral("config"), QStringLiteral("ibak"), ibak);
-    TFrmMain main;
+    MainWindow main;
     main.firstShow();
     QCOMPARE(QFile::exists(folder + QLatin1Char('/') + DataModule::backupFileName(QDate::currentDate())), expected);
     QVERIFY(rec.messages.isEmpty());
@@ -390,7 +390,7 @@ void TestStartup::startupSaysWhy()
     }
     FileDialogAnswers dialogs; // cancels
     MessageRecorder rec;
-    TfrmSplash *splash = nullptr;
+    SplashScreen *splash = nullptr;
     bool connected = true;
     {
         AsOrdinaryUser user({ home.folder(), home.dataFolder() });
@@ -422,7 +422,7 @@ void TestStartup::damagedRegisterAsks()
     FileDialogAnswers dialogs; // cancels
     MessageRecorder rec;
     rec.answers = { answer };
-    TfrmSplash *splash = new TfrmSplash;
+    SplashScreen *splash = new SplashScreen;
     const bool connected = Startup::connectDatabase(splash);
     delete splash;
     QCOMPARE(rec.messages.size(), 1);
@@ -443,7 +443,7 @@ void TestStartup::readOnlyRegisterOpensWithNotice()
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     FileDialogAnswers dialogs;
     MessageRecorder rec;
-    TfrmSplash *splash = nullptr;
+    SplashScreen *splash = nullptr;
     AsOrdinaryUser user({ home.folder(), home.dataFolder() });
     QVERIFY(user.ok());
     QVERIFY(Startup::connectDatabase(splash));
@@ -500,7 +500,7 @@ void TestStartup::secondWindowIsTold()
     }
     MessageRecorder rec;
     rec.answers = { answer };
-    TfrmSplash *splash = new TfrmSplash;
+    SplashScreen *splash = new SplashScreen;
     QCOMPARE(Startup::connectDatabase(splash), connected);
     delete splash;
     if (holderAlive) {
@@ -530,7 +530,7 @@ void TestStartup::dsWithOrWithoutSeparator()
         QStringLiteral("config"), QStringLiteral("ds"), share.path() + (separator ? QStringLiteral("/") : QString()));
     FileDialogAnswers dialogs;
     MessageRecorder rec;
-    TfrmSplash *splash = new TfrmSplash;
+    SplashScreen *splash = new SplashScreen;
     QVERIFY(Startup::connectDatabase(splash));
     delete splash;
     QVERIFY(dialogs.titles.isEmpty());

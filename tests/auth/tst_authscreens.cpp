@@ -1,6 +1,6 @@
 #include "TestSupport.h"
-#include "auth/TFrmLimitGl.h"
-#include "auth/TfrmModPass.h"
+#include "auth/OperatorEditor.h"
+#include "auth/PasswordChangeDialog.h"
 #include "data/DataModule.h"
 #include "data/RunValues.h"
 #include "support/Messages.h"
@@ -54,7 +54,7 @@ void TestAuthScreens::passwordMistakeIsCorrectedInPlace()
         QVariantList { SavePass(QStringLiteral("old pw")) }));
     Run::CurrentOperator = QStringLiteral("clerk");
     MessageRecorder rec;
-    TfrmModPass dlg;
+    PasswordChangeDialog dlg;
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     child<QLineEdit>(&dlg, "edtOldPass")->setText(old);
@@ -90,7 +90,7 @@ void TestAuthScreens::permissionLabelsAreReadable_data()
 void TestAuthScreens::permissionLabelsAreReadable()
 {
     QFETCH(QSize, size);
-    TFrmLimitGl editor(TFrmLimitGl::NewMode);
+    OperatorEditor editor(OperatorEditor::NewMode);
     if (size.isValid())
         editor.resize(size);
     editor.show();
@@ -99,7 +99,7 @@ void TestAuthScreens::permissionLabelsAreReadable()
     QVERIFY(list->count() > 40);
     const QString shot = qEnvironmentVariable("ZUZAV_SCREENSHOTS");
     if (!shot.isEmpty())
-        editor.grab().save(shot + QStringLiteral("/TFrmLimitGl-%1.png").arg(QTest::currentDataTag()));
+        editor.grab().save(shot + QStringLiteral("/OperatorEditor-%1.png").arg(QTest::currentDataTag()));
     // every label whole, no two entries on top of each other
     QList<QRect> rects;
     for (int i = 0; i < list->count(); ++i) {

@@ -5,7 +5,7 @@
 #include "auth/Permissions.h"
 #include "data/DataModule.h"
 #include "data/RunValues.h"
-#include "mainwin/TFrmMain.h"
+#include "mainwin/MainWindow.h"
 #include "support/Messages.h"
 #include "support/Passwords.h"
 
@@ -45,15 +45,19 @@ private:
         dlg.findChild<QComboBox *>(QStringLiteral("cbbOperName"))->setEditText(name);
         dlg.findChild<QLineEdit *>(QStringLiteral("edtPassWord"))->setText(password);
     }
-    static void clickOk(LoginDialog &dlg) { QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton); }
-    static bool visible(TFrmMain &m, const char *name) { return m.action(QString::fromLatin1(name))->isVisible(); }
-    static bool menuVisible(TFrmMain &m, const char *name)
+    static void clickOk(LoginDialog &dlg)
+    {
+        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+    }
+    static bool visible(MainWindow &m, const char *name) { return m.action(QString::fromLatin1(name))->isVisible(); }
+    static bool menuVisible(MainWindow &m, const char *name)
     {
         return m.findChild<QMenu *>(QString::fromLatin1(name))->menuAction()->isVisible();
     }
     int logRows(const QString &what)
     {
-        return DataModule::QueryInteger(QStringLiteral("select count(*) from LogRec where F_OperType = ?"), QVariantList{what});
+        return DataModule::QueryInteger(
+            QStringLiteral("select count(*) from LogRec where F_OperType = ?"), QVariantList { what });
     }
 
     std::unique_ptr<TestHome> m_home;
@@ -73,11 +77,11 @@ void TestLogin::cleanup()
 void TestLogin::addOperator(const QString &name, const QString &password, const QStringList &codes)
 {
     QVERIFY(DataModule::ExecSql(QStringLiteral("insert into OperList(F_Name, F_PassWord) values(?, ?)"),
-                                QVariantList{name, SavePass(password)}));
+        QVariantList { name, SavePass(password) }));
     for (const QString &code : codes)
         QVERIFY(DataModule::ExecSql(QStringLiteral("insert into OperLimit(F_OperName, F_lmtName) "
                                                    "select ?, F_name from Limits where F_code = ?"),
-                                    QVariantList{name, code}));
+            QVariantList { name, code }));
 }
 
 void TestLogin::adminWithEmptyPassword_data()
@@ -93,7 +97,7 @@ void TestLogin::adminWithEmptyPassword()
 {
     QFETCH(QString, typed);
     MessageRecorder rec;
-    TFrmMain main;
+    MainWindow main;
     LoginDialog dlg(LoginDialog::FirstLogin, &main);
     QVERIFY(dlg.findChild<QLineEdit *>(QStringLiteral("edtPassWord"))->echoMode() == QLineEdit::Password);
     type(dlg, typed, QString());
@@ -105,7 +109,8 @@ void TestLogin::adminWithEmptyPassword()
     QCOMPARE(main.statusPanel(1), typed);
     for (const Permissions::Entry &e : Permissions::catalogue())
         QVERIFY2(main.action(QStringLiteral("Action") + e.code)->isVisible(), qPrintable(e.code));
-    QCOMPARE(IniFile(AppPaths::configFile()).readString(QStringLiteral("Config"), QStringLiteral("CurOperName")), typed.trimmed());
+    QCOMPARE(IniFile(AppPaths::configFile()).readString(QStringLiteral("Config"), QStringLiteral("CurOperName")),
+        typed.trimmed());
 }
 
 void TestLogin::namesTheDialogRefusesWithoutCounting_data()
@@ -122,7 +127,7 @@ void TestLogin::namesTheDialogRefusesWithoutCounting()
     QFETCH(QString, name);
     QFETCH(QString, message);
     MessageRecorder rec;
-    TFrmMain main;
+    MainWindow main;
     LoginDialog dlg(LoginDialog::FirstLogin, &main);
     for (int i = 0; i < 5; ++i) {
         type(dlg, name, QStringLiteral("pw"));
@@ -138,14 +143,14 @@ void TestLogin::fourWrongPasswordsAtStartUp()
 {
     addOperator(QStringLiteral("clerk"), QStringLiteral("right"), {});
     MessageRecorder rec;
-    TFrmMain main;
+    MainWindow main;
     LoginDialog dlg(LoginDialog::FirstLogin, &main);
     for (int i = 0; i < 4; ++i) {
         type(dlg, QStringLiteral("clerk"), QStringLiteral("wrong"));
         clickOk(dlg);
     }
     const QString wrong = QStringLiteral("用户名或密码不正确，请重新输入！");
-    QCOMPARE(rec.texts(), (QStringList{wrong, wrong, wrong, QStringLiteral("非法操作员!")}));
+    QCOMPARE(rec.texts(), (QStringList { wrong, wrong, wrong, QStringLiteral("非法操作员!") }));
     QCOMPARE(rec.messages.last().kind, int(MessError));
     QCOMPARE(dlg.outcome(), LoginDialog::Terminate);
     QCOMPARE(logRows(QStringLiteral("登录失败！")), 1);
@@ -155,9 +160,9 @@ void TestLogin::fourWrongPasswordsAtStartUp()
 
 void TestLogin::fourWrongPasswordsWhenChanging()
 {
-    addOperator(QStringLiteral("clerk"), QStringLiteral("right"), {QStringLiteral("101")});
+    addOperator(QStringLiteral("clerk"), QStringLiteral("right"), { QStringLiteral("101") });
     MessageRecorder rec;
-    TFrmMain main;
+    MainWindow main;
     StartSession(QStringLiteral("admin"), &main);
     LoginDialog dlg(LoginDialog::ChangeOperator, &main);
     for (int i = 0; i < 4; ++i) {
@@ -175,7 +180,7 @@ void TestLogin::fourWrongPasswordsWhenChanging()
     // the right password on the third try still logs in
     rec.clear();
     LoginDialog again(LoginDialog::ChangeOperator, &main);
-    for (const QString &pw : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("right")}) {
+    for (const QString &pw : { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("right") }) {
         type(again, QStringLiteral("CLERK"), pw);
         clickOk(again);
     }
@@ -185,7 +190,7 @@ void TestLogin::fourWrongPasswordsWhenChanging()
 
 void TestLogin::cancelByMode()
 {
-    TFrmMain main;
+    MainWindow main;
     LoginDialog first(LoginDialog::FirstLogin, &main);
     QTest::mouseClick(first.findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
     QCOMPARE(first.outcome(), LoginDialog::Terminate);
@@ -207,7 +212,7 @@ void TestLogin::rememberedNameIsPreset()
 {
     addOperator(QStringLiteral("王芳"), QString(), {});
     appConfig().writeString(QStringLiteral("Config"), QStringLiteral("CurOperName"), QStringLiteral("王芳"));
-    TFrmMain main;
+    MainWindow main;
     LoginDialog dlg(LoginDialog::FirstLogin, &main);
     auto *box = dlg.findChild<QComboBox *>(QStringLiteral("cbbOperName"));
     QCOMPARE(box->currentText(), QStringLiteral("王芳"));
@@ -218,8 +223,10 @@ void TestLogin::rememberedNameIsPreset()
 
 void TestLogin::sessionLoadsRunWideValues()
 {
-    DataModule::ExecSql(QStringLiteral("update KeyValue set F_Value = '4' where F_flag = 1 and F_ID = (select max(F_ID) from KeyValue where F_flag = 1)"));
-    DataModule::ExecSql(QStringLiteral("update KeyValue set F_Value = '身高备注' where F_flag = 1 and F_ID = (select min(F_ID) from KeyValue where F_flag = 1)"));
+    DataModule::ExecSql(QStringLiteral("update KeyValue set F_Value = '4' where F_flag = 1 and F_ID = (select "
+                                       "max(F_ID) from KeyValue where F_flag = 1)"));
+    DataModule::ExecSql(QStringLiteral("update KeyValue set F_Value = '身高备注' where F_flag = 1 and F_ID = (select "
+                                       "min(F_ID) from KeyValue where F_flag = 1)"));
     DataModule::ExecSql(QStringLiteral("update SysInfo set F_ZDhkcode = 0"));
     StartSession(QStringLiteral(" admin "), nullptr);
     QCOMPARE(Run::CurrentOperator, QStringLiteral("admin"));
@@ -229,7 +236,8 @@ void TestLogin::sessionLoadsRunWideValues()
     QCOMPARE(Run::AmountFormat, QStringLiteral("￥,0.00##"));
 
     // a decimals slot that is not a number falls back to two places
-    DataModule::ExecSql(QStringLiteral("update KeyValue set F_Value = 'x' where F_flag = 1 and F_ID = (select max(F_ID) from KeyValue where F_flag = 1)"));
+    DataModule::ExecSql(QStringLiteral("update KeyValue set F_Value = 'x' where F_flag = 1 and F_ID = (select "
+                                       "max(F_ID) from KeyValue where F_flag = 1)"));
     DataModule::ExecSql(QStringLiteral("update SysInfo set F_ZDhkcode = 1"));
     StartSession(QStringLiteral("admin"), nullptr);
     QCOMPARE(Run::AmountFormat, QStringLiteral("￥,0.00"));
@@ -239,13 +247,13 @@ void TestLogin::sessionLoadsRunWideValues()
 void TestLogin::operatorSeesOnlyGrantedMenus()
 {
     addOperator(QStringLiteral("nogrant"), QString(), {});
-    TFrmMain main;
+    MainWindow main;
     StartSession(QStringLiteral("nogrant"), &main);
-    for (const char *menu : {"mi100", "mi200", "mi300", "mi400", "mi500"})
+    for (const char *menu : { "mi100", "mi200", "mi300", "mi400", "mi500" })
         QVERIFY2(!menuVisible(main, menu), menu);
-    for (const char *menu : {"N9", "N45", "nFz"})
+    for (const char *menu : { "N9", "N45", "nFz" })
         QVERIFY2(menuVisible(main, menu), menu);
-    for (const char *a : {"Action901", "Action906", "Action31", "Action505"})
+    for (const char *a : { "Action901", "Action906", "Action31", "Action505" })
         QVERIFY2(!visible(main, a), a);
     // ungated toolbar buttons stay
     QVERIFY(visible(main, "tbRelogin"));
@@ -258,8 +266,9 @@ void TestLogin::operatorSeesOnlyGrantedMenus()
 
 void TestLogin::grant201ShowsBothNewCommands()
 {
-    addOperator(QStringLiteral("clerk"), QString(), {QStringLiteral("201"), QStringLiteral("301"), QStringLiteral("505")});
-    TFrmMain main;
+    addOperator(
+        QStringLiteral("clerk"), QString(), { QStringLiteral("201"), QStringLiteral("301"), QStringLiteral("505") });
+    MainWindow main;
     StartSession(QStringLiteral("clerk"), &main);
     QVERIFY(visible(main, "Action201"));
     QVERIFY(visible(main, "Action901"));
@@ -276,8 +285,8 @@ void TestLogin::grant201ShowsBothNewCommands()
 
 void TestLogin::changingOperatorReplacesRights()
 {
-    addOperator(QStringLiteral("clerk"), QString(), {QStringLiteral("101")});
-    TFrmMain main;
+    addOperator(QStringLiteral("clerk"), QString(), { QStringLiteral("101") });
+    MainWindow main;
     StartSession(QStringLiteral("clerk"), &main);
     QVERIFY(!visible(main, "Action503"));
     StartSession(QStringLiteral("admin"), &main);
@@ -291,7 +300,7 @@ void TestLogin::changingOperatorReplacesRights()
 
 void TestLogin::enterMovesOn()
 {
-    TFrmMain main;
+    MainWindow main;
     LoginDialog dlg(LoginDialog::FirstLogin, &main);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));

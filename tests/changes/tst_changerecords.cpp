@@ -4,10 +4,10 @@
 #include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
+#include "residents/ChangeRecordEditor.h"
 #include "residents/ChangeRecordStore.h"
 #include "residents/PersonSummary.h"
 #include "residents/ResidentTestSupport.h"
-#include "residents/TfrmHKbiangeEdit.h"
 #include "support/Messages.h"
 
 #include <QAction>
@@ -123,7 +123,7 @@ void TestChangeRecords::summary()
 void TestChangeRecords::addWithContinuousEntry()
 {
     ChangeFixture fx;
-    TfrmHKbiangeEdit dlg(&fx.grid, fx.person);
+    ChangeRecordEditor dlg(&fx.grid, fx.person);
     QTimer::singleShot(0, [&] {
         QCOMPARE(dlg.windowTitle(), QStringLiteral("户口项目变更 - 新增"));
         QVERIFY(child<QPlainTextEdit>(dlg, "Memo1")->toPlainText().contains(QStringLiteral("王小红")));
@@ -170,7 +170,7 @@ void TestChangeRecords::emptyRecordSaves()
 {
     ChangeFixture fx;
     Run::CurrentOperator.clear();
-    TfrmHKbiangeEdit dlg(&fx.grid, fx.person);
+    ChangeRecordEditor dlg(&fx.grid, fx.person);
     QTimer::singleShot(0, [&] {
         child<QCheckBox>(dlg, "cbContinue")->setChecked(false);
         QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
@@ -189,7 +189,7 @@ void TestChangeRecords::editKeepsEntryTimeAndPerson()
         QStringLiteral("update t_BGrec set F_editDate = '2020-01-02 08:00:00' where F_ID = ?"), QVariantList { id });
     fx.grid.refresh();
     fx.grid.setCurrentRow(0);
-    TfrmHKbiangeEdit dlg(&fx.grid, fx.person);
+    ChangeRecordEditor dlg(&fx.grid, fx.person);
     QTimer::singleShot(0, [&] {
         QCOMPARE(dlg.windowTitle(), QStringLiteral("户口项目变更 - 修改"));
         QVERIFY(!child<QCheckBox>(dlg, "cbContinue")->isVisible());
@@ -216,7 +216,7 @@ void TestChangeRecords::navigatorWalksTheList()
     fx.add(QStringLiteral("2022-01-01"), QStringLiteral("三"));
     fx.grid.refresh();
     fx.grid.setCurrentRow(0);
-    TfrmHKbiangeEdit dlg(&fx.grid, fx.person);
+    ChangeRecordEditor dlg(&fx.grid, fx.person);
     QTimer::singleShot(0, [&] {
         auto type = [&] { return child<QComboBox>(dlg, "cbbBGtype")->currentText(); };
         QCOMPARE(type(), QStringLiteral("一"));
@@ -241,7 +241,7 @@ void TestChangeRecords::failedSaveKeepsForm()
     DataModule::ExecSql(
         QStringLiteral("create trigger no_insert before insert on t_BGrec begin select raise(abort, 'locked'); end"));
     MessageRecorder rec;
-    TfrmHKbiangeEdit dlg(&fx.grid, fx.person);
+    ChangeRecordEditor dlg(&fx.grid, fx.person);
     QTimer::singleShot(0, [&] {
         child<QPlainTextEdit>(dlg, "Memo3")->setPlainText(QStringLiteral("保留的内容"));
         child<QCheckBox>(dlg, "cbContinue")->setChecked(false);
@@ -296,7 +296,7 @@ void TestChangeRecords::changedElsewhereWhileOpen()
     fx.grid.setCurrentRow(0);
     MessageRecorder rec;
     rec.answers << answer;
-    TfrmHKbiangeEdit dlg(&fx.grid, fx.person);
+    ChangeRecordEditor dlg(&fx.grid, fx.person);
     QTimer::singleShot(0, [&] {
         // another workstation corrects the remark while this one types the new content
         QVERIFY(writeFromElsewhere(

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
+#include "codes/CodePickerDialog.h"
 #include "codes/CodeStore.h"
+#include "codes/CodeTableManager.h"
 #include "codes/CodeTableModel.h"
-#include "codes/TDLGaddText.h"
-#include "codes/TDLGcodeNewXZ.h"
-#include "codes/TDLGeditCurList.h"
-#include "codes/TFrmCodeMan.h"
+#include "codes/ColumnFillDialog.h"
+#include "codes/TitleNameDialog.h"
 #include "data/DataModule.h"
 #include "grid/DataGrid.h"
 #include "residents/ResidentTestSupport.h"
@@ -87,9 +87,9 @@ private slots:
     void editCurListAnswers();
 
 private:
-    static QTableView *grid(TFrmCodeMan &f) { return child<QTableView>(&f, "DBGrid1"); }
+    static QTableView *grid(CodeTableManager &f) { return child<QTableView>(&f, "DBGrid1"); }
     // Types text into the grid's cell editor for the row, as a user would.
-    static void typeInCell(TFrmCodeMan &f, int row, const QString &text)
+    static void typeInCell(CodeTableManager &f, int row, const QString &text)
     {
         QTableView *g = grid(f);
         const QModelIndex i = g->model()->index(row, 0);
@@ -100,7 +100,7 @@ private:
         editor->setText(text);
     }
     // The cell editor in use; closed ones linger hidden until deleted.
-    static QLineEdit *openEditor(TFrmCodeMan &f)
+    static QLineEdit *openEditor(CodeTableManager &f)
     {
         for (QLineEdit *e : grid(f)->viewport()->findChildren<QLineEdit *>())
             if (!e->isHidden())
@@ -108,12 +108,12 @@ private:
         return nullptr;
     }
     // Shortcuts and keys reach only a shown, active window.
-    static void showActive(TFrmCodeMan &f)
+    static void showActive(CodeTableManager &f)
     {
         f.show();
         QVERIFY(QTest::qWaitForWindowActive(&f));
     }
-    static QStringList shown(TFrmCodeMan &f)
+    static QStringList shown(CodeTableManager &f)
     {
         QStringList out;
         for (int r = 0; r < f.model()->rowCount(); ++r)
@@ -162,7 +162,7 @@ void TestCodes::tabShowsItsType()
     QFETCH(QString, tab);
     QFETCH(QString, key);
     QFETCH(QString, caption);
-    TFrmCodeMan f;
+    CodeTableManager f;
     QCOMPARE(f.currentKey(), QStringLiteral("hzguanxi"));
     click(&f, tab.toLatin1());
     QCOMPARE(f.currentKey(), key);
@@ -187,7 +187,7 @@ void TestCodes::addedRowsTakeTheActiveTabsKey()
     QFETCH(QString, key);
     QFETCH(QString, name);
     MessageRecorder rec;
-    TFrmCodeMan f;
+    CodeTableManager f;
     f.activateTab(tabOf(key));
     const QStringList before = storedNames(key);
 
@@ -214,7 +214,7 @@ void TestCodes::addedRowsTakeTheActiveTabsKey()
 void TestCodes::editRenamesInPlace()
 {
     MessageRecorder rec;
-    TFrmCodeMan f;
+    CodeTableManager f;
     showActive(f);
     f.activateTab(tabOf(QStringLiteral("xx")));
     const QStringList before = storedNames(QStringLiteral("xx"));
@@ -239,7 +239,7 @@ void TestCodes::editRenamesInPlace()
 void TestCodes::cancelDropsEveryCachedChange()
 {
     MessageRecorder rec;
-    TFrmCodeMan f;
+    CodeTableManager f;
     const QStringList before = storedNames(QStringLiteral("hzguanxi"));
     click(&f, "tbEdit");
     typeInCell(f, 0, QStringLiteral("改过的"));
@@ -257,7 +257,7 @@ void TestCodes::cancelDropsEveryCachedChange()
 void TestCodes::escapeCancelsThenCloses()
 {
     MessageRecorder rec;
-    TFrmCodeMan f;
+    CodeTableManager f;
     showActive(f);
     const QStringList before = storedNames(QStringLiteral("hzguanxi"));
     click(&f, "tbNew");
@@ -276,7 +276,7 @@ void TestCodes::escapeCancelsThenCloses()
 void TestCodes::downPastLastRowAppends()
 {
     MessageRecorder rec;
-    TFrmCodeMan f;
+    CodeTableManager f;
     f.activateTab(tabOf(QStringLiteral("bymem")));
     const int rows = f.model()->rowCount();
     click(&f, "tbEdit");
@@ -295,7 +295,7 @@ void TestCodes::downPastLastRowAppends()
 void TestCodes::overLongNameIsRefusedAndKept()
 {
     MessageRecorder rec;
-    TFrmCodeMan f;
+    CodeTableManager f;
     const QStringList before = storedNames(QStringLiteral("hzguanxi"));
     const QString tooLong = QString(CodeStore::nameLimit(), QChar(0x6C49)) + QStringLiteral("😀");
     click(&f, "tbEdit");
@@ -325,7 +325,7 @@ void TestCodes::overLongNameIsRefusedAndKept()
 void TestCodes::emptyListRefusesEditAndDelete()
 {
     MessageRecorder rec;
-    TFrmCodeMan f;
+    CodeTableManager f;
     f.activateTab(tabOf(QStringLiteral("empname")));
     QCOMPARE(f.model()->rowCount(), 0);
     click(&f, "tbEdit");
@@ -340,7 +340,7 @@ void TestCodes::emptyListRefusesEditAndDelete()
 void TestCodes::deleteAsksWithCaptionAndName()
 {
     MessageRecorder rec;
-    TFrmCodeMan f;
+    CodeTableManager f;
     showActive(f);
     f.activateTab(tabOf(QStringLiteral("xx")));
     const QStringList before = storedNames(QStringLiteral("xx"));
@@ -366,7 +366,7 @@ void TestCodes::deleteAsksWithCaptionAndName()
 
 void TestCodes::refreshShowsRowsWrittenElsewhere()
 {
-    TFrmCodeMan f;
+    CodeTableManager f;
     QVERIFY(CodeStore::add(QStringLiteral("hzguanxi"), QStringLiteral("测试关系")) > 0);
     QVERIFY(!shown(f).contains(QStringLiteral("测试关系")));
     click(&f, "tbRefresh");
@@ -389,7 +389,7 @@ void TestCodes::changedElsewhereWhileEditing()
     QFETCH(int, answer);
     MessageRecorder rec;
     rec.answers << answer;
-    TFrmCodeMan f;
+    CodeTableManager f;
     showActive(f);
     f.activateTab(tabOf(QStringLiteral("xx")));
     const QStringList before = storedNames(QStringLiteral("xx"));
@@ -445,7 +445,7 @@ void TestCodes::changedElsewhereWhileEditing()
 void TestCodes::fullDiskSaysSoAndKeepsEdits()
 {
     MessageRecorder rec;
-    TFrmCodeMan f;
+    CodeTableManager f;
     showActive(f);
     f.activateTab(tabOf(QStringLiteral("xx")));
     const QStringList before = storedNames(QStringLiteral("xx"));
@@ -466,7 +466,7 @@ void TestCodes::fullDiskSaysSoAndKeepsEdits()
 
 void TestCodes::printShowsAPreview()
 {
-    TFrmCodeMan f;
+    CodeTableManager f;
     f.activateTab(tabOf(QStringLiteral("xx")));
     bool previewed = false;
     QTimer::singleShot(50, [&] {
@@ -488,9 +488,9 @@ void TestCodes::pickAddsValueIntoTheCombo()
     DataModule::FillItems(CodeStore::itemsSql(), &combo, QVariantList { QStringLiteral("awoketime") });
     const int before = combo.count();
     QString title;
-    whenShown<TDLGcodeNewXZ>([&](TDLGcodeNewXZ *d) {
+    whenShown<CodePickerDialog>([&](CodePickerDialog *d) {
         title = d->windowTitle();
-        whenShown<TDLGaddText>([](TDLGaddText *a) {
+        whenShown<TitleNameDialog>([](TitleNameDialog *a) {
             child<QLineEdit>(a, "edtName")->setText(QStringLiteral("每月1日 '早'"));
             click(a, "btnOK");
         });
@@ -498,7 +498,7 @@ void TestCodes::pickAddsValueIntoTheCombo()
         click(d, "btnOK");
     });
     const QString picked
-        = TDLGcodeNewXZ::pickCode(nullptr, QStringLiteral("awoketime"), QStringLiteral("提醒时间资料"), &combo);
+        = CodePickerDialog::pickCode(nullptr, QStringLiteral("awoketime"), QStringLiteral("提醒时间资料"), &combo);
     QCOMPARE(title, QStringLiteral("提醒时间资料"));
     QCOMPARE(picked, QStringLiteral("每月1日 '早'"));
     QCOMPARE(combo.count(), before + 1);
@@ -513,15 +513,15 @@ void TestCodes::cancelledPickKeepsTheAddedValue()
     QComboBox combo;
     DataModule::FillItems(CodeStore::itemsSql(), &combo, QVariantList { QStringLiteral("txcaption") });
     combo.setCurrentIndex(1);
-    whenShown<TDLGcodeNewXZ>([](TDLGcodeNewXZ *d) {
-        whenShown<TDLGaddText>([](TDLGaddText *a) {
+    whenShown<CodePickerDialog>([](CodePickerDialog *d) {
+        whenShown<TitleNameDialog>([](TitleNameDialog *a) {
             child<QLineEdit>(a, "edtName")->setText(QStringLiteral("走访"));
             click(a, "btnOK");
         });
         click(d, "btnNew");
         QTest::keyClick(d, Qt::Key_Escape);
     });
-    TDLGcodeNewXZ dlg;
+    CodePickerDialog dlg;
     dlg.setCodeType(QStringLiteral("txcaption"));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("基础代码选择"));
     QCOMPARE(dlg.pick(&combo), QString());
@@ -539,8 +539,8 @@ void TestCodes::pickStartsOnTheCombosValue()
     combo.setCurrentIndex(0);
     combo.setEditable(true);
     combo.setEditText(wanted);
-    whenShown<TDLGcodeNewXZ>([](TDLGcodeNewXZ *d) { click(d, "btnOK"); });
-    QCOMPARE(TDLGcodeNewXZ::pickCode(nullptr, QStringLiteral("xx"), QString(), &combo), wanted);
+    whenShown<CodePickerDialog>([](CodePickerDialog *d) { click(d, "btnOK"); });
+    QCOMPARE(CodePickerDialog::pickCode(nullptr, QStringLiteral("xx"), QString(), &combo), wanted);
     QCOMPARE(combo.currentIndex(), 3);
 }
 
@@ -549,15 +549,15 @@ void TestCodes::sameNameTwiceIsOfferedOnce()
     QComboBox combo;
     DataModule::FillItems(CodeStore::itemsSql(), &combo, QVariantList { QStringLiteral("xx") });
     const QString existing = combo.itemText(1);
-    whenShown<TDLGcodeNewXZ>([&](TDLGcodeNewXZ *d) {
-        whenShown<TDLGaddText>([&](TDLGaddText *a) {
+    whenShown<CodePickerDialog>([&](CodePickerDialog *d) {
+        whenShown<TitleNameDialog>([&](TitleNameDialog *a) {
             child<QLineEdit>(a, "edtName")->setText(existing);
             click(a, "btnOK");
         });
         click(d, "btnNew");
         click(d, "btnOK");
     });
-    QCOMPARE(TDLGcodeNewXZ::pickCode(nullptr, QStringLiteral("xx"), QString(), &combo), existing);
+    QCOMPARE(CodePickerDialog::pickCode(nullptr, QStringLiteral("xx"), QString(), &combo), existing);
     QCOMPARE(storedNames(QStringLiteral("xx")).count(existing), 2);
     QCOMPARE(items(&combo).count(existing), 1);
     QCOMPARE(combo.currentText(), existing);
@@ -569,14 +569,14 @@ void TestCodes::pickHidesEmptyNamesUntilSearched()
     const int stored = storedNames(QStringLiteral("jzmem")).size();
     int opened = -1;
     int searched = -1;
-    whenShown<TDLGcodeNewXZ>([&](TDLGcodeNewXZ *d) {
+    whenShown<CodePickerDialog>([&](CodePickerDialog *d) {
         opened = child<DataGrid>(d, "DBGrid1")->rowModel()->rowCount();
         click(d, "btnFind");
         searched = child<DataGrid>(d, "DBGrid1")->rowModel()->rowCount();
         click(d, "btnClose");
     });
     QComboBox combo;
-    QCOMPARE(TDLGcodeNewXZ::pickCode(nullptr, QStringLiteral("jzmem"), QString(), &combo), QString());
+    QCOMPARE(CodePickerDialog::pickCode(nullptr, QStringLiteral("jzmem"), QString(), &combo), QString());
     QCOMPARE(opened, stored - 1);
     QCOMPARE(searched, stored);
 }
@@ -586,14 +586,14 @@ void TestCodes::searchTakesWildcardsLiterally()
     QVERIFY(CodeStore::add(QStringLiteral("mtmem"), QStringLiteral("100%自理")) > 0);
     QVERIFY(CodeStore::add(QStringLiteral("mtmem"), QStringLiteral("1000元")) > 0);
     QStringList found;
-    whenShown<TDLGcodeNewXZ>([&](TDLGcodeNewXZ *d) {
+    whenShown<CodePickerDialog>([&](CodePickerDialog *d) {
         QTest::keyClicks(child<QLineEdit>(d, "edtname"), QStringLiteral("0%"));
         const SqlRowModel *rows = child<DataGrid>(d, "DBGrid1")->rowModel();
         for (int r = 0; r < rows->rowCount(); ++r)
             found << rows->value(r, QStringLiteral("F_name")).toString();
         click(d, "btnClose");
     });
-    TDLGcodeNewXZ::pickCode(nullptr, QStringLiteral("mtmem"), QString(), nullptr);
+    CodePickerDialog::pickCode(nullptr, QStringLiteral("mtmem"), QString(), nullptr);
     QCOMPARE(found, QStringList { QStringLiteral("100%自理") });
 }
 
@@ -602,13 +602,13 @@ void TestCodes::enterInGridPicks()
     QComboBox combo;
     DataModule::FillItems(CodeStore::itemsSql(), &combo, QVariantList { QStringLiteral("minzu") });
     QString expected;
-    whenShown<TDLGcodeNewXZ>([&](TDLGcodeNewXZ *d) {
+    whenShown<CodePickerDialog>([&](CodePickerDialog *d) {
         auto *g = child<DataGrid>(d, "DBGrid1");
         g->setCurrentRow(2);
         expected = g->currentValue(QStringLiteral("F_name")).toString();
         QTest::keyClick(g, Qt::Key_Return);
     });
-    QCOMPARE(TDLGcodeNewXZ::pickCode(nullptr, QStringLiteral("minzu"), QString(), &combo), expected);
+    QCOMPARE(CodePickerDialog::pickCode(nullptr, QStringLiteral("minzu"), QString(), &combo), expected);
     QCOMPARE(combo.currentText(), expected);
 }
 
@@ -627,14 +627,14 @@ void TestCodes::addTextRefuses()
     QFETCH(QString, message);
     MessageRecorder rec;
     bool stillOpen = false;
-    whenShown<TDLGaddText>([&](TDLGaddText *a) {
+    whenShown<TitleNameDialog>([&](TitleNameDialog *a) {
         child<QLineEdit>(a, "edtName")->setText(typed);
         click(a, "btnOK");
         stillOpen = a->isVisible();
         click(a, "btnClose");
     });
     QString name = QStringLiteral("unchanged");
-    QVERIFY(!TDLGaddText::ask(nullptr, &name, CodeStore::nameLimit()));
+    QVERIFY(!TitleNameDialog::ask(nullptr, &name, CodeStore::nameLimit()));
     QVERIFY(stillOpen);
     QCOMPARE(rec.texts(), QStringList { message });
     QCOMPARE(rec.messages.first().kind, int(MessInfo));
@@ -654,12 +654,12 @@ void TestCodes::editCurListAnswers()
     QFETCH(QString, button);
     QFETCH(QString, expected);
     QString title;
-    whenShown<TDLGeditCurList>([&](TDLGeditCurList *d) {
+    whenShown<ColumnFillDialog>([&](ColumnFillDialog *d) {
         title = d->windowTitle();
         child<QLineEdit>(d, "edtCurValue")->setText(QStringLiteral(" 一号楼 "));
         click(d, button.toLatin1());
     });
-    QCOMPARE(TDLGeditCurList::ask(nullptr), expected);
+    QCOMPARE(ColumnFillDialog::ask(nullptr), expected);
     QCOMPARE(title, QStringLiteral("批量修改当前列"));
 }
 

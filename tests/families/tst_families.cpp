@@ -8,9 +8,9 @@
 #include "families/FamilyStore.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
-#include "mainwin/TFrmMain.h"
+#include "mainwin/MainWindow.h"
+#include "residents/ResidentEditor.h"
 #include "residents/ResidentTestSupport.h"
-#include "residents/TfrmZuzavEdit.h"
 #include "support/Messages.h"
 
 #include <QAction>
@@ -99,7 +99,7 @@ private slots:
     void cleanup()
     {
         FamilyEditor::setResidentsChanged({});
-        TfrmZuzavEdit::setFamilyPicker({});
+        ResidentEditor::setFamilyPicker({});
         m_home.reset();
     }
 
@@ -528,9 +528,9 @@ void TestFamilies::countsAddUp()
 // and, with no present address yet, the address.
 void TestFamilies::pickerFillsTheResidentEditor()
 {
-    TfrmZuzavEdit::setFamilyPicker(&FamilyPicker::pick);
-    TfrmZuzavEdit editor(nullptr);
-    QVERIFY(editor.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor::setFamilyPicker(&FamilyPicker::pick);
+    ResidentEditor editor(nullptr);
+    QVERIFY(editor.prepare(ResidentEditor::Add));
     auto *button = child<QToolButton>(&editor, "sbJTcode");
     QVERIFY(!button->isHidden());
     whenShown<FamilyPicker>([](FamilyPicker *p) {
@@ -575,7 +575,7 @@ void TestFamilies::pickerAddsAFamily()
 
 void TestFamilies::openedFromTheMainWindow()
 {
-    TFrmMain main;
+    MainWindow main;
     main.firstShow();
     MessageRecorder rec;
     bool shown = false;

@@ -4,7 +4,7 @@
 #include "grid/DisplayFormat.h"
 #include "grid/GridExport.h"
 #include "grid/GridLayouts.h"
-#include "grid/TfrmRowArrangeGl.h"
+#include "grid/SortOrderDialog.h"
 #include "support/Messages.h"
 
 #include <QApplication>
@@ -533,7 +533,7 @@ void TestGrid::sortDialogBuildsSortText()
         QCOMPARE(table->item(0, 0)->text(), QStringLiteral("姓名"));
         dlg->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
     });
-    const std::optional<QString> text = TfrmRowArrangeGl::run(&grid);
+    const std::optional<QString> text = SortOrderDialog::run(&grid);
     QVERIFY(text.has_value());
     QCOMPARE(*text, QStringLiteral("f_name DESC,f_code ASC,"));
 }
@@ -543,9 +543,9 @@ void TestGrid::sortDialogCancelGivesNothing()
     DataGrid grid;
     grid.setColumns(residentColumns());
     onModal([](QWidget *dlg) { dlg->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click(); });
-    QVERIFY(!TfrmRowArrangeGl::run(&grid).has_value());
+    QVERIFY(!SortOrderDialog::run(&grid).has_value());
     onModal([](QWidget *dlg) { dlg->findChild<QPushButton *>(QStringLiteral("btnOK"))->click(); });
-    QCOMPARE(TfrmRowArrangeGl::run(&grid), std::optional<QString>(QString()));
+    QCOMPARE(SortOrderDialog::run(&grid), std::optional<QString>(QString()));
 }
 
 void TestGrid::sortTextAppliesAndClears()
@@ -675,7 +675,7 @@ void TestGrid::oneSortState()
         QCOMPARE(table->item(2, 1)->text(), QString());
         dlg->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
     });
-    QCOMPARE(TfrmRowArrangeGl::run(&grid), std::optional<QString>(QStringLiteral("f_name DESC,f_code ASC,")));
+    QCOMPARE(SortOrderDialog::run(&grid), std::optional<QString>(QStringLiteral("f_name DESC,f_code ASC,")));
 
     // a statement without the sorted field drops that key, and its marker
     QVERIFY(model.setQuery(QStringLiteral("select F_code,F_sex from ZuZav")));

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "auth/LoginDialog.h"
-#include "codes/TDLGeditCurList.h"
+#include "codes/ColumnFillDialog.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/RunValues.h"
@@ -8,7 +8,7 @@
 #include "maintenance/ImportStore.h"
 #include "maintenance/ImportWizard.h"
 #include "maintenance/SheetReader.h"
-#include "mainwin/TFrmMain.h"
+#include "mainwin/MainWindow.h"
 #include "support/FileDialogs.h"
 #include "support/Messages.h"
 
@@ -737,7 +737,7 @@ void TestImport::wizardBulkEditAndDelete()
     QCOMPARE(grid->selectionModel()->selectedRows().size(), 2);
     if (QWidget *popup = QApplication::activePopupWidget())
         popup->close();
-    whenShown<TDLGeditCurList>([](TDLGeditCurList *d) {
+    whenShown<ColumnFillDialog>([](ColumnFillDialog *d) {
         child<QLineEdit>(d, "edtCurValue")->setText(QStringLiteral("同名"));
         d->accept();
     });
@@ -818,7 +818,7 @@ void TestImport::wizardSampleAndFileDialog()
 
 void TestImport::mainWindowOpensWizard()
 {
-    TFrmMain main;
+    MainWindow main;
     QAction *a = main.action(QStringLiteral("Action501"));
     QVERIFY(a);
     QString seen;
@@ -832,7 +832,7 @@ void TestImport::mainWindowOpensWizard()
     // after an import the list shows the new residents
     const QString path = makeXlsx({ residents({ { s("00000001"), s("甲"), QVariant(), QVariant() } }) },
         m_dir->path() + QStringLiteral("/main.xlsx"));
-    QSignalSpy rebuilt(&main, &TFrmMain::listRebuildRequested);
+    QSignalSpy rebuilt(&main, &MainWindow::listRebuildRequested);
     whenShown<ImportWizard>([&](ImportWizard *w) {
         child<QLineEdit>(w, "edtXlsFileName")->setText(path);
         w->next();

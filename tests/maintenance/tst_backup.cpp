@@ -6,7 +6,7 @@
 #include "data/RunValues.h"
 #include "maintenance/BackupDialog.h"
 #include "maintenance/BackupStore.h"
-#include "mainwin/TFrmMain.h"
+#include "mainwin/MainWindow.h"
 #include "support/Messages.h"
 #include "support/Passwords.h"
 
@@ -298,8 +298,8 @@ void TestBackup::mainWindowOpensTheScreen()
     const QString target = backupFolder() + QStringLiteral("saved.back");
     QVERIFY(BackupStore::backup(target));
     addResident(QStringLiteral("李四"));
-    TFrmMain main;
-    QSignalSpy rebuilt(&main, &TFrmMain::listRebuildRequested);
+    MainWindow main;
+    QSignalSpy rebuilt(&main, &MainWindow::listRebuildRequested);
     bool seen = false;
     whenShown<BackupDialog>([this, &seen, target](BackupDialog *dlg) {
         seen = dlg->objectName() == QLatin1String("TFrmDataBack")

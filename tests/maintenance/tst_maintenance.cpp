@@ -8,9 +8,9 @@
 #include "maintenance/CustomSettingsStore.h"
 #include "maintenance/DataClearStore.h"
 #include "maintenance/DataClearingDialog.h"
-#include "mainwin/TFrmMain.h"
+#include "mainwin/MainWindow.h"
+#include "residents/ResidentEditor.h"
 #include "residents/ResidentTestSupport.h"
-#include "residents/TfrmZuzavEdit.h"
 #include "support/Messages.h"
 
 #include <QAction>
@@ -386,8 +386,8 @@ void TestMaintenance::settingsScreenRenamesEditorCaption()
     QCOMPARE(flaggedValues().first(), QStringLiteral("工作单位"));
 
     IdListCursor cursor;
-    TfrmZuzavEdit editor(&cursor);
-    QVERIFY(editor.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor editor(&cursor);
+    QVERIFY(editor.prepare(ResidentEditor::Add));
     QCOMPARE(child<QLabel>(&editor, "lblZF1")->text(), QStringLiteral("工作单位："));
     QCOMPARE(Run::AmountFormat, QStringLiteral("￥,0.00#"));
 }
@@ -605,7 +605,7 @@ void TestMaintenance::mainWindowOpensScreens()
 {
     QFETCH(QString, action);
     QFETCH(QString, screen);
-    TFrmMain main;
+    MainWindow main;
     QAction *a = main.action(action);
     QVERIFY(a);
     QString seen;
@@ -634,8 +634,8 @@ void TestMaintenance::mainWindowOpensScreens()
 void TestMaintenance::mainWindowReloadsListAfterRenumberingAndClearing()
 {
     addResidents();
-    TFrmMain main;
-    QSignalSpy rebuilt(&main, &TFrmMain::listRebuildRequested);
+    MainWindow main;
+    QSignalSpy rebuilt(&main, &MainWindow::listRebuildRequested);
     whenModal([](QDialog *d) {
         click(d, "btnHKcode");
         d->reject();

@@ -5,8 +5,8 @@
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentListPanel.h"
 #include "mainwin/ResidentStore.h"
+#include "residents/AgeRangeDialog.h"
 #include "residents/ResidentQueryDialog.h"
-#include "residents/TDLGzidingyiXZ.h"
 #include "support/Messages.h"
 
 #include <QApplication>
@@ -158,7 +158,7 @@ protected:
     void timerEvent(QTimerEvent *) override
     {
         for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *d = qobject_cast<TDLGzidingyiXZ *>(w); d && d->isVisible()) {
+            if (auto *d = qobject_cast<AgeRangeDialog *>(w); d && d->isVisible()) {
                 ++closed;
                 d->reject();
             }
@@ -504,7 +504,7 @@ void TestResidentList::customAgeRange()
     w<QTabWidget>("rpcTVtree")->setCurrentIndex(1);
     clickNode(ages, QStringLiteral("老年人"));
     int asked = 0, shownMin = 0, shownMax = 0;
-    whenShown<TDLGzidingyiXZ>([&](TDLGzidingyiXZ *dlg) {
+    whenShown<AgeRangeDialog>([&](AgeRangeDialog *dlg) {
         ++asked;
         QCOMPARE(dlg->windowTitle(), QStringLiteral("自定义取值范围"));
         shownMin = child<QSpinBox>(dlg, "seMin")->value();
@@ -542,25 +542,25 @@ void TestResidentList::customAgeRangeAskedAgain()
     QList<QPair<int, int>> ranges { { 30, 75 }, { 1, 10 }, { 60, 80 } };
     QList<bool> confirms { true, false, true };
     int asked = 0;
-    std::function<void(TDLGzidingyiXZ *)> answer = [&](TDLGzidingyiXZ *dlg) {
+    std::function<void(AgeRangeDialog *)> answer = [&](AgeRangeDialog *dlg) {
         child<QSpinBox>(dlg, "seMin")->setValue(ranges.at(asked).first);
         child<QSpinBox>(dlg, "seMax")->setValue(ranges.at(asked).second);
         QTest::mouseClick(child<QPushButton>(dlg, confirms.at(asked) ? "btnOK" : "btnClose"), Qt::LeftButton);
         ++asked;
     };
-    whenShown<TDLGzidingyiXZ>(answer);
+    whenShown<AgeRangeDialog>(answer);
     clickNode(ages, QStringLiteral("自定义范围"));
     QTRY_COMPARE(asked, 1);
     QCOMPARE(names(panel()), (QStringList { "李四", "王张伟" }));
 
-    whenShown<TDLGzidingyiXZ>(answer);
+    whenShown<AgeRangeDialog>(answer);
     QTest::mouseDClick(ages->viewport(), Qt::LeftButton, {}, ages->visualItemRect(node(ages, "自定义范围")).center());
     QTRY_COMPARE(asked, 2);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(names(panel()), (QStringList { "李四", "王张伟" }));
     QCOMPARE(highlighted(ages), QStringLiteral("自定义范围"));
 
-    whenShown<TDLGzidingyiXZ>(answer);
+    whenShown<AgeRangeDialog>(answer);
     QTest::mouseDClick(ages->viewport(), Qt::LeftButton, {}, ages->visualItemRect(node(ages, "自定义范围")).center());
     QTRY_COMPARE(asked, 3);
     QTRY_COMPARE(names(panel()), QStringList { "王张伟" });
@@ -568,7 +568,7 @@ void TestResidentList::customAgeRangeAskedAgain()
 
 void TestResidentList::customAgeRangeRefusesReversedBounds()
 {
-    TDLGzidingyiXZ dlg;
+    AgeRangeDialog dlg;
     int a = 0, b = 0;
     whenModal([this](QWidget *d) {
         child<QSpinBox>(d, "seMin")->setValue(40);
@@ -580,7 +580,7 @@ void TestResidentList::customAgeRangeRefusesReversedBounds()
         child<QSpinBox>(d, "seMax")->setValue(40);
         QTest::mouseClick(child<QPushButton>(d, "btnOK"), Qt::LeftButton);
     });
-    QVERIFY(TDLGzidingyiXZ::AskAgeBand(a, b));
+    QVERIFY(AgeRangeDialog::AskAgeBand(a, b));
     QCOMPARE(a, 40);
     QCOMPARE(b, 40);
     QCOMPARE(appConfig().readInteger(QStringLiteral("Config"), QStringLiteral("iMin"), 0), 40);

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
+#include "auth/OperatorEditor.h"
+#include "auth/OperatorManager.h"
 #include "auth/OperatorStore.h"
+#include "auth/PasswordChangeDialog.h"
 #include "auth/Permissions.h"
-#include "auth/TFrmLimitGl.h"
-#include "auth/TfrmModPass.h"
-#include "auth/TfrmOperGl.h"
 #include "data/DataModule.h"
 #include "data/RunValues.h"
 #include "grid/DataGrid.h"
@@ -70,8 +70,8 @@ QStringList heldCodes(const QString &name)
     return out;
 }
 
-void fill(
-    TFrmLimitGl *e, const QString &name, const QString &password, const QString &confirm, const QStringList &codes = {})
+void fill(OperatorEditor *e, const QString &name, const QString &password, const QString &confirm,
+    const QStringList &codes = {})
 {
     child<QComboBox>(e, "cbbName")->setEditText(name);
     child<QLineEdit>(e, "edtPassWord")->setText(password);
@@ -84,7 +84,7 @@ void fill(
         list->item(i)->setCheckState(labels.contains(list->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
 }
 
-QStringList ticked(TFrmLimitGl *e)
+QStringList ticked(OperatorEditor *e)
 {
     QStringList out;
     QListWidget *list = child<QListWidget>(e, "clbOperLimt");
@@ -141,7 +141,7 @@ private:
             qFatal("operator not saved");
         return id;
     }
-    static QStringList listed(TfrmOperGl &list)
+    static QStringList listed(OperatorManager &list)
     {
         QStringList out;
         const SqlRowModel *rows = child<DataGrid>(&list, "DBGrid1")->rowModel();
@@ -149,7 +149,7 @@ private:
             out << rows->value(r, QStringLiteral("F_Name")).toString();
         return out;
     }
-    static void selectOperator(TfrmOperGl &list, const QString &name)
+    static void selectOperator(OperatorManager &list, const QString &name)
     {
         QVERIFY(child<DataGrid>(&list, "DBGrid1")->locate(QStringLiteral("F_Name"), name));
     }
@@ -185,9 +185,9 @@ void TestOperators::createdOperatorHoldsOnlyHisGrants()
     QFETCH(QString, password);
     QFETCH(QStringList, codes);
     MessageRecorder rec;
-    TfrmOperGl list;
+    OperatorManager list;
     bool stayedOpenEmpty = false;
-    whenShown<TFrmLimitGl>([&](TFrmLimitGl *e) {
+    whenShown<OperatorEditor>([&](OperatorEditor *e) {
         fill(e, QStringLiteral("  ") + name + QStringLiteral(" "), password, password, codes);
         click(e, "btnSave");
         // ready for the next operator
@@ -211,7 +211,7 @@ void TestOperators::createdOperatorHoldsOnlyHisGrants()
 void TestOperators::selectAllGrantsEveryOffered()
 {
     MessageRecorder rec;
-    TFrmLimitGl e(TFrmLimitGl::NewMode);
+    OperatorEditor e(OperatorEditor::NewMode);
     fill(&e, QStringLiteral("全能"), QString(), QString());
     click(&e, "btnSelectAll");
     click(&e, "btnSave");
@@ -254,7 +254,7 @@ void TestOperators::editorRefuses()
     addOperator(QStringLiteral("clerk"), QString(), {});
     const int before = operatorCount();
     MessageRecorder rec;
-    TFrmLimitGl e(TFrmLimitGl::NewMode);
+    OperatorEditor e(OperatorEditor::NewMode);
     e.show();
     QVERIFY(QTest::qWaitForWindowActive(&e));
     fill(&e, name, password, confirm, { "201" });
@@ -271,7 +271,7 @@ void TestOperators::editShowsNoPasswordAndKeepsIt()
 {
     const qint64 id = addOperator(QStringLiteral("clerk"), QStringLiteral("secret"), { "201" });
     MessageRecorder rec;
-    TFrmLimitGl e(TFrmLimitGl::EditMode, id);
+    OperatorEditor e(OperatorEditor::EditMode, id);
     QCOMPARE(child<QComboBox>(&e, "cbbName")->currentText(), QStringLiteral("clerk"));
     QCOMPARE(child<QLineEdit>(&e, "edtPassWord")->text(), QString());
     QCOMPARE(child<QLineEdit>(&e, "edtRepPass")->text(), QString());
@@ -293,7 +293,7 @@ void TestOperators::editWithNewPasswordReplacesIt()
 {
     const qint64 id = addOperator(QStringLiteral("clerk"), QStringLiteral("secret"), {});
     MessageRecorder rec;
-    TFrmLimitGl e(TFrmLimitGl::EditMode, id);
+    OperatorEditor e(OperatorEditor::EditMode, id);
     child<QLineEdit>(&e, "edtPassWord")->setText(QStringLiteral("new one"));
     child<QLineEdit>(&e, "edtRepPass")->setText(QStringLiteral("new one"));
     click(&e, "btnSave");
@@ -308,10 +308,10 @@ void TestOperators::renameMovesGrants()
     const qint64 id = addOperator(QStringLiteral("张三"), QStringLiteral("pw"), { "101", "201", "405" });
     addOperator(QStringLiteral("李四"), QString(), { "202" });
     MessageRecorder rec;
-    TfrmOperGl list;
+    OperatorManager list;
     selectOperator(list, QStringLiteral("张三"));
-    whenShown<TFrmLimitGl>([](TFrmLimitGl *e) {
-        QCOMPARE(e->mode(), TFrmLimitGl::EditMode);
+    whenShown<OperatorEditor>([](OperatorEditor *e) {
+        QCOMPARE(e->mode(), OperatorEditor::EditMode);
         child<QComboBox>(e, "cbbName")->setEditText(QStringLiteral("张三丰"));
         click(e, "btnSave");
     });
@@ -349,7 +349,7 @@ void TestOperators::changedElsewhereWhileOpen()
     const qint64 id = addOperator(QStringLiteral("clerk"), QStringLiteral("secret"), { "201" });
     MessageRecorder rec;
     rec.answers << answer;
-    TFrmLimitGl e(TFrmLimitGl::EditMode, id);
+    OperatorEditor e(OperatorEditor::EditMode, id);
     e.show();
     if (what == QLatin1String("mem"))
         QVERIFY(writeFromElsewhere(
@@ -403,7 +403,7 @@ void TestOperators::fullDiskSaysSo()
     const int pages = DataModule::QueryInteger(QStringLiteral("PRAGMA page_count"));
     QVERIFY(DataModule::ExecSql(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
     MessageRecorder rec;
-    TFrmLimitGl e(TFrmLimitGl::EditMode, id);
+    OperatorEditor e(OperatorEditor::EditMode, id);
     e.show();
     child<QPlainTextEdit>(&e, "Mem1")->setPlainText(QString(200000, QLatin1Char('x')));
     click(&e, "btnSave");
@@ -418,7 +418,7 @@ void TestOperators::failedSaveRollsBackAndKeepsTheForm()
     QVERIFY(DataModule::ExecSql(QStringLiteral("create trigger no_grants before insert on OperLimit "
                                                "begin select raise(abort, 'refused'); end")));
     MessageRecorder rec;
-    TFrmLimitGl e(TFrmLimitGl::EditMode, id);
+    OperatorEditor e(OperatorEditor::EditMode, id);
     e.show();
     fill(&e, QStringLiteral("张三丰"), QStringLiteral("x"), QStringLiteral("x"), { "102" });
     click(&e, "btnSave");
@@ -436,7 +436,7 @@ void TestOperators::nameBoxOffersHandlersAndKeepsTyping()
 {
     QVERIFY(DataModule::ExecSql(QStringLiteral("insert into t_code(F_type, F_name) values('empname', '李干事'), "
                                                "('empname', ''), ('hzguanxi', '不是经手人')")));
-    TFrmLimitGl e(TFrmLimitGl::NewMode);
+    OperatorEditor e(OperatorEditor::NewMode);
     QComboBox *box = child<QComboBox>(&e, "cbbName");
     box->setEditText(QStringLiteral("王"));
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
@@ -461,7 +461,7 @@ void TestOperators::listRefusesAdmin()
     QVERIFY(DataModule::ExecSql(
         QStringLiteral("update OperList set F_Name = ? where F_Name = 'admin'"), QVariantList { spelling }));
     MessageRecorder rec;
-    TfrmOperGl list;
+    OperatorManager list;
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     selectOperator(list, spelling);
@@ -485,7 +485,7 @@ void TestOperators::listDeletesOperatorAndGrants()
     addOperator(QStringLiteral("O'Neil"), QString(), { "201", "202" });
     addOperator(QStringLiteral("留下"), QString(), { "201" });
     MessageRecorder rec;
-    TfrmOperGl list;
+    OperatorManager list;
     list.show();
     QVERIFY(QTest::qWaitForWindowActive(&list));
     selectOperator(list, QStringLiteral("O'Neil"));
@@ -514,7 +514,7 @@ void TestOperators::listHidesDisabledUntilAsked()
 {
     addOperator(QStringLiteral("停用的"), QString(), {}, true);
     addOperator(QStringLiteral("在岗的"), QString(), {});
-    TfrmOperGl list;
+    OperatorManager list;
     QCOMPARE(listed(list), (QStringList { QStringLiteral("admin"), QStringLiteral("在岗的") }));
     click(&list, "cbShowDisabled");
     QCOMPARE(
@@ -528,7 +528,7 @@ void TestOperators::listShowsDescriptionOfCurrentRow()
     const qint64 id = addOperator(QStringLiteral("说明"), QString(), {}, false, QStringLiteral("负责户籍\n周一值班"));
     QVERIFY(
         DataModule::ExecSql(QStringLiteral("update OperList set F_xtFlag = 1 where F_ID = ?"), QVariantList { id }));
-    TfrmOperGl list;
+    OperatorManager list;
     selectOperator(list, QStringLiteral("说明"));
     QCOMPARE(child<QPlainTextEdit>(&list, "DBMemo1")->toPlainText(), QStringLiteral("负责户籍\n周一值班"));
     QVERIFY(child<QCheckBox>(&list, "DBCheckBox1")->isChecked());
@@ -578,7 +578,7 @@ void TestOperators::passwordChange()
     addOperator(QStringLiteral("clerk"), QStringLiteral("old pw"), {});
     Run::CurrentOperator = QStringLiteral("clerk");
     MessageRecorder rec;
-    TfrmModPass dlg;
+    PasswordChangeDialog dlg;
     QCOMPARE(child<QLabel>(&dlg, "lblOperator")->text(), QStringLiteral("当前操作员：clerk "));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));

@@ -2,7 +2,7 @@
 #include "data/Database.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
-#include "mainwin/TFrmMain.h"
+#include "mainwin/MainWindow.h"
 #include "relief/ReliefEditor.h"
 #include "relief/ReliefList.h"
 #include "relief/ReliefStatistics.h"
@@ -811,7 +811,7 @@ void TestRelief::changedElsewhereIsShown()
 
 void TestRelief::mainWindowOpensIt()
 {
-    TFrmMain main;
+    MainWindow main;
     int shown = 0;
     auto closeList = [&shown] {
         whenShown<ReliefList>([&shown](ReliefList *list) {
@@ -924,7 +924,7 @@ void TestRelief::statsScreen()
     // the window opened from the menu must be the only one whenShown can find
     dialog.close();
 
-    TFrmMain main;
+    MainWindow main;
     bool opened = false;
     whenShown<ReliefStatistics>([&opened](ReliefStatistics *d) {
         opened = true;

@@ -5,8 +5,8 @@
 #include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
+#include "mainwin/MainWindow.h"
 #include "mainwin/ResidentListPanel.h"
-#include "mainwin/TFrmMain.h"
 #include "reminders/ReminderEditor.h"
 #include "reminders/ReminderStore.h"
 #include "reminders/ReminderWindow.h"
@@ -60,7 +60,7 @@ QList<int> dueDays(int days)
     return out;
 }
 
-void pickPage(TFrmMain &main, int row)
+void pickPage(MainWindow &main, int row)
 {
     main.findChild<QListWidget *>(QStringLiteral("ListView1"))->setCurrentRow(row);
 }
@@ -207,7 +207,7 @@ void TestReminders::saveRules()
 void TestReminders::addFromMainWindowAndSeeItDue()
 {
     {
-        TFrmMain main;
+        MainWindow main;
         main.firstShow();
         QVERIFY(!shownReminderWindow(&main)); // awokeflag is off
         ResidentListPanel *list = main.listPanel();
@@ -250,7 +250,7 @@ void TestReminders::addFromMainWindowAndSeeItDue()
     QVERIFY(appConfig().readBool(QStringLiteral("set"), QStringLiteral("awokeflag"), false));
 
     // the next start shows the pop-up, non-modal, above the main window
-    TFrmMain main;
+    MainWindow main;
     main.firstShow();
     ReminderWindow *popup = shownReminderWindow(&main);
     QVERIFY(popup);
@@ -273,7 +273,7 @@ void TestReminders::editKeepsTheSavedRowCurrent()
 {
     addReminder(1, day(5), QString(), QStringLiteral("第一条"));
     addReminder(1, day(6), QString(), QStringLiteral("第二条"));
-    TFrmMain main;
+    MainWindow main;
     main.firstShow();
     ResidentListPanel *list = main.listPanel();
     QVERIFY(list->grid()->locate(QStringLiteral("F_mainID"), 1));
@@ -327,7 +327,7 @@ void TestReminders::startupPopup()
     QFETCH(int, daysAfter);
     appConfig().writeBool(QStringLiteral("set"), QStringLiteral("awokeflag"), flag);
     addReminder(1, day(dueIn), QString(), QStringLiteral("到期"));
-    TFrmMain main;
+    MainWindow main;
     main.firstShow();
     QCoreApplication::processEvents();
     QCOMPARE(shownReminderWindow(&main) != nullptr, stays);

@@ -4,10 +4,10 @@
 #include "grid/DataGrid.h"
 #include "reports/Report.h"
 #include "reports/ReportCatalogue.h"
+#include "reports/ReportChooser.h"
 #include "reports/ReportOutput.h"
+#include "reports/ReportPreview.h"
 #include "reports/Reports.h"
-#include "reports/TFrmReportGl.h"
-#include "reports/TfrmReportPreview.h"
 #include "support/FileDialogs.h"
 #include "support/Messages.h"
 
@@ -848,7 +848,7 @@ void TestReports::badInput()
     if (!stillShown.isEmpty())
         QVERIFY2(containsText(allTexts(*shown), stillShown), qPrintable(allTexts(*shown).join('|')));
     // the preview window copes with it too
-    TfrmReportPreview preview(report, shown);
+    ReportPreview preview(report, shown);
     QCOMPARE(
         preview.findChild<QLabel *>(QStringLiteral("lblStatus"))->text().contains(QStringLiteral("报表模板有问题")),
         !warning.isEmpty());
@@ -1104,7 +1104,7 @@ void TestReports::chooserBlankItemDoesNothing()
     int shown = 0, opened = 0;
     Reports::setPreviewPresenter([&](auto, auto, QWidget *) { ++shown; });
     Reports::setDesignOpener([&](const QUrl &) { return ++opened > 0; });
-    TFrmReportGl chooser({ &rows, 0, {} });
+    ReportChooser chooser({ &rows, 0, {} });
     auto *list = chooser.findChild<QListWidget *>(QStringLiteral("ListBox1"));
     QCOMPARE(list->count(), 12);
     QVERIFY(list->item(11)->text().isEmpty());
@@ -1129,13 +1129,13 @@ void TestReports::chooserPreviewsMainTemplates()
         shownPath = report->templatePath();
         texts = allTexts(*pages);
     });
-    TFrmReportGl chooser({ &rows, 1, ReportCatalogue::residentListSql(false) });
+    ReportChooser chooser({ &rows, 1, ReportCatalogue::residentListSql(false) });
     auto *list = chooser.findChild<QListWidget *>(QStringLiteral("ListBox1"));
     for (int i = 0; i < 11; ++i) {
         list->setCurrentRow(i);
         shownPath.clear();
         chooser.findChild<QPushButton *>(QStringLiteral("Button4"))->click();
-        QCOMPARE(QFileInfo(shownPath).completeBaseName(), TFrmReportGl::templateOf(i));
+        QCOMPARE(QFileInfo(shownPath).completeBaseName(), ReportChooser::templateOf(i));
     }
     // the certificates speak of the selected resident
     list->setCurrentRow(5);
@@ -1208,7 +1208,7 @@ void TestReports::previewNavigatesAndExports()
     Reports::bindDefaultData(*report, QStringLiteral("frHkDengJiBiao"));
     std::shared_ptr<PreparedReport> pages(report->prepare());
     QCOMPARE(pages->pageCount(), 6); // one form per resident on the list
-    TfrmReportPreview preview(report, pages);
+    ReportPreview preview(report, pages);
     auto *spin = preview.findChild<QSpinBox *>(QStringLiteral("spnPage"));
     preview.findChild<QPushButton *>(QStringLiteral("btnLast"))->click();
     QCOMPARE(preview.currentPage(), 5);
@@ -1342,7 +1342,7 @@ void TestReports::formOfDeliveredTemplateExportsCaptions()
         pages = p;
     });
     QVERIFY(Reports::previewMainTemplate(QStringLiteral("frHkXianqing"), { &rows, 0, {} }, nullptr));
-    TfrmReportPreview preview(report, pages);
+    ReportPreview preview(report, pages);
     const QString path = m_home->folder() + QStringLiteral("detail.xlsx");
     QVERIFY(preview.exportXlsx(path));
     const QHash<QString, QString> cells = sheetTexts(path);
@@ -1369,7 +1369,7 @@ void TestReports::namesShownAreChinese()
         pages = p;
     });
     QVERIFY(Reports::previewMainTemplate(QStringLiteral("frHkXianqing"), { &rows, 0, {} }, nullptr));
-    TfrmReportPreview preview(report, pages);
+    ReportPreview preview(report, pages);
     QCOMPARE(preview.windowTitle(), QStringLiteral("报表预览 - 当前户口详单"));
     QStringList proposed;
     setFileDialogResponder([&](const FileDialogRequest &r) {
@@ -1390,11 +1390,11 @@ void TestReports::namesShownAreChinese()
     QCOMPARE(gridReport->title(), QStringLiteral("代码设置"));
 
     // the chooser says what the catalogue says
-    TFrmReportGl chooser({ &rows, 0, {} });
+    ReportChooser chooser({ &rows, 0, {} });
     auto *list = chooser.findChild<QListWidget *>(QStringLiteral("ListBox1"));
     QCOMPARE(list->item(8)->text(), QStringLiteral("人口死亡证明表"));
     for (int i = 0; i < 11; ++i) {
-        const QString title = ReportCatalogue::find(TFrmReportGl::templateOf(i))->title;
+        const QString title = ReportCatalogue::find(ReportChooser::templateOf(i))->title;
         QVERIFY2(list->item(i)->text() == title || list->item(i)->text() == title + QStringLiteral("打印")
                 || list->item(i)->text() + QStringLiteral("打印") == title,
             qPrintable(list->item(i)->text()));

@@ -1,7 +1,7 @@
 #include "ResidentTestSupport.h"
 #include "TestSupport.h"
 #include "residents/Photo.h"
-#include "residents/TfrmImageDisp.h"
+#include "residents/PhotoViewer.h"
 #include "support/Messages.h"
 
 #include <QAction>
@@ -103,7 +103,7 @@ private:
         }
         return path;
     }
-    QLabel *status(TfrmImageDisp &d, const char *name) { return d.findChild<QLabel *>(QLatin1String(name)); }
+    QLabel *status(PhotoViewer &d, const char *name) { return d.findChild<QLabel *>(QLatin1String(name)); }
     QAction *action(QWidget &d, const char *name) { return d.findChild<QAction *>(QLatin1String(name)); }
 
     QTemporaryDir m_dir;
@@ -229,7 +229,7 @@ void TestPhoto::viewerLoadsFiles()
 {
     QFETCH(QString, file);
     const QString path = fixture(file, quarters(64, 48));
-    TfrmImageDisp d;
+    PhotoViewer d;
     d.preparePhoto(QString());
     d.show();
     m_files->answers << path;
@@ -251,7 +251,7 @@ void TestPhoto::unreadableFileKeepsPicture()
     f.open(QIODevice::WriteOnly);
     f.write("not a picture at all");
     f.close();
-    TfrmImageDisp d;
+    PhotoViewer d;
     d.preparePhoto(good);
     m_files->answers << bad;
     action(d, "actLoad")->trigger();
@@ -292,7 +292,7 @@ void TestPhoto::exportWritesRealFiles()
     QPainter(&img).fillRect(0, 0, 25, 40, QColor(20, 40, 220));
     const QString src = fixture(QStringLiteral("src.png"), img);
     QTemporaryDir out;
-    TfrmImageDisp d;
+    PhotoViewer d;
     d.preparePhoto(src);
     m_files->answers << out.filePath(chosen);
     action(d, "actExport")->trigger();
@@ -309,7 +309,7 @@ void TestPhoto::exportWritesRealFiles()
 void TestPhoto::zoomSteps()
 {
     const QString path = fixture(QStringLiteral("z.png"), quarters(200, 100));
-    TfrmImageDisp d;
+    PhotoViewer d;
     d.preparePhoto(path);
     d.show();
     auto *image = d.findChild<QLabel *>(QStringLiteral("Image1"));
@@ -327,7 +327,7 @@ void TestPhoto::zoomSteps()
         out->trigger();
         QCOMPARE(d.zoomStep(), step);
         QCOMPARE(status(d, "stZoom")->text(), QStringLiteral("%1%").arg(percents.at(step - 1)));
-        QCOMPARE(image->width(), int(200 * TfrmImageDisp::zoomFactor(step)));
+        QCOMPARE(image->width(), int(200 * PhotoViewer::zoomFactor(step)));
     }
     QVERIFY(!out->isEnabled());
     QVERIFY(in->isEnabled());
@@ -342,7 +342,7 @@ void TestPhoto::zoomSteps()
 void TestPhoto::keysShowNaturalSizeAndScroll()
 {
     const QString path = fixture(QStringLiteral("k.png"), quarters(300, 300));
-    TfrmImageDisp d;
+    PhotoViewer d;
     d.preparePhoto(path);
     d.resize(320, 300);
     d.show();
@@ -371,7 +371,7 @@ void TestPhoto::keysShowNaturalSizeAndScroll()
 void TestPhoto::fullScreenAndBack()
 {
     const QString path = fixture(QStringLiteral("f.png"), quarters(40, 40));
-    TfrmImageDisp d;
+    PhotoViewer d;
     d.preparePhoto(path);
     d.show();
     action(d, "actZoomIn")->trigger();
@@ -407,7 +407,7 @@ void TestPhoto::showPhotoResults()
     const QString original = fixture(QStringLiteral("orig.png"), quarters(30, 30));
     const QString other = fixture(QStringLiteral("other.jpg"), quarters(30, 30));
     m_files->answers << other;
-    TfrmImageDisp d;
+    PhotoViewer d;
     whenModal([actions](QDialog *dlg) {
         for (const QString &a : actions)
             dlg->findChild<QAction *>(a)->trigger();
@@ -426,7 +426,7 @@ void TestPhoto::bareStoredNameShowsHandedPicture()
     // a file of that bare name in the working folder must not replace the stored photo
     QFile stray(QStringLiteral("stored.jpg"));
     const bool madeStray = !stray.exists() && quarters(5, 5).save(QStringLiteral("stored.jpg"), "jpeg");
-    TfrmImageDisp d;
+    PhotoViewer d;
     d.setPicture(quarters(77, 33));
     whenModal([](QDialog *dlg) { dlg->findChild<QAction *>(QStringLiteral("actCancel"))->trigger(); });
     d.ShowPhoto(QStringLiteral("stored.jpg"));

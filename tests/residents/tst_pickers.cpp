@@ -4,10 +4,10 @@
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentListPanel.h"
+#include "residents/ResidentEditor.h"
 #include "residents/ResidentPickStore.h"
 #include "residents/ResidentPicker.h"
 #include "residents/ResidentQueryDialog.h"
-#include "residents/TfrmZuzavEdit.h"
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
 
@@ -263,7 +263,7 @@ void TestPickers::pickerAddsResidentOnTheSpot()
     bool editorClosed = false;
     QString standsOn;
     whenShown<ResidentPicker>([&](ResidentPicker *d) {
-        whenShown<TfrmZuzavEdit>([&](TfrmZuzavEdit *editor) {
+        whenShown<ResidentEditor>([&](ResidentEditor *editor) {
             child<QLineEdit>(editor, "edtcode")->setText(QStringLiteral("00000099"));
             child<QLineEdit>(editor, "edtName")->setText(QStringLiteral("新来的"));
             child<QPushButton>(editor, "Button1")->click();

@@ -4,8 +4,8 @@
 #include "data/RunValues.h"
 #include "residents/IdentityNumber.h"
 #include "residents/Photo.h"
+#include "residents/ResidentEditor.h"
 #include "residents/ResidentRecordStore.h"
-#include "residents/TfrmZuzavEdit.h"
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
 #include "widgets/MoneyEdit.h"
@@ -184,7 +184,7 @@ private:
         return path;
     }
     // Loads a picture file through the photo dialog, as the user does.
-    void loadPhotoThroughDialog(TfrmZuzavEdit &f, const QString &path)
+    void loadPhotoThroughDialog(ResidentEditor &f, const QString &path)
     {
         m_files->answers << path;
         whenModal([](QDialog *d) {
@@ -208,7 +208,7 @@ void TestResidentEditor::init()
     Run::AutoNumbering = false;
     Run::CustomValues = {};
     Run::AmountFormat.clear();
-    TfrmZuzavEdit::setFamilyPicker({});
+    ResidentEditor::setFamilyPicker({});
 }
 
 void TestResidentEditor::cleanup()
@@ -259,8 +259,8 @@ void TestResidentEditor::identityNumbers()
 void TestResidentEditor::addEveryField()
 {
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     QCOMPARE(f.windowTitle(), QStringLiteral("户口档案 - 新增"));
     QVERIFY(child<QCheckBox>(f, "CheckBox1")->isVisible());
@@ -361,8 +361,8 @@ void TestResidentEditor::addEveryField()
     QCOMPARE(back.size(), QSize(102, 100));
 
     // and it reads back into the editor unchanged
-    TfrmZuzavEdit again(&cursor);
-    QVERIFY(again.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor again(&cursor);
+    QVERIFY(again.prepare(ResidentEditor::Edit));
     const ResidentRecord shown = again.record();
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         if (it.value().typeId() == QMetaType::Double)
@@ -382,8 +382,8 @@ void TestResidentEditor::addEveryField()
 void TestResidentEditor::datesWithTickBoxes()
 {
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
     setText(f, "edtName", QStringLiteral("无日期"));
     auto *qf = child<DateEditCheck>(f, "dtpQFdate");
@@ -398,8 +398,8 @@ void TestResidentEditor::datesWithTickBoxes()
         QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
 
     cursor.moveTo(idOfName(QStringLiteral("无日期")));
-    TfrmZuzavEdit again(&cursor);
-    QVERIFY(again.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor again(&cursor);
+    QVERIFY(again.prepare(ResidentEditor::Edit));
     for (const char *c :
         { "dtpQFdate", "dtpQRdate", "dtpQCdate", "dtpSWdate", "dtpZXdate", "dtpRQ1", "dtpRQ2", "dtpRQ3" }) {
         QVERIFY2(!child<DateEditCheck>(again, c)->isChecked(), c);
@@ -414,8 +414,8 @@ void TestResidentEditor::editThroughNavigator()
     const qint64 c = addPerson(QStringLiteral("00000003"), QStringLiteral("丙"), 3);
     IdListCursor cursor;
     cursor.moveTo(a);
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Edit));
     f.show();
     QCOMPARE(f.windowTitle(), QStringLiteral("户口档案 - 修改"));
     QVERIFY(child<QWidget>(f, "DBNavigator1")->isVisible());
@@ -449,8 +449,8 @@ void TestResidentEditor::editWithoutChangesAsksNothing()
         Run::AutoNumbering = automatic;
         IdListCursor cursor;
         cursor.moveTo(idOfName(QStringLiteral("同名")));
-        TfrmZuzavEdit f(&cursor);
-        QVERIFY(f.prepare(TfrmZuzavEdit::Edit));
+        ResidentEditor f(&cursor);
+        QVERIFY(f.prepare(ResidentEditor::Edit));
         child<QPushButton>(f, "Button1")->click();
         QVERIFY(m_messages->messages.isEmpty());
         QCOMPARE(f.result(), int(QDialog::Accepted));
@@ -469,8 +469,8 @@ void TestResidentEditor::copyMakesANewPerson()
         QStringLiteral("F_HZname,F_JSflag"), QVariantList { QStringLiteral("户主甲"), 1 });
     IdListCursor cursor;
     cursor.moveTo(src);
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Copy));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Copy));
     f.show();
     QCOMPARE(f.windowTitle(), QStringLiteral("户口档案 - 新增"));
     QCOMPARE(f.currentMainId(), 6);
@@ -515,8 +515,8 @@ void TestResidentEditor::automaticNumbers()
     }
     Run::AutoNumbering = true;
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     auto *code = child<QLineEdit>(f, "edtcode");
     QCOMPARE(code->text(), next);
     QVERIFY(code->isReadOnly());
@@ -540,8 +540,8 @@ void TestResidentEditor::takenAutomaticNumberReplaced()
 {
     Run::AutoNumbering = true;
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     QCOMPARE(child<QLineEdit>(f, "edtcode")->text(), QStringLiteral("00000001"));
     addPerson(QStringLiteral("00000001"), QStringLiteral("抢先"), 1); // another workstation
     setText(f, "edtName", QStringLiteral("后到"));
@@ -558,8 +558,8 @@ void TestResidentEditor::automaticNumberWithLetterTail()
     addPerson(QStringLiteral("ZZ-ABC"), QStringLiteral("怪号"), 1);
     Run::AutoNumbering = true;
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     QCOMPARE(m_messages->messages.size(), 1);
     QCOMPARE(m_messages->messages.first().kind, int(MessWarning));
     QVERIFY(m_messages->messages.first().text.contains(QStringLiteral("请手工输入编号")));
@@ -577,10 +577,10 @@ void TestResidentEditor::twoEditorsNeverShareSerialOrNumber()
 {
     Run::AutoNumbering = true;
     IdListCursor cursor;
-    TfrmZuzavEdit first(&cursor);
-    TfrmZuzavEdit second(&cursor);
-    QVERIFY(first.prepare(TfrmZuzavEdit::Add));
-    QVERIFY(second.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor first(&cursor);
+    ResidentEditor second(&cursor);
+    QVERIFY(first.prepare(ResidentEditor::Add));
+    QVERIFY(second.prepare(ResidentEditor::Add));
     QCOMPARE(first.currentMainId(), second.currentMainId());
     QCOMPARE(child<QLineEdit>(first, "edtcode")->text(), child<QLineEdit>(second, "edtcode")->text());
     setText(first, "edtName", QStringLiteral("先存"));
@@ -600,8 +600,8 @@ void TestResidentEditor::duplicateNumberRefused()
 {
     addPerson(QStringLiteral("A-100"), QStringLiteral("在册"), 1);
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     child<QTabWidget>(f, "PageControl1")->setCurrentIndex(1);
     setText(f, "edtcode", QStringLiteral(" a-100 ")); // trimmed, letter case ignored
@@ -646,8 +646,8 @@ void TestResidentEditor::duplicateNameQuestion()
     QFETCH(int, personsAfter);
     addPerson(QStringLiteral("1"), QStringLiteral("王'小%二"), 1);
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
     setText(f, "edtName", QStringLiteral("王'小%二 "));
@@ -664,8 +664,8 @@ void TestResidentEditor::duplicateNameQuestion()
 void TestResidentEditor::emptyNameRefused()
 {
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     setText(f, "edtName", QStringLiteral("   "));
     child<QPushButton>(f, "Button1")->click();
@@ -701,8 +701,8 @@ void TestResidentEditor::identityChecksOnSave()
     QFETCH(int, answer);
     QFETCH(bool, saved);
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
     setText(f, "edtName", QStringLiteral("查号"));
@@ -726,8 +726,8 @@ void TestResidentEditor::identityChecksOnSave()
 void TestResidentEditor::identityFillsBirthAndSex()
 {
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     QVERIFY(QTest::qWaitForWindowActive(&f));
     auto *id = child<QLineEdit>(f, "edtSFZcode");
@@ -749,8 +749,8 @@ void TestResidentEditor::identityFillsBirthAndSex()
 void TestResidentEditor::identityKeyFilter()
 {
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     auto *id = child<QLineEdit>(f, "edtSFZcode");
     QTest::keyClicks(id, QStringLiteral("12a3-x"));
@@ -789,8 +789,8 @@ void TestResidentEditor::textsRoundTrip()
     QFETCH(QString, column);
     QFETCH(QString, text);
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
     if (control != QLatin1String("edtName"))
         setText(f, "edtName", QStringLiteral("往返"));
@@ -812,8 +812,8 @@ void TestResidentEditor::textsRoundTrip()
     QCOMPARE(q.value(1).toString(), text);
     cursor.reload();
     cursor.moveTo(q.value(0).toLongLong());
-    TfrmZuzavEdit again(&cursor);
-    QVERIFY(again.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor again(&cursor);
+    QVERIFY(again.prepare(ResidentEditor::Edit));
     QCOMPARE(again.record().text(column), text);
     child<QPushButton>(again, "Button1")->click(); // and saves back unchanged
     Database::exec(q, QStringLiteral("select %1 from ZuZav").arg(column));
@@ -841,8 +841,8 @@ void TestResidentEditor::overlongTextRefused()
     QFETCH(QString, message);
     QFETCH(int, tab);
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     if (control != QLatin1String("edtName"))
         setText(f, "edtName", QStringLiteral("超长"));
@@ -868,8 +868,8 @@ void TestResidentEditor::failedSaveKeepsForm()
     QVERIFY(DataModule::ExecSql(QStringLiteral("create trigger no_insert before insert on ZuZav "
                                                "begin select raise(abort, 'disk full'); end")));
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     setText(f, "edtName", QStringLiteral("存不进"));
     setText(f, "edtcode", QStringLiteral("00000001")); // taken: replaced inside the failing save
@@ -897,8 +897,8 @@ void TestResidentEditor::failedSaveKeepsForm()
     QVERIFY(DataModule::ExecSql(QStringLiteral("create trigger no_update before update on ZuZav "
                                                "begin select raise(abort, 'locked'); end")));
     cursor.moveTo(idOfName(QStringLiteral("老住户")));
-    TfrmZuzavEdit e(&cursor);
-    QVERIFY(e.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor e(&cursor);
+    QVERIFY(e.prepare(ResidentEditor::Edit));
     e.show();
     setText(e, "edtName", QStringLiteral("改不了"));
     m_messages->clear();
@@ -922,8 +922,8 @@ void TestResidentEditor::continuousAddKeepsFamily()
 {
     QFETCH(bool, keepFamily);
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     QVERIFY(child<QCheckBox>(f, "CheckBox1")->isChecked());
     QVERIFY(!child<QCheckBox>(f, "cbJiaTing")->isChecked());
@@ -978,8 +978,8 @@ void TestResidentEditor::customCaptionsAndMoneyFormat()
     Run::CustomValues[11] = QStringLiteral("体检日");
     Run::AmountFormat = DataModule::MoneyFormat(2, 3);
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     QCOMPARE(child<QLabel>(f, "lblZF1")->text(), QStringLiteral("鞋码："));
     QCOMPARE(child<QLabel>(f, "lblSZ1")->text(), QStringLiteral("体重："));
     QCOMPARE(child<QLabel>(f, "lblRQ3")->text(), QStringLiteral("体检日："));
@@ -999,8 +999,8 @@ void TestResidentEditor::customCaptionsAndMoneyFormat()
 void TestResidentEditor::keys()
 {
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     QVERIFY(QTest::qWaitForWindowActive(&f));
     auto *ld = child<QLineEdit>(f, "edtLDcode");
@@ -1025,8 +1025,8 @@ void TestResidentEditor::keys()
     QCOMPARE(persons(), 1);
     QVERIFY(!f.isVisible());
 
-    TfrmZuzavEdit g(&cursor);
-    QVERIFY(g.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor g(&cursor);
+    QVERIFY(g.prepare(ResidentEditor::Add));
     g.show();
     QVERIFY(QTest::qWaitForWindowActive(&g));
     setText(g, "edtName", QStringLiteral("放弃"));
@@ -1100,8 +1100,8 @@ void TestResidentEditor::addButtonsOpenCodePicker()
     QFETCH(QString, caption);
     QFETCH(QString, hint);
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     auto *b = f.findChild<QToolButton *>(button);
     QVERIFY(!b->isHidden());
@@ -1119,14 +1119,14 @@ void TestResidentEditor::familyPicker()
 {
     IdListCursor cursor;
     {
-        TfrmZuzavEdit f(&cursor);
-        QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+        ResidentEditor f(&cursor);
+        QVERIFY(f.prepare(ResidentEditor::Add));
         f.show();
         QVERIFY(!child<QToolButton>(f, "sbJTcode")->isVisible());
         QCOMPARE(child<QLineEdit>(f, "edtJTcode")->focusPolicy(), Qt::ClickFocus);
     }
     QString askedWith;
-    TfrmZuzavEdit::setFamilyPicker([&askedWith](const QString &code, FamilyValues *out, QWidget *) {
+    ResidentEditor::setFamilyPicker([&askedWith](const QString &code, FamilyValues *out, QWidget *) {
         askedWith = code;
         out->code = QStringLiteral("JT0007");
         out->headName = QStringLiteral("户主");
@@ -1140,12 +1140,12 @@ void TestResidentEditor::familyPicker()
         out->subsistence = true;
         return true;
     });
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     setText(f, "edtJTcode", QStringLiteral("JT0001"));
     child<QToolButton>(f, "sbJTcode")->click();
-    TfrmZuzavEdit::setFamilyPicker({});
+    ResidentEditor::setFamilyPicker({});
     QCOMPARE(askedWith, QStringLiteral("JT0001"));
     QCOMPARE(child<QLineEdit>(f, "edtJTcode")->text(), QStringLiteral("JT0007"));
     QCOMPARE(child<QLineEdit>(f, "edtHZname")->text(), QStringLiteral("户主"));
@@ -1186,8 +1186,8 @@ void TestResidentEditor::photoLoadedAndStored()
     QFETCH(QByteArray, storedFormat);
     const QString path = fixture(file, picture(60, 40, Qt::green));
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
     setText(f, "edtName", QStringLiteral("有照片"));
@@ -1206,8 +1206,8 @@ void TestResidentEditor::photoLoadedAndStored()
     QCOMPARE(formatOfBytes(stored.value(QStringLiteral("F_EmpImage")).toByteArray()), storedFormat);
 
     cursor.moveTo(id);
-    TfrmZuzavEdit again(&cursor);
-    QVERIFY(again.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor again(&cursor);
+    QVERIFY(again.prepare(ResidentEditor::Edit));
     QCOMPARE(again.photo().image().size(), QSize(60, 40));
     QCOMPARE(again.photoPath(), storedName);
     const QImage shown = again.photo().image();
@@ -1218,8 +1218,8 @@ void TestResidentEditor::photoClearedAndKept()
 {
     const QString path = fixture(QStringLiteral("keep.png"), picture(30, 30, Qt::red));
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     loadPhotoThroughDialog(f, path);
     // the dialog's clear then cancel: the editor keeps its photo
@@ -1263,8 +1263,8 @@ void TestResidentEditor::oldBitmapAndGifRows()
         QStringLiteral("F_EmpImage,F_imagePath"), QVariantList { QByteArray(), QStringLiteral("old.gif") });
     IdListCursor cursor;
     cursor.moveTo(withBmp);
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Edit));
     QCOMPARE(f.photo().image().size(), QSize(20, 10));
     // the stored name is no file: the dialog shows the editor's picture
     QSize inDialog;
@@ -1280,8 +1280,8 @@ void TestResidentEditor::oldBitmapAndGifRows()
     QCOMPARE(formatOfBytes(row(withBmp).value(QStringLiteral("F_EmpImage")).toByteArray()), QByteArray("png"));
 
     cursor.moveTo(withGif);
-    TfrmZuzavEdit g(&cursor);
-    QVERIFY(g.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor g(&cursor);
+    QVERIFY(g.prepare(ResidentEditor::Edit));
     QVERIFY(g.photo().isNull());
     QVERIFY(g.photoPath().isEmpty());
 }
@@ -1289,8 +1289,8 @@ void TestResidentEditor::oldBitmapAndGifRows()
 void TestResidentEditor::addressFollowsFamilyAddress()
 {
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     auto *family = child<QLineEdit>(f, "edtJTaddress");
     auto *present = child<QLineEdit>(f, "edtZZaddress");
@@ -1304,9 +1304,9 @@ void TestResidentEditor::addressFollowsFamilyAddress()
 void TestResidentEditor::pickerModeClosesAfterOneSave()
 {
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
+    ResidentEditor f(&cursor);
     f.SetFromPicker(true);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     QVERIFY(!child<QCheckBox>(f, "CheckBox1")->isVisible());
     QVERIFY(!child<QCheckBox>(f, "cbJiaTing")->isVisible());
@@ -1333,7 +1333,7 @@ void TestResidentEditor::openRunsModally()
         d->findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(false);
         d->findChild<QPushButton *>(save ? QStringLiteral("Button1") : QStringLiteral("Button2"))->click();
     });
-    QCOMPARE(TfrmZuzavEdit::Open(TfrmZuzavEdit::Add, &cursor, nullptr), save);
+    QCOMPARE(ResidentEditor::Open(ResidentEditor::Add, &cursor, nullptr), save);
     QCOMPARE(persons(), save ? 1 : 0);
 }
 
@@ -1344,8 +1344,8 @@ void TestResidentEditor::familyAddressKeptApart()
             QVariantList { QStringLiteral("和平里1号"), QStringLiteral("解放路2号") });
     IdListCursor cursor;
     cursor.moveTo(id);
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Edit));
     QCOMPARE(child<QLineEdit>(f, "edtJTaddress")->text(), QStringLiteral("和平里1号"));
     QCOMPARE(child<QLineEdit>(f, "edtZZaddress")->text(), QStringLiteral("解放路2号"));
     setText(f, "edtJTaddress", QStringLiteral(" 和平里3号 "));
@@ -1358,8 +1358,8 @@ void TestResidentEditor::familyAddressKeptApart()
 void TestResidentEditor::birthAndSexFollowTheNumber()
 {
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     auto *id = child<QLineEdit>(f, "edtSFZcode");
     auto *born = child<QDateEdit>(f, "dtpCSdate");
@@ -1384,8 +1384,8 @@ void TestResidentEditor::birthAndSexFollowTheNumber()
         DataModule::ExecSql(QStringLiteral("update ZuZav set F_CSdate = '1985-03-15' where F_ID = %1").arg(stored)));
     cursor.reload();
     cursor.moveTo(stored);
-    TfrmZuzavEdit e(&cursor);
-    QVERIFY(e.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor e(&cursor);
+    QVERIFY(e.prepare(ResidentEditor::Edit));
     child<QLineEdit>(e, "edtSFZcode")->setText(QStringLiteral("110105197906210018"));
     child<QPushButton>(e, "Button1")->click();
     QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->texts().join(QLatin1Char('|'))));
@@ -1415,8 +1415,8 @@ void TestResidentEditor::birthOrSexAgainstNumber()
     QFETCH(bool, saved);
     QFETCH(QString, focus);
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
     setText(f, "edtName", QStringLiteral("核对"));
@@ -1463,8 +1463,8 @@ void TestResidentEditor::duplicateIdentityNumber()
     // copying the holder, as a clerk does for a family member, and changing only the name
     IdListCursor cursor;
     cursor.moveTo(holder);
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Copy));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Copy));
     f.show();
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
     setText(f, "edtcode", QStringLiteral("00000002"));
@@ -1488,8 +1488,8 @@ void TestResidentEditor::duplicateIdentityNumber()
     m_messages->clear();
     cursor.reload();
     cursor.moveTo(holder);
-    TfrmZuzavEdit self(&cursor);
-    QVERIFY(self.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor self(&cursor);
+    QVERIFY(self.prepare(ResidentEditor::Edit));
     child<QPushButton>(self, "Button1")->click();
     if (personsAfter == 1)
         QVERIFY(m_messages->messages.isEmpty());
@@ -1520,8 +1520,8 @@ void TestResidentEditor::statusTickOpensItsDate()
     QFETCH(QString, date);
     QFETCH(QString, column);
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
     auto *tick = f.findChild<QCheckBox *>(flag);
@@ -1545,8 +1545,8 @@ void TestResidentEditor::statusTickOpensItsDate()
 
     // loading a stored person ticks nothing by itself; unticking keeps a date that was entered
     cursor.moveTo(idOfName(QStringLiteral("有日期")));
-    TfrmZuzavEdit again(&cursor);
-    QVERIFY(again.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor again(&cursor);
+    QVERIFY(again.prepare(ResidentEditor::Edit));
     auto *againWhen = again.findChild<DateEditCheck *>(date);
     QVERIFY(againWhen->isChecked());
     again.findChild<QCheckBox *>(flag)->click();
@@ -1571,8 +1571,8 @@ void TestResidentEditor::heightTakesNumbersOnly()
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
     IdListCursor cursor;
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Add));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
     setText(f, "edtName", QStringLiteral("量身高"));
@@ -1593,8 +1593,8 @@ void TestResidentEditor::heightTakesNumbersOnly()
         = addPerson(QStringLiteral("7"), QStringLiteral("老数据"), 7, QStringLiteral("F_SG"), QVariantList { typed });
     cursor.reload();
     cursor.moveTo(old);
-    TfrmZuzavEdit e(&cursor);
-    QVERIFY(e.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor e(&cursor);
+    QVERIFY(e.prepare(ResidentEditor::Edit));
     setText(e, "edtZYname", QStringLiteral("曾用"));
     m_messages->clear();
     child<QPushButton>(e, "Button1")->click();
@@ -1609,8 +1609,8 @@ void TestResidentEditor::untouchedNumbersKeptExactly()
         QStringLiteral("F_SZ1,F_SZ2,F_SZ3,F_SRprice"), QVariantList { 12345.678901, 5e15, -0.000012345, 1234.567891 });
     IdListCursor cursor;
     cursor.moveTo(id);
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Edit));
     f.show();
     setText(f, "edtZYname", QStringLiteral("只改曾用名"));
     child<QPushButton>(f, "Button1")->click();
@@ -1623,8 +1623,8 @@ void TestResidentEditor::untouchedNumbersKeptExactly()
     QCOMPARE(stored.value(QStringLiteral("F_SRprice")).toDouble(), 1234.567891);
 
     // a number typed keeps the digits typed
-    TfrmZuzavEdit e(&cursor);
-    QVERIFY(e.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor e(&cursor);
+    QVERIFY(e.prepare(ResidentEditor::Edit));
     e.show();
     QVERIFY(QTest::qWaitForWindowActive(&e));
     auto *sz1 = child<QDoubleSpinBox>(e, "rceSZ1");
@@ -1654,8 +1654,8 @@ void TestResidentEditor::changedElsewhereWhileOpen()
         QVariantList { QStringLiteral("旧名"), 1.5 });
     IdListCursor cursor;
     cursor.moveTo(id);
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Edit));
     f.show();
     // the other workstation saves 曾用名 while this one types 服务处所
     QVERIFY(writeFromElsewhere(QStringLiteral("update ZuZav set F_ZYname = ?, F_SZ1 = ? where F_ID = ?"),
@@ -1695,8 +1695,8 @@ void TestResidentEditor::deletedElsewhereWhileOpen()
     const qint64 id = addPerson(QStringLiteral("1"), QStringLiteral("被删"), 1);
     IdListCursor cursor;
     cursor.moveTo(id);
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Edit));
     f.show();
     QVERIFY(writeFromElsewhere(QStringLiteral("delete from ZuZav where F_ID = ?"), { id }));
     setText(f, "edtZYname", QStringLiteral("白改"));
@@ -1714,8 +1714,8 @@ void TestResidentEditor::fullDiskSaysSo()
     QVERIFY(DataModule::ExecSql(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
     IdListCursor cursor;
     cursor.moveTo(id);
-    TfrmZuzavEdit f(&cursor);
-    QVERIFY(f.prepare(TfrmZuzavEdit::Edit));
+    ResidentEditor f(&cursor);
+    QVERIFY(f.prepare(ResidentEditor::Edit));
     f.show();
     child<QPlainTextEdit>(f, "Memo1")->setPlainText(QString(200000, QLatin1Char('x')));
     child<QPushButton>(f, "Button1")->click();

@@ -6,11 +6,11 @@
 #include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
+#include "mainwin/MainWindow.h"
 #include "mainwin/ResidentListPanel.h"
-#include "mainwin/TFrmMain.h"
 #include "reports/ReportDataSet.h"
 #include "reports/Reports.h"
-#include "residents/TfrmHKbiangeEdit.h"
+#include "residents/ChangeRecordEditor.h"
 #include "support/Messages.h"
 #include "support/Passwords.h"
 
@@ -123,7 +123,7 @@ void TestShell::menusInOrder()
     QFETCH(QString, menu);
     QFETCH(QString, title);
     QFETCH(QStringList, items);
-    TFrmMain main;
+    MainWindow main;
     QMenu *m = main.findChild<QMenu *>(menu);
     QVERIFY(m);
     QCOMPARE(m->title(), title);
@@ -134,7 +134,7 @@ void TestShell::menusInOrder()
 
 void TestShell::toolbarInOrder()
 {
-    TFrmMain main;
+    MainWindow main;
     auto *tb = main.findChild<QToolBar *>(QStringLiteral("ToolBar1"));
     QStringList got = captions(tb->actions());
     // the print drop-down is a widget in the bar
@@ -151,7 +151,7 @@ void TestShell::toolbarInOrder()
 
 void TestShell::viewToggles()
 {
-    TFrmMain main;
+    MainWindow main;
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     for (const char *name : { "actViewToolbar", "actViewStatus", "actViewTree" })
@@ -169,7 +169,7 @@ void TestShell::viewToggles()
 
 void TestShell::keysRunVisibleCommandsOnly()
 {
-    TFrmMain main;
+    MainWindow main;
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     int runs = 0;
@@ -189,7 +189,7 @@ void TestShell::keysRunVisibleCommandsOnly()
 
 void TestShell::keysLeaveTextBoxesAlone()
 {
-    TFrmMain main;
+    MainWindow main;
     auto *edit = new QLineEdit(&main);
     main.setCentralWidget(edit);
     main.show();
@@ -208,7 +208,7 @@ void TestShell::keysLeaveTextBoxesAlone()
 
 void TestShell::everyVisibleCommandHasAHandler()
 {
-    TFrmMain main;
+    MainWindow main;
     QVERIFY(main.action(QStringLiteral("Action503"))->isVisible());
     const QStringList missing = main.actionsWithoutHandler();
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
@@ -241,9 +241,9 @@ void TestShell::clearEmptyRows()
     if (withEmptyRows)
         DataModule::ExecSql(
             QStringLiteral("insert into ZuZav(F_Code,F_Name) values('',''),('',''),(NULL,NULL),(' ',NULL)"));
-    TFrmMain main;
+    MainWindow main;
     main.firstShow();
-    QSignalSpy rebuilt(&main, &TFrmMain::listRebuildRequested);
+    QSignalSpy rebuilt(&main, &MainWindow::listRebuildRequested);
     MessageRecorder rec;
     rec.answers = { answer };
     main.findChild<QAction *>(QStringLiteral("actClearEmpty"))->trigger();
@@ -257,7 +257,7 @@ void TestShell::clearEmptyRows()
 
 void TestShell::quitQuestion()
 {
-    TFrmMain main;
+    MainWindow main;
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     MessageRecorder rec;
@@ -293,7 +293,7 @@ void TestShell::classifiedPrintReadsTheShownList()
                                        "(1,'00000001','赵一','非农业家庭户口','2020-01-01'),"
                                        "(2,'00000002','钱二','农业家庭户口','1980-01-01'),"
                                        "(3,'00000003','孙三','集体户口','1970-01-01')"));
-    TFrmMain main;
+    MainWindow main;
     main.firstShow();
     MessageRecorder rec;
     main.findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setCurrentIndex(1); // 姓名
@@ -360,7 +360,7 @@ void TestShell::helpFilesGoToTheDesktopViewer()
     qputenv("PATH", QFile::encodeName(bin.path()));
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
-    TFrmMain main;
+    MainWindow main;
     MessageRecorder rec;
     main.findChild<QAction *>(QStringLiteral("actReadme"))->trigger();
     qputenv("PATH", path);
@@ -389,7 +389,7 @@ void TestShell::compactionKeepsDataAndReconnects()
         QStringLiteral("insert into junk select randomblob(1000) from ZuZav, t_code, t_code limit 3000"));
     DataModule::ExecSql(QStringLiteral("drop table junk"));
     const qint64 before = QFileInfo(Database::filePath()).size();
-    TFrmMain main;
+    MainWindow main;
     MessageRecorder rec;
     main.action(QStringLiteral("Action504"))->trigger();
     QCOMPARE(rec.texts(), QStringList { QStringLiteral("压缩数据库成功！") });
@@ -400,7 +400,7 @@ void TestShell::compactionKeepsDataAndReconnects()
 
 void TestShell::helpFilesMissingSaySo()
 {
-    TFrmMain main;
+    MainWindow main;
     MessageRecorder rec;
     main.findChild<QAction *>(QStringLiteral("actReadme"))->trigger();
     QCOMPARE(rec.messages.size(), 1);
@@ -409,7 +409,7 @@ void TestShell::helpFilesMissingSaySo()
 
 void TestShell::aboutBox()
 {
-    TFrmMain main;
+    MainWindow main;
     QTimer::singleShot(50, [] {
         QWidget *w = QApplication::activeModalWidget();
         QVERIFY(w);
@@ -426,7 +426,7 @@ void TestShell::toolsFindAProgramOrSaySo()
     // with an empty PATH no calculator can be found
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QByteArray("/nonexistent"));
-    TFrmMain main;
+    MainWindow main;
     MessageRecorder rec;
     main.findChild<QAction *>(QStringLiteral("actCalc"))->trigger();
     main.findChild<QAction *>(QStringLiteral("actNotepad"))->trigger();
@@ -436,7 +436,7 @@ void TestShell::toolsFindAProgramOrSaySo()
     QVERIFY(rec.messages.at(1).text.contains(QStringLiteral("文本编辑器")));
 }
 
-static void pickPage(TFrmMain &main, int row)
+static void pickPage(MainWindow &main, int row)
 {
     main.findChild<QListWidget *>(QStringLiteral("ListView1"))->setCurrentRow(row);
 }
@@ -445,7 +445,7 @@ void TestShell::detailCommandsFollowThePage()
 {
     DataModule::ExecSql(QStringLiteral("insert into ZuZav(F_mainID,F_Code,F_Name) values(1,'00000001','赵一')"));
     DataModule::ExecSql(QStringLiteral("insert into t_BGrec(F_mainID,F_Date,F_BGtype) values(1,'2024-05-01','迁入')"));
-    TFrmMain main;
+    MainWindow main;
     main.firstShow();
     MessageRecorder rec;
     // before any page is picked: add does nothing, delete asks to pick a grid
@@ -472,7 +472,7 @@ void TestShell::detailCommandsFollowThePage()
 
 void TestShell::detailCommandsOnEmptyLists()
 {
-    TFrmMain main;
+    MainWindow main;
     main.firstShow();
     MessageRecorder rec;
     pickPage(main, 0);
@@ -492,7 +492,7 @@ void TestShell::detailCommandsOnEmptyLists()
 void TestShell::hiddenEditCommandIgnoresDoubleClick()
 {
     DataModule::ExecSql(QStringLiteral("insert into ZuZav(F_mainID,F_Code,F_Name) values(1,'00000001','赵一')"));
-    TFrmMain main;
+    MainWindow main;
     main.firstShow();
     int edits = 0;
     main.setActionHandler(QStringLiteral("Action902"), [&] { ++edits; });
@@ -505,7 +505,7 @@ void TestShell::hiddenEditCommandIgnoresDoubleClick()
 
 void TestShell::printActionsNeedResidents()
 {
-    TFrmMain main;
+    MainWindow main;
     main.firstShow();
     QCOMPARE(main.listPanel()->rowCount(), 0);
     MessageRecorder rec;
@@ -519,11 +519,11 @@ void TestShell::changeRecordRoundTripFromMainWindow()
 {
     DataModule::ExecSql(
         QStringLiteral("insert into ZuZav(F_mainID,F_Code,F_Name,F_CSdate) values(5,'00000005','钱五','1980-02-03')"));
-    TFrmMain main;
+    MainWindow main;
     main.firstShow();
     pickPage(main, 0);
     QTimer::singleShot(0, [] {
-        auto *dlg = qobject_cast<TfrmHKbiangeEdit *>(QApplication::activeModalWidget());
+        auto *dlg = qobject_cast<ChangeRecordEditor *>(QApplication::activeModalWidget());
         QVERIFY(dlg);
         QVERIFY(dlg->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))
                     ->toPlainText()
@@ -539,7 +539,7 @@ void TestShell::changeRecordRoundTripFromMainWindow()
 
 void TestShell::addAndEditResidentFromMainWindow()
 {
-    TFrmMain main;
+    MainWindow main;
     main.firstShow();
     QTimer::singleShot(0, [] {
         QWidget *dlg = QApplication::activeModalWidget();
@@ -569,7 +569,7 @@ void TestShell::addAndEditResidentFromMainWindow()
 
 void TestShell::editAndCopyNeedResidents()
 {
-    TFrmMain main;
+    MainWindow main;
     main.firstShow();
     MessageRecorder rec;
     main.action(QStringLiteral("Action902"))->trigger();
@@ -587,7 +587,7 @@ void TestShell::printedListReadsPhotosItDoesNotHold()
         QStringLiteral(
             "insert into ZuZav(F_mainID,F_Code,F_Name,F_EmpImage,F_imagePath) values(1,'00000001','周一',?,'a.png')"),
         QVariantList { photo });
-    TFrmMain main;
+    MainWindow main;
     main.firstShow();
     ResidentListPanel *list = main.listPanel();
     QCOMPARE(list->listModel()->fieldIndex(QStringLiteral("F_EmpImage")), -1); // the list never loads photos

@@ -4,7 +4,7 @@
 #include "grid/DataGrid.h"
 #include "grid/GridExport.h"
 #include "grid/SqlRowModel.h"
-#include "mainwin/TFrmMain.h"
+#include "mainwin/MainWindow.h"
 #include "reports/Reports.h"
 #include "stats/StatsChartDialog.h"
 #include "stats/StatsListDialog.h"
@@ -506,7 +506,7 @@ void TestStats::addressBookSorts()
 
 void TestStats::mainWindowOpensLists()
 {
-    TFrmMain main;
+    MainWindow main;
     const QList<std::pair<const char *, QString>> actions
         = { { "Action403", "TfrmTXLdetailTJ" }, { "Action405", "TfrmSQdetailTJ" }, { "Action406", "TfrmXZdetailTJ" },
               { "Action407", "TfrmSWdetailTJ" }, { "Action408", "TfrmQRdetailTJ" }, { "Action409", "TfrmQCdetailTJ" },

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+namespace Ui {
+class PasswordChangeDialog;
+}
+
+// "更改密码": the logged-in operator changes his own password.
+// Window object name: TfrmModPass.
+class PasswordChangeDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit PasswordChangeDialog(QWidget *parent = nullptr);
+    ~PasswordChangeDialog() override;
+
+    void confirm(); // 确定(&O)
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    Ui::PasswordChangeDialog *ui;
+};
+
+// Main window's "更改密码".
+void showPasswordChange(QWidget *parent);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ChangeRecordStore.h"
+#include "PersonSummary.h"
+
+#include <QDialog>
+
+class DataGrid;
+
+namespace Ui {
+class ChangeRecordEditor;
+}
+
+// Adds and changes the household change records of the resident list's current person.
+// Window object name: TfrmHKbiangeEdit.
+class ChangeRecordEditor : public QDialog
+{
+    Q_OBJECT
+public:
+    // changeList: the main window's change-record grid (navigator, current row,
+    // reopened after saving); person: the resident list's current row.
+    ChangeRecordEditor(DataGrid *changeList, PersonValue person, QWidget *parent = nullptr);
+    ~ChangeRecordEditor() override;
+
+    // 0 add, 1 edit the change list's current row; shows the form modally.
+    int ShowEditor(int mode);
+    void SetEditMode(bool edit);
+    void LoadRecord();
+    void ClearRecord();
+    bool save(); // "确定"
+
+    // Opens the code pick dialog for a code type into a drop-down; set by the
+    // code tables room so this form does not depend on it.
+    using CodePicker
+        = std::function<void(const QString &type, const QString &caption, class QComboBox *combo, QWidget *parent)>;
+    static void setCodePicker(CodePicker picker);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void navigate(int where);
+    bool loadChange(qint64 id);
+    ChangeRecord formRecord() const;
+    void reloadKeepingChanges();
+
+    Ui::ChangeRecordEditor *ui;
+    DataGrid *m_list;
+    PersonValue m_person;
+    bool m_edit = false;
+    QString m_editDate;
+    ChangeRecord m_loaded; // the record as loaded, with what the form showed of it
+};
