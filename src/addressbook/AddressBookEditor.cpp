@@ -6,7 +6,8 @@
 #include "residents/ResidentPicker.h"
 #include "support/Messages.h"
 
-#include <QKeyEvent>
+#include "widgets/EnterMovesFocus.h"
+
 #include <QPlainTextEdit>
 #include <QShortcut>
 
@@ -16,6 +17,7 @@ AddressBookEditor::AddressBookEditor(DataGrid *list, QWidget *parent)
     , m_list(list)
 {
     ui->setupUi(this);
+    EnterMovesFocus::install(this, EnterMovesFocus::ClickAnyButton);
     for (QLineEdit *e : { ui->edtName, ui->edtLDcode, ui->edtHScode, ui->edtZZaddress })
         e->setStyleSheet(QStringLiteral("QLineEdit { background: palette(window); }"));
     connect(ui->btXZhukou, &QPushButton::clicked, this, &AddressBookEditor::pickResident);
@@ -269,20 +271,4 @@ void AddressBookEditor::updateNavigator()
     ui->tbPrior->setEnabled(rows > 0 && row > 0);
     ui->tbNext->setEnabled(rows > 0 && row < rows - 1);
     ui->tbLast->setEnabled(rows > 0 && row < rows - 1);
-}
-
-void AddressBookEditor::keyPressEvent(QKeyEvent *e)
-{
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-        if (focusWidget() == ui->btnOK)
-            save();
-        else if (focusWidget() == ui->btnCancel)
-            reject();
-        else if (auto *b = qobject_cast<QAbstractButton *>(focusWidget()))
-            b->click();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e); // Esc cancels
 }

@@ -41,9 +41,6 @@ public:
 signals:
     void saved(qint64 id);
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     void showEntry(const AddressEntry &entry);
     AddressEntry formEntry() const;

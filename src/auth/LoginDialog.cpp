@@ -11,6 +11,8 @@
 #include "support/Messages.h"
 #include "support/Passwords.h"
 
+#include "widgets/EnterMovesFocus.h"
+
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QKeyEvent>
@@ -23,6 +25,10 @@ LoginDialog::LoginDialog(Mode mode, MainWindow *mainWindow, QWidget *parent)
     , m_main(mainWindow)
 {
     ui->setupUi(this);
+    auto *keys = EnterMovesFocus::install(this, EnterMovesFocus::AnyModifier);
+    keys->clickOnEnter(ui->btnOk);
+    keys->clickOnEnter(ui->btnCancel);
+    keys->setAction(ui->edtPassWord, [this] { ui->btnOk->setFocus(); });
     connect(ui->btnOk, &QPushButton::clicked, this, &LoginDialog::tryLogin);
     connect(ui->btnCancel, &QPushButton::clicked, this, &LoginDialog::cancelLogin);
     DataModule::FillItems(
@@ -92,17 +98,6 @@ void LoginDialog::finishWith(Outcome o)
 
 void LoginDialog::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (focusWidget() == ui->btnOk)
-            tryLogin();
-        else if (focusWidget() == ui->btnCancel)
-            cancelLogin();
-        else if (focusWidget() == ui->edtPassWord)
-            ui->btnOk->setFocus();
-        else
-            focusNextChild();
-        return;
-    }
     if (e->key() == Qt::Key_Escape) {
         // Esc backs out of a change of operator; at start-up only "取消" ends the program
         if (m_mode == ChangeOperator)

@@ -10,7 +10,8 @@
 #include "data/RowSnapshot.h"
 #include "support/Messages.h"
 
-#include <QKeyEvent>
+#include "widgets/EnterMovesFocus.h"
+
 #include <QListWidgetItem>
 #include <QSqlError>
 #include <QStyle>
@@ -22,6 +23,7 @@ OperatorEditor::OperatorEditor(Mode mode, qint64 operatorId, QWidget *parent)
     , m_id(mode == EditMode ? operatorId : 0)
 {
     ui->setupUi(this);
+    EnterMovesFocus::install(this, EnterMovesFocus::ClickPushButtons | EnterMovesFocus::AnyModifier);
     connect(ui->btnSelectAll, &QPushButton::clicked, this, [this] { setAllTicked(true); });
     connect(ui->btnClear, &QPushButton::clicked, this, [this] { setAllTicked(false); });
     connect(ui->btnSave, &QPushButton::clicked, this, &OperatorEditor::save);
@@ -193,18 +195,6 @@ bool OperatorEditor::save()
     else
         accept();
     return true;
-}
-
-void OperatorEditor::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (auto *b = qobject_cast<QPushButton *>(focusWidget()))
-            b->click();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 void OperatorEditor::layoutPermissions()

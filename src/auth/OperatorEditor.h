@@ -31,7 +31,6 @@ signals:
     void saved(const QString &name);
 
 protected:
-    void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -9,7 +9,7 @@
 #include "support/FormPos.h"
 #include "support/Messages.h"
 
-#include <QKeyEvent>
+#include "widgets/EnterMovesFocus.h"
 
 OperatorManager::OperatorManager(QWidget *parent)
     : QDialog(parent)
@@ -17,6 +17,7 @@ OperatorManager::OperatorManager(QWidget *parent)
     , m_rows(new SqlRowModel(this))
 {
     ui->setupUi(this);
+    EnterMovesFocus::install(this, EnterMovesFocus::ClickPushButtons | EnterMovesFocus::AnyModifier);
     ui->DBCheckBox1->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui->DBGrid1->setRowModel(m_rows);
     GridColumn name;
@@ -103,18 +104,6 @@ void OperatorManager::deleteOperator()
     reload();
     ui->DBGrid1->setCurrentRow(qMin(row, m_rows->rowCount() - 1));
     showDetails();
-}
-
-void OperatorManager::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (auto *b = qobject_cast<QPushButton *>(focusWidget()))
-            b->click();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 void showOperatorList(QWidget *parent)

@@ -25,9 +25,6 @@ public:
     void editOperator(); // 修改
     void deleteOperator(); // 删除
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     void showDetails();
     void openEditor(int mode, qint64 id);

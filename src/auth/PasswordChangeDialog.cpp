@@ -8,7 +8,8 @@
 #include "support/FormPos.h"
 #include "support/Messages.h"
 
-#include <QKeyEvent>
+#include "widgets/EnterMovesFocus.h"
+
 #include <QSqlError>
 
 PasswordChangeDialog::PasswordChangeDialog(QWidget *parent)
@@ -16,6 +17,7 @@ PasswordChangeDialog::PasswordChangeDialog(QWidget *parent)
     , ui(new Ui::PasswordChangeDialog)
 {
     ui->setupUi(this);
+    EnterMovesFocus::install(this, EnterMovesFocus::ClickPushButtons | EnterMovesFocus::AnyModifier);
     ui->lblOperator->setText(QStringLiteral("当前操作员：") + Run::CurrentOperator + QLatin1Char(' '));
     connect(ui->btnOK, &QPushButton::clicked, this, &PasswordChangeDialog::confirm);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -57,18 +59,6 @@ void PasswordChangeDialog::confirm()
         accept();
         return;
     }
-}
-
-void PasswordChangeDialog::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (auto *b = qobject_cast<QPushButton *>(focusWidget()))
-            b->click();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 void showPasswordChange(QWidget *parent)

@@ -17,9 +17,6 @@ public:
 
     void confirm(); // 确定(&O)
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     Ui::PasswordChangeDialog *ui;
 };

@@ -8,6 +8,8 @@
 #include "grid/SqlRowModel.h"
 #include "support/Messages.h"
 
+#include "widgets/EnterMovesFocus.h"
+
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -32,6 +34,7 @@ CodePickerDialog::CodePickerDialog(QWidget *parent)
     , m_rows(new SqlRowModel(this))
 {
     ui->setupUi(this);
+    EnterMovesFocus::install(this, EnterMovesFocus::ClickPushButtons | EnterMovesFocus::AnyModifier);
     ui->DBGrid1->setRowModel(m_rows);
     GridColumn name;
     name.fieldName = QStringLiteral("F_name");
@@ -152,18 +155,6 @@ bool CodePickerDialog::moveToId(qint64 id)
         return false;
     ui->DBGrid1->setCurrentRow(row);
     return true;
-}
-
-void CodePickerDialog::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (auto *b = qobject_cast<QPushButton *>(focusWidget()))
-            b->click();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 bool CodePickerDialog::eventFilter(QObject *watched, QEvent *event)

@@ -36,7 +36,6 @@ public:
     bool valueAdded() const { return m_changed; }
 
 protected:
-    void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -11,6 +11,8 @@
 #include "reports/Reports.h"
 #include "support/Messages.h"
 
+#include "widgets/EnterMovesFocus.h"
+
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -69,6 +71,7 @@ CodeTableManager::CodeTableManager(QWidget *parent)
     , m_tabs(new QButtonGroup(this))
 {
     ui->setupUi(this);
+    EnterMovesFocus::install(this, EnterMovesFocus::AnyModifier);
     m_delegate = new PostingDelegate(ui->DBGrid1);
     ui->DBGrid1->setItemDelegate(m_delegate);
     ui->DBGrid1->setModel(m_model);
@@ -302,10 +305,6 @@ void CodeTableManager::keyPressEvent(QKeyEvent *e)
             cancelRows();
         else
             close();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        focusNextChild();
         return;
     default:
         QDialog::keyPressEvent(e);

@@ -20,9 +20,6 @@ public:
     // The typed value on "确定", an empty text on "取消".
     static QString ask(QWidget *parent);
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     Ui::ColumnFillDialog *ui;
 };

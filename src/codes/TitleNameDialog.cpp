@@ -4,13 +4,14 @@
 
 #include "support/Messages.h"
 
-#include <QKeyEvent>
+#include "widgets/EnterMovesFocus.h"
 
 TitleNameDialog::TitleNameDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::TitleNameDialog)
 {
     ui->setupUi(this);
+    EnterMovesFocus::install(this, EnterMovesFocus::ClickPushButtons | EnterMovesFocus::AnyModifier);
     connect(ui->btnOK, &QPushButton::clicked, this, &TitleNameDialog::accept);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -50,16 +51,4 @@ bool TitleNameDialog::ask(QWidget *parent, QString *name, int maxChars)
     if (name)
         *name = dlg.name();
     return true;
-}
-
-void TitleNameDialog::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (auto *b = qobject_cast<QPushButton *>(focusWidget()))
-            b->click();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }

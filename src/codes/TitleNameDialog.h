@@ -24,9 +24,6 @@ public:
 
     void accept() override;
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     Ui::TitleNameDialog *ui;
     int m_maxChars = 0;

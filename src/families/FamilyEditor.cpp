@@ -9,9 +9,10 @@
 #include "grid/DataGrid.h"
 #include "support/Messages.h"
 
+#include "widgets/EnterMovesFocus.h"
+
 #include <QAction>
 #include <QHash>
-#include <QKeyEvent>
 
 namespace {
 std::function<void()> &residentsHandler()
@@ -38,6 +39,10 @@ FamilyEditor::FamilyEditor(DataGrid *list, QWidget *parent)
     , m_list(list)
 {
     ui->setupUi(this);
+    auto *keys = EnterMovesFocus::install(this);
+    keys->clickOnEnter(ui->Button1);
+    keys->clickOnEnter(ui->Button2);
+    keys->stayOn(ui->Memo1);
     const char *const nav[] = { "tbFirst", "tbPrior", "tbNext", "tbLast" };
     const QStringList navText
         = { QStringLiteral("首记录"), QStringLiteral("上一条"), QStringLiteral("下一条"), QStringLiteral("末记录") };
@@ -307,19 +312,4 @@ void FamilyEditor::navigate(int where)
     const int target = where == 0 ? 0 : where == 1 ? qMax(0, row - 1) : where == 2 ? qMin(last, row + 1) : last;
     m_list->setCurrentRow(target);
     LoadRecord();
-}
-
-void FamilyEditor::keyPressEvent(QKeyEvent *e)
-{
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-        QWidget *f = focusWidget();
-        if (f == ui->Button1)
-            save();
-        else if (f == ui->Button2)
-            reject();
-        else if (f != ui->Memo1)
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }

@@ -40,9 +40,6 @@ public:
     static void setResidentsChanged(std::function<void()> handler);
     static void residentsChanged();
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     void fillLists();
     void navigate(int where);

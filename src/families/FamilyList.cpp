@@ -12,7 +12,7 @@
 #include "support/FormPos.h"
 #include "support/Messages.h"
 
-#include <QKeyEvent>
+#include "widgets/EnterMovesFocus.h"
 
 FamilyList::FamilyList(QWidget *parent)
     : QDialog(parent)
@@ -20,6 +20,8 @@ FamilyList::FamilyList(QWidget *parent)
     , m_rows(new SqlRowModel(this))
 {
     ui->setupUi(this);
+    // the value box searches on its own Enter
+    EnterMovesFocus::install(this, EnterMovesFocus::ClickPushButtons)->stayOn(ui->edtValue);
     ui->cbbFieldType->addItems(FamilyStore::fieldCaptions());
     ui->cbbFieldType->setCurrentIndex(-1);
     ui->splitter->setStretchFactor(1, 1);
@@ -160,17 +162,4 @@ void FamilyList::updateNavigation()
     ui->tbPrior->setEnabled(count > 0 && row > 0);
     ui->tbNext->setEnabled(count > 0 && row < count - 1);
     ui->tbLast->setEnabled(count > 0 && row < count - 1);
-}
-
-void FamilyList::keyPressEvent(QKeyEvent *e)
-{
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-        QWidget *f = focusWidget();
-        if (auto *b = qobject_cast<QPushButton *>(f))
-            b->click();
-        else if (f != ui->edtValue)
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }

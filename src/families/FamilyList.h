@@ -24,9 +24,6 @@ public:
     bool search();
     SqlRowModel *rows() const { return m_rows; }
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     void openEditor(int mode);
     void deleteFamily();

@@ -9,7 +9,8 @@
 #include "residents/ResidentEditor.h"
 #include "support/FormPos.h"
 
-#include <QKeyEvent>
+#include "widgets/EnterMovesFocus.h"
+
 #include <QShortcut>
 
 FamilyPicker::FamilyPicker(QWidget *parent)
@@ -18,6 +19,11 @@ FamilyPicker::FamilyPicker(QWidget *parent)
     , m_rows(new SqlRowModel(this))
 {
     ui->setupUi(this);
+    // Enter in a filter box searches; on the list it takes the family
+    auto *keys = EnterMovesFocus::install(this, EnterMovesFocus::ClickPushButtons);
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        keys->setAction(edit, [this] { search(); });
+    keys->setAction(ui->DBGridEh1, [this] { accept(); });
     ui->splitter->setStretchFactor(1, 1);
     setupFamilyGrid(ui->DBGridEh1, m_rows, QStringLiteral("dlgJiaTingXz"));
     connect(ui->btnSearch, &QPushButton::clicked, this, &FamilyPicker::search);
@@ -109,21 +115,4 @@ bool FamilyPicker::pick(const QString &code, FamilyValues *out, QWidget *parent)
     bool chosen = false;
     picker.PickFamily(code, out, &chosen);
     return chosen;
-}
-
-void FamilyPicker::keyPressEvent(QKeyEvent *e)
-{
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-        QWidget *f = focusWidget();
-        if (auto *b = qobject_cast<QPushButton *>(f))
-            b->click();
-        else if (qobject_cast<QLineEdit *>(f))
-            search();
-        else if (f == ui->DBGridEh1)
-            accept();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }

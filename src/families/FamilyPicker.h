@@ -28,9 +28,6 @@ public:
     bool search();
     SqlRowModel *rows() const { return m_rows; }
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     void addFamily();
     void refill();

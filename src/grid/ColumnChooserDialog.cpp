@@ -2,13 +2,15 @@
 
 #include "ui_ColumnChooserDialog.h"
 
-#include <QKeyEvent>
+#include "widgets/EnterMovesFocus.h"
 
 ColumnChooserDialog::ColumnChooserDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , ui(new Ui::ColumnChooserDialog)
 {
     ui->setupUi(this);
+    // Enter in the list moves on to the buttons instead of closing the dialog
+    EnterMovesFocus::install(ui->clbFields, EnterMovesFocus::AnyModifier);
     ui->btnOK->setDefault(true);
     connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -38,17 +40,4 @@ QList<bool> ColumnChooserDialog::ticked() const
     for (int i = 0; i < ui->clbFields->count(); ++i)
         out << (ui->clbFields->item(i)->checkState() == Qt::Checked);
     return out;
-}
-
-bool ColumnChooserDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    // Enter in the list moves on to the buttons instead of closing the dialog
-    if (watched == ui->clbFields && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -18,9 +18,6 @@ public:
     void setFields(const QStringList &titles, const QList<bool> &visible);
     QList<bool> ticked() const;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     Ui::ColumnChooserDialog *ui;
 };

@@ -3,7 +3,7 @@
 #include "DataGrid.h"
 #include "ui_SortOrderDialog.h"
 
-#include <QKeyEvent>
+#include "widgets/EnterMovesFocus.h"
 
 namespace {
 const QString kAsc = QStringLiteral("升序");
@@ -15,6 +15,8 @@ SortOrderDialog::SortOrderDialog(QWidget *parent)
     , ui(new Ui::SortOrderDialog)
 {
     ui->setupUi(this);
+    // Enter in the list moves on to the buttons instead of closing the dialog
+    EnterMovesFocus::install(ui->vleSort, EnterMovesFocus::AnyModifier);
     ui->btnOK->setDefault(true);
     connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -114,17 +116,4 @@ std::optional<QString> SortOrderDialog::run(DataGrid *grid)
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     return dlg.sortText(columns);
-}
-
-bool SortOrderDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    // Enter in the list moves on to the buttons instead of closing the dialog
-    if (watched == ui->vleSort && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -31,9 +31,6 @@ public:
     // sort; nothing when cancelled.
     static std::optional<QString> run(DataGrid *grid);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void cycleCurrent();
     void moveCurrent(int step);

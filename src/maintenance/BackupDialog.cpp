@@ -8,12 +8,13 @@
 #include "support/FormPos.h"
 #include "support/Messages.h"
 
+#include "widgets/EnterMovesFocus.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QKeyEvent>
 #include <QTimer>
 
 namespace {
@@ -45,6 +46,7 @@ BackupDialog::BackupDialog(QWidget *parent)
     , m_modes(new QButtonGroup(this))
 {
     ui->setupUi(this);
+    EnterMovesFocus::install(this, EnterMovesFocus::ClickAnyButton | EnterMovesFocus::AnyModifier);
     const QList<QRadioButton *> modes = { ui->mode0, ui->mode1, ui->mode2, ui->mode3 };
     for (int i = 0; i < modes.size(); ++i)
         m_modes->addButton(modes[i], i);
@@ -188,18 +190,6 @@ void BackupDialog::restoreBackup()
     // usable again at once, also after an abandoned choice
     ui->RecoverData->setEnabled(true);
     setWindowTitle(QStringLiteral("数据备份及恢复"));
-}
-
-void BackupDialog::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (auto *b = qobject_cast<QAbstractButton *>(focusWidget()))
-            b->click();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 void showBackupRestore(QWidget *parent, const std::function<void()> &afterRestore)

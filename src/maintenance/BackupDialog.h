@@ -31,9 +31,6 @@ signals:
     // The register was replaced and the program goes on with it.
     void restored();
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     bool ensureFolder(const QString &folder);
 

@@ -6,8 +6,9 @@
 #include "support/FormPos.h"
 #include "support/Messages.h"
 
+#include "widgets/EnterMovesFocus.h"
+
 #include <QDesktopServices>
-#include <QKeyEvent>
 #include <QUrl>
 #include <utility>
 
@@ -31,6 +32,7 @@ CommunityInfoDialog::CommunityInfoDialog(QWidget *parent)
     , ui(new Ui::CommunityInfoDialog)
 {
     ui->setupUi(this);
+    EnterMovesFocus::install(this, EnterMovesFocus::ClickPushButtons | EnterMovesFocus::AnyModifier);
     ui->pages->setCurrentIndex(0);
     ui->edtHomepage->installEventFilter(this);
     ui->edtEmail->installEventFilter(this);
@@ -127,18 +129,6 @@ bool CommunityInfoDialog::eventFilter(QObject *watched, QEvent *e)
         }
     }
     return QDialog::eventFilter(watched, e);
-}
-
-void CommunityInfoDialog::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (auto *b = qobject_cast<QPushButton *>(focusWidget()))
-            b->click();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 void showCommunityInfo(QWidget *parent)

@@ -7,13 +7,14 @@
 #include "support/FormPos.h"
 #include "support/Messages.h"
 
-#include <QKeyEvent>
+#include "widgets/EnterMovesFocus.h"
 
 CustomSettingsDialog::CustomSettingsDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::CustomSettingsDialog)
 {
     ui->setupUi(this);
+    EnterMovesFocus::install(this, EnterMovesFocus::ClickPushButtons | EnterMovesFocus::AnyModifier);
     m_captions = { ui->edtZF1, ui->edtZF2, ui->edtZF3, ui->edtZF4, ui->edtZF5, ui->edtSZ1, ui->edtSZ2, ui->edtSZ3,
         ui->edtRQ1, ui->edtRQ2, ui->edtRQ3 };
 
@@ -69,18 +70,6 @@ void CustomSettingsDialog::renumber()
     }
     emit residentsRenumbered();
     ShowMess(QStringLiteral("生成户口流水编号成功！"), MessInfo);
-}
-
-void CustomSettingsDialog::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (auto *b = qobject_cast<QPushButton *>(focusWidget()))
-            b->click();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 void showCustomSettings(QWidget *parent, const std::function<void()> &afterRenumbered)

@@ -26,9 +26,6 @@ signals:
     // The numbers changed at once, whether or not the settings are saved.
     void residentsRenumbered();
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     Ui::CustomSettingsDialog *ui;
     std::array<QLineEdit *, 11> m_captions {};

@@ -7,13 +7,14 @@
 #include "support/FormPos.h"
 #include "support/Messages.h"
 
-#include <QKeyEvent>
+#include "widgets/EnterMovesFocus.h"
 
 DataClearingDialog::DataClearingDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::DataClearingDialog)
 {
     ui->setupUi(this);
+    EnterMovesFocus::install(this, EnterMovesFocus::ClickPushButtons | EnterMovesFocus::AnyModifier);
     m_boxes = { ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4, ui->CheckBox5 };
     // the residents' own records go with them; the codes are a separate choice
     connect(ui->CheckBox1, &QCheckBox::toggled, this, [this](bool on) {
@@ -57,18 +58,6 @@ void DataClearingDialog::clearChosen()
     }
     ShowMess(QStringLiteral("数据清理成功！"), MessInfo);
     emit cleared();
-}
-
-void DataClearingDialog::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (auto *b = qobject_cast<QPushButton *>(focusWidget()))
-            b->click();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 void showDataClearing(QWidget *parent, const std::function<void()> &afterCleared)

@@ -23,9 +23,6 @@ public:
 signals:
     void cleared();
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     void tickAll(bool on);
 

@@ -12,11 +12,12 @@
 #include "support/FormPos.h"
 #include "support/Messages.h"
 
+#include "widgets/EnterMovesFocus.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressDialog>
@@ -65,6 +66,8 @@ ImportWizard::ImportWizard(const QString &table, QWidget *parent)
     , m_preview(new ImportPreviewModel(this))
 {
     ui->setupUi(this);
+    EnterMovesFocus::install(this, EnterMovesFocus::ClickPushButtons | EnterMovesFocus::AnyModifier)
+        ->setAction(ui->edtXlsFileName, [this] { next(); });
     ui->DBGridEh1->setModel(m_sheetModel);
     ui->DBGridEh3->setModel(m_preview);
     ui->DBGrid2->setColumnCount(2);
@@ -321,20 +324,6 @@ void ImportWizard::chooseFile()
         current.isEmpty() ? samplePath() : current, QStringLiteral("Excel文件(*.xls *.xlsx)"));
     if (!path.isEmpty())
         ui->edtXlsFileName->setText(QDir::toNativeSeparators(path));
-}
-
-void ImportWizard::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (auto *b = qobject_cast<QPushButton *>(focusWidget()))
-            b->click();
-        else if (qobject_cast<QLineEdit *>(focusWidget()) == ui->edtXlsFileName)
-            next();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 bool showExcelImport(QWidget *parent, const QString &table)

@@ -30,9 +30,6 @@ public:
 
     static QString samplePath();
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     void showPage(int n);
     bool openWorkbook();

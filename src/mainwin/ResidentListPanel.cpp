@@ -9,8 +9,9 @@
 #include "residents/ResidentQueryDialog.h"
 #include "support/Messages.h"
 
+#include "widgets/EnterMovesFocus.h"
+
 #include <QApplication>
-#include <QKeyEvent>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -93,7 +94,7 @@ ResidentListPanel::ResidentListPanel(QWidget *parent)
 
     for (QWidget *w : { static_cast<QWidget *>(ui->CheckBox1), static_cast<QWidget *>(ui->ComboBox1),
              static_cast<QWidget *>(ui->Edit1), static_cast<QWidget *>(ui->ComboBox2) })
-        w->installEventFilter(this);
+        EnterMovesFocus::install(w, EnterMovesFocus::AnyModifier);
 }
 
 ResidentListPanel::~ResidentListPanel()
@@ -510,16 +511,4 @@ void ResidentListPanel::deleteDetail()
         return;
     }
     ShowMess(QStringLiteral("请点击一下相关的表格。"), MessInfo);
-}
-
-bool ResidentListPanel::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -103,7 +103,6 @@ private:
     // Builds the filter from the controls; false when the age band has no bounds.
     bool currentFilter(ResidentStore::Filter &filter);
     QString valueText() const;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
     Ui::ResidentListPanel *ui;
     SqlRowModel *m_list;

@@ -12,9 +12,10 @@
 #include "widgets/DateEditCheck.h"
 #include "widgets/MoneyEdit.h"
 
+#include "widgets/EnterMovesFocus.h"
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QShortcut>
@@ -42,6 +43,7 @@ ReliefEditor::ReliefEditor(int category, ReliefList *list, QWidget *parent)
     , m_list(list)
 {
     ui->setupUi(this);
+    EnterMovesFocus::install(this, EnterMovesFocus::ClickAnyButton);
     const ReliefCategory &c = ReliefStore::category(category);
     setObjectName(c.editorName);
     ui->GroupBox2->setTitle(c.groupTitle);
@@ -499,20 +501,4 @@ bool ReliefEditor::eventFilter(QObject *watched, QEvent *e)
         return true;
     }
     return QDialog::eventFilter(watched, e);
-}
-
-void ReliefEditor::keyPressEvent(QKeyEvent *e)
-{
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-        if (focusWidget() == ui->btnOK)
-            save();
-        else if (focusWidget() == ui->btnCancel)
-            reject();
-        else if (auto *b = qobject_cast<QAbstractButton *>(focusWidget()))
-            b->click();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e); // Esc cancels
 }

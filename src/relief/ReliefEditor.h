@@ -43,7 +43,6 @@ public:
     QWidget *control(const QString &name) const { return m_controls.value(name); }
 
 protected:
-    void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:

@@ -13,6 +13,8 @@
 #include "widgets/DateEditCheck.h"
 #include "widgets/ScreenUtils.h"
 
+#include "widgets/EnterMovesFocus.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -32,6 +34,7 @@ ReliefStatistics::ReliefStatistics(QWidget *parent)
     , ui(new Ui::ReliefStatistics)
 {
     ui->setupUi(this);
+    EnterMovesFocus::install(this, EnterMovesFocus::ClickAnyButton);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     for (int i = 0; i < 4; ++i) {
         auto *l = new QLabel(this);
@@ -329,13 +332,6 @@ void ReliefStatistics::keyPressEvent(QKeyEvent *e)
         return press(ui->tbQuery);
     if (plain) {
         switch (e->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (auto *b = qobject_cast<QAbstractButton *>(focusWidget()))
-                b->click();
-            else
-                focusNextChild();
-            return;
         case Qt::Key_PageUp:
             return press(ui->tbPrior);
         case Qt::Key_PageDown:

@@ -9,6 +9,8 @@
 #include "grid/SqlRowModel.h"
 #include "support/Messages.h"
 
+#include "widgets/EnterMovesFocus.h"
+
 #include <QAction>
 #include <QDateTime>
 #include <QKeyEvent>
@@ -21,6 +23,10 @@ ReminderEditor::ReminderEditor(DataGrid *list, PersonValue person, QWidget *pare
     , m_keyField(keyField)
 {
     ui->setupUi(this);
+    auto *keys = EnterMovesFocus::install(this);
+    keys->clickOnEnter(ui->Button1);
+    keys->clickOnEnter(ui->Button2);
+    keys->stayOn(ui->Mem1);
     const char *const nav[] = { "tbFirst", "tbPrior", "tbNext", "tbLast" };
     const QStringList navText
         = { QStringLiteral("首记录"), QStringLiteral("上一条"), QStringLiteral("下一条"), QStringLiteral("末记录") };
@@ -215,16 +221,6 @@ bool ReminderEditor::eventFilter(QObject *watched, QEvent *e)
 
 void ReminderEditor::keyPressEvent(QKeyEvent *e)
 {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-        QWidget *f = focusWidget();
-        if (f == ui->Button1)
-            save();
-        else if (f == ui->Button2)
-            reject();
-        else if (f != ui->Mem1)
-            focusNextChild();
-        return;
-    }
     if (e->key() == Qt::Key_S && e->modifiers() == Qt::ControlModifier) {
         save();
         return;

@@ -3,7 +3,7 @@
 
 #include "grid/SqlRowModel.h"
 
-#include <QKeyEvent>
+#include "widgets/EnterMovesFocus.h"
 
 namespace {
 
@@ -37,6 +37,7 @@ ReportChooser::ReportChooser(const Reports::MainSources &sources, QWidget *paren
     , m_sources(sources)
 {
     ui->setupUi(this);
+    EnterMovesFocus::install(this, EnterMovesFocus::AnyModifier);
     for (const Item &i : kItems)
         ui->ListBox1->addItem(QString::fromUtf8(i.text));
     connect(ui->Button3, &QPushButton::clicked, this, &ReportChooser::design);
@@ -73,13 +74,4 @@ void ReportChooser::preview()
     const QString name = selectedTemplate();
     if (!name.isEmpty())
         Reports::previewMainTemplate(name, m_sources, this);
-}
-
-void ReportChooser::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

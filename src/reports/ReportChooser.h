@@ -24,9 +24,6 @@ public:
     void design(); // Button3
     void preview(); // Button4
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     QString selectedTemplate() const;
 

@@ -5,6 +5,8 @@
 #include "support/FileDialogs.h"
 #include "support/Messages.h"
 
+#include "widgets/EnterMovesFocus.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -65,6 +67,8 @@ ReportPreview::ReportPreview(
     , m_pages(pages ? std::move(pages) : std::make_shared<Rpt::PreparedReport>())
 {
     ui->setupUi(this);
+    // Enter moves on; it never closes the window
+    EnterMovesFocus::install(this, EnterMovesFocus::AnyModifier);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     m_view = new ReportPageView(ui->scrollArea);
     ui->scrollArea->setWidget(m_view);
@@ -224,11 +228,6 @@ void ReportPreview::keyPressEvent(QKeyEvent *event)
             return;
         }
         break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // Enter moves on; it never closes the window
-        focusNextChild();
-        return;
     default:
         break;
     }

@@ -4,13 +4,16 @@
 #include "app/IniFile.h"
 #include "support/Messages.h"
 
-#include <QKeyEvent>
+#include "widgets/EnterMovesFocus.h"
 
 AgeRangeDialog::AgeRangeDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::AgeRangeDialog)
 {
     ui->setupUi(this);
+    auto *keys = EnterMovesFocus::install(this, EnterMovesFocus::AnyModifier);
+    keys->clickOnEnter(ui->btnOK);
+    keys->clickOnEnter(ui->btnClose);
     ui->seMin->setValue(appConfig().readInteger(QStringLiteral("Config"), QStringLiteral("iMin"), 1));
     ui->seMax->setValue(appConfig().readInteger(QStringLiteral("Config"), QStringLiteral("iMax"), 100));
     connect(ui->btnOK, &QPushButton::clicked, this, &AgeRangeDialog::confirm);
@@ -40,20 +43,6 @@ void AgeRangeDialog::confirm()
         return;
     }
     accept();
-}
-
-void AgeRangeDialog::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (focusWidget() == ui->btnOK)
-            confirm();
-        else if (focusWidget() == ui->btnClose)
-            reject();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e); // Esc rejects
 }
 
 bool AgeRangeDialog::AskAgeBand(int &min, int &max, QWidget *parent)

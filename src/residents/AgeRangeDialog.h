@@ -21,9 +21,6 @@ public:
     // True with the two ages (then also written back as iMin / iMax).
     static bool AskAgeBand(int &min, int &max, QWidget *parent = nullptr);
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     void confirm();
 

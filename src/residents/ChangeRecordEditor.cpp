@@ -10,10 +10,11 @@
 #include "grid/SqlRowModel.h"
 #include "support/Messages.h"
 
+#include "widgets/EnterMovesFocus.h"
+
 #include <QAction>
 #include <QDateTime>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 
 namespace {
 ChangeRecordEditor::CodePicker &codePicker()
@@ -35,6 +36,9 @@ ChangeRecordEditor::ChangeRecordEditor(DataGrid *changeList, PersonValue person,
     , m_person(std::move(person))
 {
     ui->setupUi(this);
+    auto *keys = EnterMovesFocus::install(this, EnterMovesFocus::StayInMultiLine);
+    keys->clickOnEnter(ui->btnOk);
+    keys->clickOnEnter(ui->btnCancel);
     const QStringList nav
         = { QStringLiteral("tbFirst"), QStringLiteral("tbPrior"), QStringLiteral("tbNext"), QStringLiteral("tbLast") };
     const QStringList navText
@@ -235,17 +239,6 @@ bool ChangeRecordEditor::eventFilter(QObject *watched, QEvent *e)
 
 void ChangeRecordEditor::keyPressEvent(QKeyEvent *e)
 {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-        QWidget *f = focusWidget();
-        if (f == ui->btnOk) {
-            save();
-        } else if (f == ui->btnCancel) {
-            reject();
-        } else if (!qobject_cast<QPlainTextEdit *>(f)) {
-            focusNextChild();
-        }
-        return;
-    }
     if (e->key() == Qt::Key_S && e->modifiers() == Qt::ControlModifier) {
         save();
         return;

@@ -16,6 +16,8 @@
 #include "widgets/MoneyEdit.h"
 #include "widgets/ScreenUtils.h"
 
+#include "widgets/EnterMovesFocus.h"
+
 #include <QAction>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
@@ -122,6 +124,9 @@ ResidentEditor::ResidentEditor(ResidentCursor *cursor, QWidget *parent)
     , m_cursor(cursor)
 {
     ui->setupUi(this);
+    auto *keys = EnterMovesFocus::install(this, EnterMovesFocus::StayInMultiLine);
+    keys->clickOnEnter(ui->Button1);
+    keys->clickOnEnter(ui->Button2);
     ui->PageControl1->setCurrentIndex(0);
     ui->PageControl2->setCurrentIndex(0);
 
@@ -760,20 +765,4 @@ bool ResidentEditor::eventFilter(QObject *watched, QEvent *e)
         }
     }
     return QDialog::eventFilter(watched, e);
-}
-
-void ResidentEditor::keyPressEvent(QKeyEvent *e)
-{
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        && (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier)) {
-        QWidget *f = focusWidget();
-        if (f == ui->Button1)
-            save();
-        else if (f == ui->Button2)
-            reject();
-        else if (!qobject_cast<QPlainTextEdit *>(f))
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }

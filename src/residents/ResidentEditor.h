@@ -77,7 +77,6 @@ signals:
     void saved(qint64 id);
 
 protected:
-    void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:

@@ -5,6 +5,8 @@
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
 
+#include "widgets/EnterMovesFocus.h"
+
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -40,6 +42,9 @@ ResidentQueryDialog::ResidentQueryDialog(QWidget *parent)
     , ui(new Ui::ResidentQueryDialog)
 {
     ui->setupUi(this);
+    auto *keys = EnterMovesFocus::install(this, EnterMovesFocus::AnyModifier);
+    keys->clickOnEnter(ui->btnQuery);
+    keys->clickOnEnter(ui->btnClose);
     connect(ui->btnQuery, &QPushButton::clicked, this, &ResidentQueryDialog::confirm);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
     auto *saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
@@ -166,20 +171,6 @@ ResidentStore::Statement ResidentQueryDialog::BuildResidentQuery(QWidget *parent
     if (dlg.exec() != QDialog::Accepted)
         return {};
     return dlg.statement();
-}
-
-void ResidentQueryDialog::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (focusWidget() == ui->btnQuery)
-            confirm();
-        else if (focusWidget() == ui->btnClose)
-            reject();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e); // Esc closes
 }
 
 bool ResidentQueryDialog::eventFilter(QObject *watched, QEvent *e)

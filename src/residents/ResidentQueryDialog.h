@@ -28,7 +28,6 @@ public:
     ResidentStore::Statement statement() const;
 
 protected:
-    void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:

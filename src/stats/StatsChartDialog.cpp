@@ -8,10 +8,11 @@
 #include "reports/Reports.h"
 #include "support/FormPos.h"
 
+#include "widgets/EnterMovesFocus.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QFont>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPieSeries>
@@ -40,6 +41,7 @@ StatsChartDialog::StatsChartDialog(QWidget *parent)
     , m_series(new QPieSeries(this))
 {
     ui->setupUi(this);
+    EnterMovesFocus::install(this, EnterMovesFocus::ClickPushButtons | EnterMovesFocus::AnyModifier);
 
     for (int i = 0; i < 4; ++i) {
         auto *l = new QLabel(this);
@@ -168,18 +170,6 @@ void StatsChartDialog::printTemplate()
     const QListWidgetItem *item = ui->ListBox1->currentItem();
     Reports::previewListTemplate(QStringLiteral("frStatFx"), m_rows, this,
         { { QStringLiteral("Memo1"), chartTitle() }, { QStringLiteral("Memo2"), item ? item->text() : QString() } });
-}
-
-void StatsChartDialog::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (auto *b = qobject_cast<QPushButton *>(focusWidget()))
-            b->click();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 void showStatsChart(QWidget *parent)

@@ -29,9 +29,6 @@ public:
     void printPage(); // 打印 under the pages
     void printTemplate(); // 打印 beside the list
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     void run(const QString &name);
     void showSlices();

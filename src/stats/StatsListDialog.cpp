@@ -15,6 +15,8 @@
 #include "widgets/DateEditCheck.h"
 #include "widgets/ScreenUtils.h"
 
+#include "widgets/EnterMovesFocus.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +25,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,6 +43,7 @@ StatsListDialog::StatsListDialog(StatsStore::List list, QWidget *parent)
     , m_rows(new SqlRowModel(this))
 {
     ui->setupUi(this);
+    EnterMovesFocus::install(this, EnterMovesFocus::ClickAnyButton | EnterMovesFocus::AnyModifier);
     setObjectName(m_definition.objectName);
     setWindowTitle(m_definition.caption);
 
@@ -352,18 +354,6 @@ void StatsListDialog::showPopup(const QPoint &at)
 {
     if (auto *popup = findChild<QMenu *>(QStringLiteral("PopupMenu1")))
         popup->popup(ui->DBGridEh1->viewport()->mapToGlobal(at));
-}
-
-void StatsListDialog::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (auto *b = qobject_cast<QAbstractButton *>(focusWidget()))
-            b->click();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 void showStatsList(StatsStore::List list, QWidget *parent)

@@ -41,7 +41,6 @@ public:
     void exportList(); // 导出
 
 protected:
-    void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
