@@ -18,14 +18,14 @@ OperatorManager::OperatorManager(QWidget *parent)
 {
     ui->setupUi(this);
     EnterMovesFocus::install(this, EnterMovesFocus::ClickPushButtons | EnterMovesFocus::AnyModifier);
-    ui->DBCheckBox1->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ui->DBGrid1->setRowModel(m_rows);
+    ui->ownContractsOnlyCheck->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ui->operatorGrid->setRowModel(m_rows);
     GridColumn name;
     name.fieldName = QStringLiteral("F_Name");
     name.caption = QStringLiteral("操作员");
     name.width = 200;
-    ui->DBGrid1->setColumns({ name });
-    ui->DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    ui->operatorGrid->setColumns({ name });
+    ui->operatorGrid->horizontalHeader()->setStretchLastSection(true);
 
     bindKey(this, QKeySequence(Qt::CTRL | Qt::Key_A), ui->tbNew);
     bindKey(this, QKeySequence(Qt::CTRL | Qt::Key_E), ui->tbEdit);
@@ -34,8 +34,8 @@ OperatorManager::OperatorManager(QWidget *parent)
     connect(ui->tbEdit, &QPushButton::clicked, this, &OperatorManager::editOperator);
     connect(ui->tbDel, &QPushButton::clicked, this, &OperatorManager::deleteOperator);
     connect(ui->tbExit, &QPushButton::clicked, this, &QDialog::close);
-    connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this, &OperatorManager::editOperator);
-    connect(ui->DBGrid1, &DataGrid::currentRowChanged, this, &OperatorManager::showDetails);
+    connect(ui->operatorGrid, &QAbstractItemView::doubleClicked, this, &OperatorManager::editOperator);
+    connect(ui->operatorGrid, &DataGrid::currentRowChanged, this, &OperatorManager::showDetails);
     connect(ui->cbShowDisabled, &QCheckBox::clicked, this, [this] { reload(); });
     reload();
 }
@@ -48,15 +48,15 @@ OperatorManager::~OperatorManager()
 void OperatorManager::reload(const QString &locateName)
 {
     m_rows->setQuery(OperatorStore::listSql(ui->cbShowDisabled->isChecked()));
-    if (locateName.isEmpty() || !ui->DBGrid1->locate(QStringLiteral("F_Name"), locateName))
-        ui->DBGrid1->setCurrentRow(0);
+    if (locateName.isEmpty() || !ui->operatorGrid->locate(QStringLiteral("F_Name"), locateName))
+        ui->operatorGrid->setCurrentRow(0);
     showDetails();
 }
 
 void OperatorManager::showDetails()
 {
-    ui->DBMemo1->setPlainText(ui->DBGrid1->currentValue(QStringLiteral("F_Mem")).toString());
-    ui->DBCheckBox1->setChecked(ui->DBGrid1->currentValue(QStringLiteral("F_xtFlag")).toInt() != 0);
+    ui->remarkView->setPlainText(ui->operatorGrid->currentValue(QStringLiteral("F_Mem")).toString());
+    ui->ownContractsOnlyCheck->setChecked(ui->operatorGrid->currentValue(QStringLiteral("F_xtFlag")).toInt() != 0);
 }
 
 void OperatorManager::openEditor(int mode, qint64 id)
@@ -74,35 +74,35 @@ void OperatorManager::addOperator()
 
 void OperatorManager::editOperator()
 {
-    if (m_rows->rowCount() == 0 || ui->DBGrid1->currentRow() < 0) {
+    if (m_rows->rowCount() == 0 || ui->operatorGrid->currentRow() < 0) {
         ShowMess(QStringLiteral("此表为空，没有记录需要修改！"), MessError);
         return;
     }
-    if (OperatorStore::isAdministrator(ui->DBGrid1->currentValue(QStringLiteral("F_Name")).toString())) {
+    if (OperatorStore::isAdministrator(ui->operatorGrid->currentValue(QStringLiteral("F_Name")).toString())) {
         ShowMess(QStringLiteral("此用户为系统默认用户，不能修改和编辑！"), MessError);
         return;
     }
-    openEditor(OperatorEditor::EditMode, ui->DBGrid1->currentValue(QStringLiteral("F_ID")).toLongLong());
+    openEditor(OperatorEditor::EditMode, ui->operatorGrid->currentValue(QStringLiteral("F_ID")).toLongLong());
 }
 
 void OperatorManager::deleteOperator()
 {
-    if (m_rows->rowCount() == 0 || ui->DBGrid1->currentRow() < 0)
+    if (m_rows->rowCount() == 0 || ui->operatorGrid->currentRow() < 0)
         return;
-    const QString name = ui->DBGrid1->currentValue(QStringLiteral("F_Name")).toString();
+    const QString name = ui->operatorGrid->currentValue(QStringLiteral("F_Name")).toString();
     if (OperatorStore::isAdministrator(name)) {
         ShowMess(QStringLiteral("此用户为系统默认用户，不能删除！"), MessError);
         return;
     }
     if (ShowMess(QStringLiteral("真的要删除当前操作员 \"") + name + QStringLiteral("\" 吗？"), MessQuestion) != MessOk)
         return;
-    const int row = ui->DBGrid1->currentRow();
-    if (!OperatorStore::remove(ui->DBGrid1->currentValue(QStringLiteral("F_ID")).toLongLong())) {
+    const int row = ui->operatorGrid->currentRow();
+    if (!OperatorStore::remove(ui->operatorGrid->currentValue(QStringLiteral("F_ID")).toLongLong())) {
         ShowMess(QStringLiteral("删除操作失败，请检查数据连接... "), MessError);
         return;
     }
     reload();
-    ui->DBGrid1->setCurrentRow(qMin(row, m_rows->rowCount() - 1));
+    ui->operatorGrid->setCurrentRow(qMin(row, m_rows->rowCount() - 1));
     showDetails();
 }
 

@@ -144,14 +144,14 @@ private:
     static QStringList listed(OperatorManager &list)
     {
         QStringList out;
-        const SqlRowModel *rows = child<DataGrid>(&list, "DBGrid1")->rowModel();
+        const SqlRowModel *rows = child<DataGrid>(&list, "operatorGrid")->rowModel();
         for (int r = 0; r < rows->rowCount(); ++r)
             out << rows->value(r, QStringLiteral("F_Name")).toString();
         return out;
     }
     static void selectOperator(OperatorManager &list, const QString &name)
     {
-        QVERIFY(child<DataGrid>(&list, "DBGrid1")->locate(QStringLiteral("F_Name"), name));
+        QVERIFY(child<DataGrid>(&list, "operatorGrid")->locate(QStringLiteral("F_Name"), name));
     }
 
     std::unique_ptr<TestHome> m_home;
@@ -200,7 +200,7 @@ void TestOperators::createdOperatorHoldsOnlyHisGrants()
     QVERIFY(rec.messages.isEmpty());
     QVERIFY(stayedOpenEmpty);
     QVERIFY(listed(list).contains(name));
-    QCOMPARE(child<DataGrid>(&list, "DBGrid1")->currentValue(QStringLiteral("F_Name")).toString(), name);
+    QCOMPARE(child<DataGrid>(&list, "operatorGrid")->currentValue(QStringLiteral("F_Name")).toString(), name);
     QCOMPARE(heldCodes(name), codes);
     const QString stored = storedPassword(name);
     QVERIFY(CheckPass(stored, password));
@@ -322,8 +322,8 @@ void TestOperators::renameMovesGrants()
     QCOMPARE(heldCodes(QStringLiteral("李四")), QStringList { "202" });
     QCOMPARE(OperatorStore::byId(id)->name, QStringLiteral("张三丰"));
     QVERIFY(CheckPass(storedPassword(QStringLiteral("张三丰")), QStringLiteral("pw")));
-    QCOMPARE(
-        child<DataGrid>(&list, "DBGrid1")->currentValue(QStringLiteral("F_Name")).toString(), QStringLiteral("张三丰"));
+    QCOMPARE(child<DataGrid>(&list, "operatorGrid")->currentValue(QStringLiteral("F_Name")).toString(),
+        QStringLiteral("张三丰"));
 }
 
 void TestOperators::changedElsewhereWhileOpen_data()
@@ -466,7 +466,7 @@ void TestOperators::listRefusesAdmin()
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     selectOperator(list, spelling);
     click(&list, "tbEdit");
-    DataGrid *grid = child<DataGrid>(&list, "DBGrid1");
+    DataGrid *grid = child<DataGrid>(&list, "operatorGrid");
     const QPoint cell = grid->visualRect(grid->currentIndex()).center();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
@@ -530,12 +530,12 @@ void TestOperators::listShowsDescriptionOfCurrentRow()
         DataModule::ExecSql(QStringLiteral("update OperList set F_xtFlag = 1 where F_ID = ?"), QVariantList { id }));
     OperatorManager list;
     selectOperator(list, QStringLiteral("说明"));
-    QCOMPARE(child<QPlainTextEdit>(&list, "DBMemo1")->toPlainText(), QStringLiteral("负责户籍\n周一值班"));
-    QVERIFY(child<QCheckBox>(&list, "DBCheckBox1")->isChecked());
+    QCOMPARE(child<QPlainTextEdit>(&list, "remarkView")->toPlainText(), QStringLiteral("负责户籍\n周一值班"));
+    QVERIFY(child<QCheckBox>(&list, "ownContractsOnlyCheck")->isChecked());
     selectOperator(list, QStringLiteral("admin"));
-    QCOMPARE(child<QPlainTextEdit>(&list, "DBMemo1")->toPlainText(),
+    QCOMPARE(child<QPlainTextEdit>(&list, "remarkView")->toPlainText(),
         DataModule::QueryText(QStringLiteral("select F_Mem from OperList where F_Name = 'admin'")));
-    QVERIFY(!child<QCheckBox>(&list, "DBCheckBox1")->isChecked());
+    QVERIFY(!child<QCheckBox>(&list, "ownContractsOnlyCheck")->isChecked());
 }
 
 void TestOperators::passwordChange_data()
