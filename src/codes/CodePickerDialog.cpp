@@ -35,21 +35,21 @@ CodePickerDialog::CodePickerDialog(QWidget *parent)
 {
     ui->setupUi(this);
     EnterMovesFocus::install(this, EnterMovesFocus::ClickPushButtons | EnterMovesFocus::AnyModifier);
-    ui->DBGrid1->setRowModel(m_rows);
+    ui->codeGrid->setRowModel(m_rows);
     GridColumn name;
     name.fieldName = QStringLiteral("F_name");
     name.caption = QStringLiteral("名称");
     name.width = 300;
-    ui->DBGrid1->setColumns({ name });
-    ui->DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    ui->DBGrid1->installEventFilter(this);
+    ui->codeGrid->setColumns({ name });
+    ui->codeGrid->horizontalHeader()->setStretchLastSection(true);
+    ui->codeGrid->installEventFilter(this);
 
     connect(ui->edtname, &QLineEdit::textChanged, this, &CodePickerDialog::search);
     connect(ui->btnFind, &QPushButton::clicked, this, &CodePickerDialog::search);
     connect(ui->btnNew, &QPushButton::clicked, this, &CodePickerDialog::addValue);
     connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this, &QDialog::accept);
+    connect(ui->codeGrid, &QAbstractItemView::doubleClicked, this, &QDialog::accept);
 }
 
 CodePickerDialog::~CodePickerDialog()
@@ -73,7 +73,7 @@ QString CodePickerDialog::pick(QComboBox *combo)
 
     QString result;
     if (exec() == QDialog::Accepted) {
-        result = ui->DBGrid1->currentValue(QStringLiteral("F_name")).toString();
+        result = ui->codeGrid->currentValue(QStringLiteral("F_name")).toString();
         if (combo) {
             if (m_changed)
                 DataModule::FillItems(CodeStore::itemsSql(), combo, QVariantList { m_key });
@@ -110,7 +110,7 @@ bool CodePickerDialog::openList(const QString &sql, const QVariantList &params)
 {
     if (!m_rows->setQuery(sql, params))
         return false;
-    ui->DBGrid1->setCurrentRow(0);
+    ui->codeGrid->setCurrentRow(0);
     return true;
 }
 
@@ -141,7 +141,7 @@ bool CodePickerDialog::moveToName(const QString &name)
 {
     for (int r = 0; r < m_rows->rowCount(); ++r) {
         if (m_rows->value(r, QStringLiteral("F_name")).toString() == name) {
-            ui->DBGrid1->setCurrentRow(r);
+            ui->codeGrid->setCurrentRow(r);
             return true;
         }
     }
@@ -153,13 +153,13 @@ bool CodePickerDialog::moveToId(qint64 id)
     const int row = m_rows->find(QStringLiteral("F_ID"), id);
     if (row < 0)
         return false;
-    ui->DBGrid1->setCurrentRow(row);
+    ui->codeGrid->setCurrentRow(row);
     return true;
 }
 
 bool CodePickerDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->DBGrid1 && event->type() == QEvent::KeyPress) {
+    if (watched == ui->codeGrid && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             accept();

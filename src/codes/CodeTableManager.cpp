@@ -72,19 +72,19 @@ CodeTableManager::CodeTableManager(QWidget *parent)
 {
     ui->setupUi(this);
     EnterMovesFocus::install(this, EnterMovesFocus::AnyModifier);
-    m_delegate = new PostingDelegate(ui->DBGrid1);
-    ui->DBGrid1->setItemDelegate(m_delegate);
-    ui->DBGrid1->setModel(m_model);
-    ui->DBGrid1->verticalHeader()->setDefaultSectionSize(ui->DBGrid1->fontMetrics().height() + 8);
-    ui->DBGrid1->installEventFilter(this);
+    m_delegate = new PostingDelegate(ui->codeGrid);
+    ui->codeGrid->setItemDelegate(m_delegate);
+    ui->codeGrid->setModel(m_model);
+    ui->codeGrid->verticalHeader()->setDefaultSectionSize(ui->codeGrid->fontMetrics().height() + 8);
+    ui->codeGrid->installEventFilter(this);
 
     // Button-style tabs over several lines, so every type is in sight at once.
-    auto *strip = new QGridLayout(ui->PageControl1);
+    auto *strip = new QGridLayout(ui->codeTableTabs);
     strip->setContentsMargins(0, 0, 0, 0);
     strip->setSpacing(2);
     const QList<CodeType> &types = CodeStore::managedTypes();
     for (int i = 0; i < types.size(); ++i) {
-        auto *b = new QToolButton(ui->PageControl1);
+        auto *b = new QToolButton(ui->codeTableTabs);
         b->setObjectName(types.at(i).tabName());
         b->setText(types.at(i).caption);
         b->setCheckable(true);
@@ -156,7 +156,7 @@ void CodeTableManager::setEditing(bool editing)
     m_model->setEditable(editing);
     for (QToolButton *b : { ui->tbNew, ui->tbEdit, ui->tbDel, ui->tbExit, ui->tbRefresh, ui->tbPrint })
         b->setEnabled(!editing);
-    ui->PageControl1->setEnabled(!editing);
+    ui->codeTableTabs->setEnabled(!editing);
     ui->tbSave->setEnabled(editing);
     ui->tbCancel->setEnabled(editing);
 }
@@ -168,8 +168,8 @@ void CodeTableManager::addRow()
     setEditing(true);
     const int row = m_model->appendRow();
     selectRow(row);
-    ui->DBGrid1->setFocus();
-    ui->DBGrid1->edit(m_model->index(row, 0));
+    ui->codeGrid->setFocus();
+    ui->codeGrid->edit(m_model->index(row, 0));
 }
 
 void CodeTableManager::editRows()
@@ -181,7 +181,7 @@ void CodeTableManager::editRows()
         return;
     }
     setEditing(true);
-    ui->DBGrid1->setFocus();
+    ui->codeGrid->setFocus();
 }
 
 bool CodeTableManager::saveRows()
@@ -197,7 +197,7 @@ bool CodeTableManager::saveRows()
     case CodeTableModel::ApplyResult::TooLong:
         ShowMess(CodeStore::tooLongMessage(), MessInfo);
         selectRow(bad);
-        ui->DBGrid1->setFocus();
+        ui->codeGrid->setFocus();
         return false;
     case CodeTableModel::ApplyResult::Changed:
         if (RowConflict::ask(QStringLiteral("“%1”中的选项").arg(currentCaption().trimmed()), m_model->conflictDetails())
@@ -260,7 +260,7 @@ void CodeTableManager::printList()
     GridColumn column;
     column.fieldName = QStringLiteral("F_name");
     column.caption = currentCaption();
-    column.width = qMax(80, ui->DBGrid1->columnWidth(0));
+    column.width = qMax(80, ui->codeGrid->columnWidth(0));
     grid.setColumns({ column });
     Reports::PrintGrid(&grid, currentCaption() + QStringLiteral("设置"), QString(), QStringLiteral("date"), 1);
 }
@@ -283,12 +283,12 @@ void CodeTableManager::selectRow(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    ui->DBGrid1->setCurrentIndex(m_model->index(row, 0));
+    ui->codeGrid->setCurrentIndex(m_model->index(row, 0));
 }
 
 int CodeTableManager::currentRow() const
 {
-    const QModelIndex i = ui->DBGrid1->currentIndex();
+    const QModelIndex i = ui->codeGrid->currentIndex();
     return i.isValid() ? i.row() : -1;
 }
 
@@ -315,7 +315,7 @@ bool CodeTableManager::eventFilter(QObject *watched, QEvent *event)
 {
     // While editing, moving down past the last row or Insert appends a row, as
     // the grid of the original list did; an untouched new last row is reused.
-    if (watched == ui->DBGrid1 && m_editing && event->type() == QEvent::KeyPress) {
+    if (watched == ui->codeGrid && m_editing && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         const int last = m_model->rowCount() - 1;
         const bool atEnd = currentRow() == last;

@@ -87,7 +87,7 @@ private slots:
     void editCurListAnswers();
 
 private:
-    static QTableView *grid(CodeTableManager &f) { return child<QTableView>(&f, "DBGrid1"); }
+    static QTableView *grid(CodeTableManager &f) { return child<QTableView>(&f, "codeGrid"); }
     // Types text into the grid's cell editor for the row, as a user would.
     static void typeInCell(CodeTableManager &f, int row, const QString &text)
     {
@@ -195,7 +195,7 @@ void TestCodes::addedRowsTakeTheActiveTabsKey()
     QVERIFY(f.isEditing());
     for (const char *off : { "tbNew", "tbEdit", "tbDel", "tbExit", "tbRefresh", "tbPrint" })
         QVERIFY2(!child<QToolButton>(&f, off)->isEnabled(), off);
-    QVERIFY(!child<QWidget>(&f, "PageControl1")->isEnabled());
+    QVERIFY(!child<QWidget>(&f, "codeTableTabs")->isEnabled());
     QVERIFY(child<QToolButton>(&f, "tbSave")->isEnabled());
     // the new row's editor is open; the name is still being typed at "保存"
     QLineEdit *editor = openEditor(f);
@@ -251,7 +251,7 @@ void TestCodes::cancelDropsEveryCachedChange()
     QVERIFY(!f.isEditing());
     QCOMPARE(storedNames(QStringLiteral("hzguanxi")), before);
     QCOMPARE(shown(f), before);
-    QVERIFY(child<QWidget>(&f, "PageControl1")->isEnabled());
+    QVERIFY(child<QWidget>(&f, "codeTableTabs")->isEnabled());
 }
 
 void TestCodes::escapeCancelsThenCloses()
@@ -570,9 +570,9 @@ void TestCodes::pickHidesEmptyNamesUntilSearched()
     int opened = -1;
     int searched = -1;
     whenShown<CodePickerDialog>([&](CodePickerDialog *d) {
-        opened = child<DataGrid>(d, "DBGrid1")->rowModel()->rowCount();
+        opened = child<DataGrid>(d, "codeGrid")->rowModel()->rowCount();
         click(d, "btnFind");
-        searched = child<DataGrid>(d, "DBGrid1")->rowModel()->rowCount();
+        searched = child<DataGrid>(d, "codeGrid")->rowModel()->rowCount();
         click(d, "btnClose");
     });
     QComboBox combo;
@@ -588,7 +588,7 @@ void TestCodes::searchTakesWildcardsLiterally()
     QStringList found;
     whenShown<CodePickerDialog>([&](CodePickerDialog *d) {
         QTest::keyClicks(child<QLineEdit>(d, "edtname"), QStringLiteral("0%"));
-        const SqlRowModel *rows = child<DataGrid>(d, "DBGrid1")->rowModel();
+        const SqlRowModel *rows = child<DataGrid>(d, "codeGrid")->rowModel();
         for (int r = 0; r < rows->rowCount(); ++r)
             found << rows->value(r, QStringLiteral("F_name")).toString();
         click(d, "btnClose");
@@ -603,7 +603,7 @@ void TestCodes::enterInGridPicks()
     DataModule::FillItems(CodeStore::itemsSql(), &combo, QVariantList { QStringLiteral("minzu") });
     QString expected;
     whenShown<CodePickerDialog>([&](CodePickerDialog *d) {
-        auto *g = child<DataGrid>(d, "DBGrid1");
+        auto *g = child<DataGrid>(d, "codeGrid");
         g->setCurrentRow(2);
         expected = g->currentValue(QStringLiteral("F_name")).toString();
         QTest::keyClick(g, Qt::Key_Return);
