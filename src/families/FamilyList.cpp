@@ -25,8 +25,8 @@ FamilyList::FamilyList(QWidget *parent)
     ui->cbbFieldType->addItems(FamilyStore::fieldCaptions());
     ui->cbbFieldType->setCurrentIndex(-1);
     ui->splitter->setStretchFactor(1, 1);
-    setupFamilyGrid(ui->DBGridEh1, m_rows, QStringLiteral("JiaTingGL"));
-    ui->DBGridEh1->setRowStyleRule([this](int row) -> std::optional<DataGrid::RowStyle> {
+    setupFamilyGrid(ui->familyGrid, m_rows, QStringLiteral("JiaTingGL"));
+    ui->familyGrid->setRowStyleRule([this](int row) -> std::optional<DataGrid::RowStyle> {
         if (m_rows->value(row, QStringLiteral("F_flag")).toBool())
             return DataGrid::RowStyle { QColor(Qt::red), palette().color(QPalette::Button) };
         return std::nullopt;
@@ -41,7 +41,7 @@ FamilyList::FamilyList(QWidget *parent)
     bindKey(this, QKeySequence(Qt::Key_End), ui->tbLast);
     connect(ui->tbNew, &QPushButton::clicked, this, [this] { openEditor(0); });
     connect(ui->tbEdit, &QPushButton::clicked, this, [this] { openEditor(1); });
-    connect(ui->DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { openEditor(1); });
+    connect(ui->familyGrid, &QAbstractItemView::doubleClicked, this, [this] { openEditor(1); });
     connect(ui->tbDel, &QPushButton::clicked, this, &FamilyList::deleteFamily);
     connect(ui->tbFirst, &QPushButton::clicked, this, [this] { move(0); });
     connect(ui->tbPrior, &QPushButton::clicked, this, [this] { move(1); });
@@ -52,9 +52,9 @@ FamilyList::FamilyList(QWidget *parent)
     connect(ui->tbSet, &QPushButton::clicked, this,
         [this] { Reports::designTemplate(QStringLiteral("frJiaTingGL"), this); });
     connect(ui->tbExpert, &QPushButton::clicked, this,
-        [this] { GridExport::ExportGridToExcel(ui->DBGridEh1, QStringLiteral("家庭信息资料"), true); });
+        [this] { GridExport::ExportGridToExcel(ui->familyGrid, QStringLiteral("家庭信息资料"), true); });
     connect(ui->tbExit, &QPushButton::clicked, this, &QDialog::close);
-    connect(ui->DBGridEh1, &DataGrid::currentRowChanged, this, &FamilyList::updateNavigation);
+    connect(ui->familyGrid, &DataGrid::currentRowChanged, this, &FamilyList::updateNavigation);
 
     connect(ui->SpeedButton1, &QPushButton::clicked, this, &FamilyList::search);
     connect(ui->SpeedButton2, &QPushButton::clicked, this, &FamilyList::search);
@@ -98,8 +98,8 @@ bool FamilyList::search()
     const FamilyStore::Statement s = FamilyStore::statement(f);
     const bool ok = m_rows->setQuery(s.sql, s.params);
     if (m_rows->rowCount() > 0)
-        ui->DBGridEh1->setCurrentRow(0);
-    ui->StatusPanel2->setText(QStringLiteral("记录数：") + QString::number(m_rows->rowCount()));
+        ui->familyGrid->setCurrentRow(0);
+    ui->countLabel->setText(QStringLiteral("记录数：") + QString::number(m_rows->rowCount()));
     updateNavigation();
     return ok;
 }
@@ -110,33 +110,33 @@ void FamilyList::openEditor(int mode)
         ShowMess(QStringLiteral("此表为空，没有记录需要修改！"), MessError);
         return;
     }
-    FamilyEditor editor(ui->DBGridEh1, this);
+    FamilyEditor editor(ui->familyGrid, this);
     DispFormPos(&editor, 1);
     editor.ShowEditor(mode);
-    ui->StatusPanel2->setText(QStringLiteral("记录数：") + QString::number(m_rows->rowCount()));
+    ui->countLabel->setText(QStringLiteral("记录数：") + QString::number(m_rows->rowCount()));
     updateNavigation();
 }
 
 void FamilyList::deleteFamily()
 {
-    if (m_rows->rowCount() == 0 || ui->DBGridEh1->currentRow() < 0)
+    if (m_rows->rowCount() == 0 || ui->familyGrid->currentRow() < 0)
         return;
-    const QString code = ui->DBGridEh1->currentValue(QStringLiteral("F_code")).toString();
+    const QString code = ui->familyGrid->currentValue(QStringLiteral("F_code")).toString();
     const int members = FamilyStore::memberCount(code);
     if (ShowMess(
-            FamilyStore::deleteQuestion(ui->DBGridEh1->currentValue(QStringLiteral("F_HZname")).toString(), members),
+            FamilyStore::deleteQuestion(ui->familyGrid->currentValue(QStringLiteral("F_HZname")).toString(), members),
             MessQuestion)
         != MessOk)
         return;
-    const int row = ui->DBGridEh1->currentRow();
-    if (!FamilyStore::remove(ui->DBGridEh1->currentValue(QStringLiteral("F_ID")).toLongLong(), code))
+    const int row = ui->familyGrid->currentRow();
+    if (!FamilyStore::remove(ui->familyGrid->currentValue(QStringLiteral("F_ID")).toLongLong(), code))
         return;
     if (members > 0)
         FamilyEditor::residentsChanged();
     m_rows->refresh();
     if (m_rows->rowCount() > 0)
-        ui->DBGridEh1->setCurrentRow(qMin(row, m_rows->rowCount() - 1));
-    ui->StatusPanel2->setText(QStringLiteral("记录数：") + QString::number(m_rows->rowCount()));
+        ui->familyGrid->setCurrentRow(qMin(row, m_rows->rowCount() - 1));
+    ui->countLabel->setText(QStringLiteral("记录数：") + QString::number(m_rows->rowCount()));
     updateNavigation();
 }
 
@@ -145,19 +145,19 @@ void FamilyList::move(int where)
     const int count = m_rows->rowCount();
     if (count == 0)
         return;
-    const int row = ui->DBGridEh1->currentRow();
+    const int row = ui->familyGrid->currentRow();
     const int target = where == 0 ? 0
         : where == 1              ? qMax(0, row - 1)
         : where == 2              ? qMin(count - 1, row + 1)
                                   : count - 1;
-    ui->DBGridEh1->setCurrentRow(target);
+    ui->familyGrid->setCurrentRow(target);
     updateNavigation();
 }
 
 void FamilyList::updateNavigation()
 {
     const int count = m_rows->rowCount();
-    const int row = ui->DBGridEh1->currentRow();
+    const int row = ui->familyGrid->currentRow();
     ui->tbFirst->setEnabled(count > 0 && row > 0);
     ui->tbPrior->setEnabled(count > 0 && row > 0);
     ui->tbNext->setEnabled(count > 0 && row < count - 1);

@@ -23,9 +23,9 @@ FamilyPicker::FamilyPicker(QWidget *parent)
     auto *keys = EnterMovesFocus::install(this, EnterMovesFocus::ClickPushButtons);
     for (QLineEdit *edit : findChildren<QLineEdit *>())
         keys->setAction(edit, [this] { search(); });
-    keys->setAction(ui->DBGridEh1, [this] { accept(); });
+    keys->setAction(ui->familyGrid, [this] { accept(); });
     ui->splitter->setStretchFactor(1, 1);
-    setupFamilyGrid(ui->DBGridEh1, m_rows, QStringLiteral("dlgJiaTingXz"));
+    setupFamilyGrid(ui->familyGrid, m_rows, QStringLiteral("dlgJiaTingXz"));
     connect(ui->btnSearch, &QPushButton::clicked, this, &FamilyPicker::search);
     auto *f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
     connect(f8, &QShortcut::activated, this, &FamilyPicker::search);
@@ -36,7 +36,7 @@ FamilyPicker::FamilyPicker(QWidget *parent)
     connect(ui->btnNewFamily, &QPushButton::clicked, this, &FamilyPicker::addFamily);
     connect(ui->btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->DBGridEh1, &QAbstractItemView::doubleClicked, this, &QDialog::accept);
+    connect(ui->familyGrid, &QAbstractItemView::doubleClicked, this, &QDialog::accept);
     refill();
 }
 
@@ -65,13 +65,13 @@ bool FamilyPicker::search()
     const FamilyStore::Statement s = FamilyStore::statement(f);
     const bool ok = m_rows->setQuery(s.sql, s.params);
     if (m_rows->rowCount() > 0)
-        ui->DBGridEh1->setCurrentRow(0);
+        ui->familyGrid->setCurrentRow(0);
     return ok;
 }
 
 void FamilyPicker::addFamily()
 {
-    FamilyEditor editor(ui->DBGridEh1, this);
+    FamilyEditor editor(ui->familyGrid, this);
     editor.SetFromPicker(true);
     DispFormPos(&editor, 1);
     editor.ShowEditor(0);
@@ -82,12 +82,12 @@ QString FamilyPicker::PickFamily(const QString &code, FamilyValues *out, bool *c
     if (chosen)
         *chosen = false;
     if (!code.trimmed().isEmpty())
-        ui->DBGridEh1->locate(QStringLiteral("F_code"), code.trimmed());
+        ui->familyGrid->locate(QStringLiteral("F_code"), code.trimmed());
     if (exec() != QDialog::Accepted)
         return code;
-    if (m_rows->rowCount() == 0 || ui->DBGridEh1->currentRow() < 0)
+    if (m_rows->rowCount() == 0 || ui->familyGrid->currentRow() < 0)
         return {};
-    auto v = [this](const char *f) { return ui->DBGridEh1->currentValue(QLatin1String(f)); };
+    auto v = [this](const char *f) { return ui->familyGrid->currentValue(QLatin1String(f)); };
     if (out) {
         out->code = v("F_code").toString();
         out->headName = v("F_HZname").toString();

@@ -333,7 +333,7 @@ void TestFamilies::unchangedSaveKeepsTheRow()
     QVERIFY(DataModule::ExecSql(
         QStringLiteral("update t_JTinfo set F_Znum = 7, F_SRprice = 1.234567, F_HJstatus = '旧状况' where F_ID = 1")));
     FamilyList list;
-    auto *grid = list.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
+    auto *grid = list.findChild<DataGrid *>(QStringLiteral("familyGrid"));
     QVERIFY(grid->locate(QStringLiteral("F_ID"), 1));
     const Family before = familyByCode(QStringLiteral("00000001"));
     FamilyEditor editor(grid);
@@ -362,7 +362,7 @@ void TestFamilies::deleteReleasesMembers()
     FamilyList list;
     int reloaded = 0;
     FamilyEditor::setResidentsChanged([&] { ++reloaded; });
-    auto *grid = list.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
+    auto *grid = list.findChild<DataGrid *>(QStringLiteral("familyGrid"));
     QVERIFY(grid->locate(QStringLiteral("F_code"), QStringLiteral("00000001")));
     MessageRecorder rec;
     rec.answers << answer;
@@ -384,7 +384,7 @@ void TestFamilies::deleteReleasesMembers()
 void TestFamilies::changedElsewhereIsAsked()
 {
     FamilyList list;
-    auto *grid = list.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
+    auto *grid = list.findChild<DataGrid *>(QStringLiteral("familyGrid"));
     QVERIFY(grid->locate(QStringLiteral("F_code"), QStringLiteral("00000002")));
     MessageRecorder rec;
     rec.answers << MessCancel;
@@ -411,9 +411,9 @@ void TestFamilies::changedElsewhereIsAsked()
 void TestFamilies::listShowsDisabledInRedAndFilters()
 {
     FamilyList list;
-    auto *grid = list.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
+    auto *grid = list.findChild<DataGrid *>(QStringLiteral("familyGrid"));
     QCOMPARE(list.rows()->rowCount(), 3);
-    QCOMPARE(child<QLabel>(&list, "StatusPanel2")->text(), QStringLiteral("记录数：3"));
+    QCOMPARE(child<QLabel>(&list, "countLabel")->text(), QStringLiteral("记录数：3"));
     QTest::mouseClick(child<QCheckBox>(&list, "cbShowDisabled"), Qt::LeftButton);
     QCOMPARE(list.rows()->rowCount(), 4);
     QVERIFY(grid->locate(QStringLiteral("F_code"), QStringLiteral("00000003")));
@@ -451,7 +451,7 @@ void TestFamilies::editWithCopyFromTheList()
     int reloaded = 0;
     FamilyEditor::setResidentsChanged([&] { ++reloaded; });
     FamilyList list;
-    auto *grid = list.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
+    auto *grid = list.findChild<DataGrid *>(QStringLiteral("familyGrid"));
     QVERIFY(grid->locate(QStringLiteral("F_code"), QStringLiteral("00000001")));
     whenShown<FamilyEditor>([&](FamilyEditor *e) {
         QCOMPARE(e->windowTitle(), QStringLiteral("家庭信息档案 - 修改"));
@@ -477,7 +477,7 @@ void TestFamilies::editWithCopyFromTheList()
 void TestFamilies::addFamiliesInARow()
 {
     FamilyList list;
-    auto *grid = list.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
+    auto *grid = list.findChild<DataGrid *>(QStringLiteral("familyGrid"));
     MessageRecorder rec;
     whenShown<FamilyEditor>([&](FamilyEditor *e) {
         QCOMPARE(e->windowTitle(), QStringLiteral("家庭信息档案 - 新增"));
@@ -505,7 +505,7 @@ void TestFamilies::addFamiliesInARow()
     QCOMPARE(DataModule::QueryText(QStringLiteral("select F_HZname from t_JTinfo where F_code = '00000006'")),
         QStringLiteral("新户二"));
     QCOMPARE(grid->currentValue(QStringLiteral("F_code")).toString(), QStringLiteral("00000006"));
-    QCOMPARE(child<QLabel>(&list, "StatusPanel2")->text(), QStringLiteral("记录数：5"));
+    QCOMPARE(child<QLabel>(&list, "countLabel")->text(), QStringLiteral("记录数：5"));
 }
 
 void TestFamilies::countsAddUp()
