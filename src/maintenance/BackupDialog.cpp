@@ -47,7 +47,8 @@ BackupDialog::BackupDialog(QWidget *parent)
 {
     ui->setupUi(this);
     EnterMovesFocus::install(this, EnterMovesFocus::ClickAnyButton | EnterMovesFocus::AnyModifier);
-    const QList<QRadioButton *> modes = { ui->mode0, ui->mode1, ui->mode2, ui->mode3 };
+    const QList<QRadioButton *> modes
+        = { ui->neverBackupRadio, ui->backupAtStartRadio, ui->weeklyBackupRadio, ui->monthlyBackupRadio };
     for (int i = 0; i < modes.size(); ++i)
         m_modes->addButton(modes[i], i);
     m_modes->button(BackupStore::storedMode())->setChecked(true);

@@ -274,11 +274,11 @@ void TestBackup::settingsSaveModeAndFolder()
     const QString folder = m_home->folder() + QStringLiteral("其它 备份");
     {
         auto dlg = openDialog();
-        QVERIFY(child<QRadioButton>(dlg.get(), "mode0")->isChecked());
+        QVERIFY(child<QRadioButton>(dlg.get(), "neverBackupRadio")->isChecked());
         m_files->answers = { folder };
         QTest::mouseClick(child<QToolButton>(dlg.get(), "SpeedButton1"), Qt::LeftButton);
         QCOMPARE(child<QLineEdit>(dlg.get(), "edtBackPath")->text(), QDir::toNativeSeparators(folder));
-        child<QRadioButton>(dlg.get(), "mode2")->setChecked(true);
+        child<QRadioButton>(dlg.get(), "weeklyBackupRadio")->setChecked(true);
         m_messages->answers = { MessOk };
         QTest::mouseClick(child<QPushButton>(dlg.get(), "Button1"), Qt::LeftButton);
         QCOMPARE(m_messages->texts().last(), QStringLiteral("当前软件设置更改成功！"));
@@ -289,7 +289,7 @@ void TestBackup::settingsSaveModeAndFolder()
     QCOMPARE(appConfig().readInteger(QStringLiteral("config"), QStringLiteral("ibak"), -1), 2);
     QCOMPARE(BackupStore::backupFolder(), QDir::toNativeSeparators(folder));
     auto again = openDialog();
-    QVERIFY(child<QRadioButton>(again.get(), "mode2")->isChecked());
+    QVERIFY(child<QRadioButton>(again.get(), "weeklyBackupRadio")->isChecked());
 }
 
 void TestBackup::mainWindowOpensTheScreen()
