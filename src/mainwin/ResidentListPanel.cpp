@@ -67,10 +67,10 @@ ResidentListPanel::ResidentListPanel(QWidget *parent)
     ui->setupUi(this);
     ui->ComboBox2->hide();
     ui->SpeedButton3->hide();
-    ui->Splitter1->setStretchFactor(1, 1);
-    ui->Splitter2->setStretchFactor(0, 3);
-    ui->Splitter2->setStretchFactor(1, 1);
-    ui->Splitter1->setSizes({ 190, 900 });
+    ui->treeSplitter->setStretchFactor(1, 1);
+    ui->detailSplitter->setStretchFactor(0, 3);
+    ui->detailSplitter->setStretchFactor(1, 1);
+    ui->treeSplitter->setSizes({ 190, 900 });
     setupAgeTree();
     setupGrids();
 
@@ -137,7 +137,8 @@ void ResidentListPanel::setupGrids()
     ui->DBGridEh2->setColumns(changeColumns());
     ui->DBGridEh2->setFooterVisible(true);
     connect(ui->DBGridEh2, &DataGrid::currentRowChanged, this, [this](int row) {
-        ui->DBMemo1->setPlainText(row < 0 ? QString() : m_detail1->value(row, QStringLiteral("F_Memo3")).toString());
+        ui->changeRemarkView->setPlainText(
+            row < 0 ? QString() : m_detail1->value(row, QStringLiteral("F_Memo3")).toString());
     });
     connect(ui->DBGridEh2, &QAbstractItemView::doubleClicked, this, &ResidentListPanel::detailDoubleClicked);
 
@@ -192,7 +193,7 @@ void ResidentListPanel::chooseEntry(int entry)
         }
         ui->Edit1->setVisible(!dropDown);
         ui->ComboBox2->setVisible(dropDown);
-        ui->Label2->setBuddy(dropDown ? static_cast<QWidget *>(ui->ComboBox2) : ui->Edit1);
+        ui->valueLabel->setBuddy(dropDown ? static_cast<QWidget *>(ui->ComboBox2) : ui->Edit1);
         m_switching = false;
     }
     // emptying a value that was there is a change of the value
@@ -370,14 +371,16 @@ void ResidentListPanel::currentResidentChanged()
         m_detail3->setQuery(reminders.sql, reminders.params);
     }
     const int row = ui->DBGridEh2->currentRow();
-    ui->DBMemo1->setPlainText(row < 0 ? QString() : m_detail1->value(row, QStringLiteral("F_Memo3")).toString());
+    ui->changeRemarkView->setPlainText(
+        row < 0 ? QString() : m_detail1->value(row, QStringLiteral("F_Memo3")).toString());
     showFamily();
 }
 
 void ResidentListPanel::showFamily()
 {
-    QLineEdit *const edits[] = { ui->DBEdit1, ui->DBEdit2, ui->DBEdit3, ui->DBEdit4, ui->DBEdit5, ui->DBEdit6,
-        ui->DBEdit7, ui->DBEdit8, ui->DBEdit9, ui->DBEdit10, ui->DBEdit11, ui->DBEdit12 };
+    QLineEdit *const edits[] = { ui->headNameField, ui->householdStatusField, ui->familyAddressField,
+        ui->bookletNumberField, ui->familyPhoneField, ui->memberCountField, ui->maleCountField, ui->femaleCountField,
+        ui->monthlyIncomeField, ui->economicStatusField, ui->housingTypeField, ui->familyRemarkField };
     for (int i = 0; i < 12; ++i) {
         edits[i]->setText(currentValue(QString::fromLatin1(kFamilyFields[i])).toString());
         edits[i]->setCursorPosition(0);
@@ -448,7 +451,7 @@ DataGrid *ResidentListPanel::detailGrid3() const
 
 QToolBar *ResidentListPanel::detailToolBar() const
 {
-    return ui->ToolBar2;
+    return ui->detailToolBar;
 }
 
 QString ResidentListPanel::countText() const

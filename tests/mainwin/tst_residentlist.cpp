@@ -742,22 +742,22 @@ void TestResidentList::detailsFollowCurrentResident()
     DataGrid *g = panel().grid();
     g->setCurrentRow(1); // 李四
     QCOMPARE(panel().detailGrid1()->rowModel()->rowCount(), 2);
-    QCOMPARE(w<QPlainTextEdit>("DBMemo1")->toPlainText(), QStringLiteral("第一条"));
+    QCOMPARE(w<QPlainTextEdit>("changeRemarkView")->toPlainText(), QStringLiteral("第一条"));
     panel().detailGrid1()->setCurrentRow(1);
-    QCOMPARE(w<QPlainTextEdit>("DBMemo1")->toPlainText(), QStringLiteral("第二条"));
+    QCOMPARE(w<QPlainTextEdit>("changeRemarkView")->toPlainText(), QStringLiteral("第二条"));
     DataGrid *reminders = panel().detailGrid3();
     QCOMPARE(reminders->rowModel()->rowCount(), 2);
     const int awoke = reminders->columnOfField(QStringLiteral("F_AwokeDate"));
     QCOMPARE(reminders->displayText(0, awoke), QStringLiteral("2030-01-01"));
     QCOMPARE(reminders->displayText(1, awoke), QString());
-    QCOMPARE(w<QLineEdit>("DBEdit1")->text(), QStringLiteral("李大"));
-    QCOMPARE(w<QLineEdit>("DBEdit3")->text(), QStringLiteral("幸福路2号"));
+    QCOMPARE(w<QLineEdit>("headNameField")->text(), QStringLiteral("李大"));
+    QCOMPARE(w<QLineEdit>("familyAddressField")->text(), QStringLiteral("幸福路2号"));
 
     QTest::keyClick(g, Qt::Key_Down); // 王张伟: nothing hangs on him
     QCOMPARE(panel().currentValue(QStringLiteral("F_Name")).toString(), QStringLiteral("王张伟"));
     QCOMPARE(panel().detailGrid1()->rowModel()->rowCount(), 0);
-    QCOMPARE(w<QPlainTextEdit>("DBMemo1")->toPlainText(), QString());
-    QCOMPARE(w<QLineEdit>("DBEdit1")->text(), QStringLiteral("王大"));
+    QCOMPARE(w<QPlainTextEdit>("changeRemarkView")->toPlainText(), QString());
+    QCOMPARE(w<QLineEdit>("headNameField")->text(), QStringLiteral("王大"));
     QTest::keyClick(g, Qt::Key_Down); // 张三
     QCOMPARE(panel().detailGrid1()->rowModel()->rowCount(), 1);
     QCOMPARE(reminders->rowModel()->value(0, QStringLiteral("F_Caption")).toString(), QStringLiteral("体检"));
