@@ -24,8 +24,8 @@ ReminderEditor::ReminderEditor(DataGrid *list, PersonValue person, QWidget *pare
 {
     ui->setupUi(this);
     auto *keys = EnterMovesFocus::install(this);
-    keys->clickOnEnter(ui->Button1);
-    keys->clickOnEnter(ui->Button2);
+    keys->clickOnEnter(ui->okButton);
+    keys->clickOnEnter(ui->cancelButton);
     keys->stayOn(ui->Mem1);
     const char *const nav[] = { "tbFirst", "tbPrior", "tbNext", "tbLast" };
     const QStringList navText
@@ -35,8 +35,8 @@ ReminderEditor::ReminderEditor(DataGrid *list, PersonValue person, QWidget *pare
         a->setObjectName(QLatin1String(nav[i]));
         connect(a, &QAction::triggered, this, [this, i] { navigate(i); });
     }
-    connect(ui->Button1, &QPushButton::clicked, this, &ReminderEditor::save);
-    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->okButton, &QPushButton::clicked, this, &ReminderEditor::save);
+    connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     for (QComboBox *c : { ui->cbbAwokeTime, ui->cbbCaption }) {
         c->installEventFilter(this);
         c->lineEdit()->installEventFilter(this);

@@ -226,7 +226,7 @@ void TestReminders::addFromMainWindowAndSeeItDue()
             child<QComboBox>(e, "cbbCaption")->setEditText(QStringLiteral("下周走访"));
             child<QDateEdit>(e, "dtpAwokeDate")->setDate(QDate::currentDate().addDays(3));
             child<QCheckBox>(e, "CheckBox1")->setChecked(false);
-            QTest::mouseClick(child<QPushButton>(e, "Button1"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(e, "okButton"), Qt::LeftButton);
             QVERIFY(!e->isVisible());
         });
         main.action(QStringLiteral("Action201"))->trigger();
@@ -285,7 +285,7 @@ void TestReminders::editKeepsTheSavedRowCurrent()
         QVERIFY(!child<QCheckBox>(e, "CheckBox1")->isVisible());
         child<QComboBox>(e, "cbbCaption")->setEditText(QStringLiteral("第二条改"));
         child<QDateEdit>(e, "dtpAwokeDate")->setDate(QDate::currentDate().addDays(9));
-        QTest::mouseClick(child<QPushButton>(e, "Button1"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(e, "okButton"), Qt::LeftButton);
     });
     main.action(QStringLiteral("Action202"))->trigger();
     QCOMPARE(list->detailGrid3()->currentRow(), 1);
@@ -298,7 +298,7 @@ void TestReminders::blankSubjectRefused()
     ReminderEditor editor(nullptr, [](const QString &) { return QVariant(1); });
     QTimer::singleShot(0, [&] {
         child<QComboBox>(&editor, "cbbCaption")->setEditText(QStringLiteral("   "));
-        QTest::mouseClick(child<QPushButton>(&editor, "Button1"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&editor, "okButton"), Qt::LeftButton);
         QVERIFY(editor.isVisible());
         QCOMPARE(editor.focusWidget(), child<QComboBox>(&editor, "cbbCaption"));
         editor.reject();
@@ -408,7 +408,7 @@ void TestReminders::editFromTheWindow()
         QCOMPARE(child<QComboBox>(e, "cbbCaption")->currentText(), QStringLiteral("乙"));
         QVERIFY(child<QPlainTextEdit>(e, "Memo2")->toPlainText().contains(QStringLiteral("钱二")));
         child<QComboBox>(e, "cbbCaption")->setEditText(QStringLiteral("乙改"));
-        QTest::mouseClick(child<QPushButton>(e, "Button1"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(e, "okButton"), Qt::LeftButton);
     });
     w.editReminder();
     QCOMPARE(changed, 1);
@@ -428,7 +428,7 @@ void TestReminders::failedSaveKeepsTheForm()
     QTimer::singleShot(0, [&] {
         child<QComboBox>(&editor, "cbbCaption")->setEditText(QStringLiteral("保留的主题"));
         child<QPlainTextEdit>(&editor, "Mem1")->setPlainText(QStringLiteral("保留的描述"));
-        QTest::mouseClick(child<QPushButton>(&editor, "Button1"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&editor, "okButton"), Qt::LeftButton);
         QVERIFY(editor.isVisible());
         QCOMPARE(child<QComboBox>(&editor, "cbbCaption")->currentText(), QStringLiteral("保留的主题"));
         QCOMPARE(child<QPlainTextEdit>(&editor, "Mem1")->toPlainText(), QStringLiteral("保留的描述"));
