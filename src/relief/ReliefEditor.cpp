@@ -46,10 +46,10 @@ ReliefEditor::ReliefEditor(int category, ReliefList *list, QWidget *parent)
     EnterMovesFocus::install(this, EnterMovesFocus::ClickAnyButton);
     const ReliefCategory &c = ReliefStore::category(category);
     setObjectName(c.editorName);
-    ui->GroupBox2->setTitle(c.groupTitle);
+    ui->categoryBox->setTitle(c.groupTitle);
     ui->ceSRprice->setDisplayFormat(kMoneyFormat);
     // the resident's own data is shown here and changed in his record
-    for (QWidget *w : ui->GroupBox1->findChildren<QWidget *>()) {
+    for (QWidget *w : ui->residentBox->findChildren<QWidget *>()) {
         if (w == ui->btXZhukou || qobject_cast<QLabel *>(w))
             continue;
         w->setFocusPolicy(Qt::ClickFocus);
@@ -98,18 +98,18 @@ void ReliefEditor::buildCategoryGroup()
     for (const ReliefColumn &col : ReliefStore::category(m_category).columns) {
         QLabel *label = nullptr;
         if (col.kind != ReliefColumn::Flag) {
-            label = new QLabel(col.label, ui->GroupBox2);
+            label = new QLabel(col.label, ui->categoryBox);
             label->setObjectName(QStringLiteral("lbl") + col.control.mid(3));
         }
         QWidget *field = nullptr;
         switch (col.kind) {
         case ReliefColumn::Text: {
-            auto *e = new QLineEdit(ui->GroupBox2);
+            auto *e = new QLineEdit(ui->categoryBox);
             field = e;
             break;
         }
         case ReliefColumn::Code: {
-            auto *box = new QWidget(ui->GroupBox2);
+            auto *box = new QWidget(ui->categoryBox);
             auto *h = new QHBoxLayout(box);
             h->setContentsMargins(0, 0, 0, 0);
             auto *combo = new QComboBox(box);
@@ -129,20 +129,20 @@ void ReliefEditor::buildCategoryGroup()
             continue;
         }
         case ReliefColumn::Money: {
-            auto *m = new MoneyEdit(ui->GroupBox2);
+            auto *m = new MoneyEdit(ui->categoryBox);
             m->setDecimals(4);
             m->setDisplayFormat(kMoneyFormat);
             field = m;
             break;
         }
         case ReliefColumn::Date:
-            field = new DateEditCheck(ui->GroupBox2);
+            field = new DateEditCheck(ui->categoryBox);
             break;
         case ReliefColumn::Flag:
-            field = new QCheckBox(col.label, ui->GroupBox2);
+            field = new QCheckBox(col.label, ui->categoryBox);
             break;
         case ReliefColumn::Memo: {
-            auto *m = new QPlainTextEdit(ui->GroupBox2);
+            auto *m = new QPlainTextEdit(ui->categoryBox);
             m->setTabChangesFocus(true);
             m->setMaximumHeight(80);
             field = m;
@@ -158,7 +158,7 @@ void ReliefEditor::buildCategoryGroup()
         place(label, field, col.kind == ReliefColumn::Memo);
     }
     if (m_category == 1) {
-        m_subsistenceLink = new QLabel(QStringLiteral("查看低保相关资料"), ui->GroupBox2);
+        m_subsistenceLink = new QLabel(QStringLiteral("查看低保相关资料"), ui->categoryBox);
         m_subsistenceLink->setObjectName(QStringLiteral("Label11"));
         m_subsistenceLink->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
         m_subsistenceLink->setCursor(Qt::PointingHandCursor);

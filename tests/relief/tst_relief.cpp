@@ -385,7 +385,7 @@ void TestRelief::editorsFollowTheirCategory()
     editor.show();
     QCOMPARE(editor.objectName(), objectName);
     QCOMPARE(editor.windowTitle(), newCaption);
-    QCOMPARE(child<QWidget>(&editor, "GroupBox2")->property("title").toString(), group);
+    QCOMPARE(child<QWidget>(&editor, "categoryBox")->property("title").toString(), group);
     QVERIFY(child<QPushButton>(&editor, "btXZhukou")->isVisible());
     QVERIFY(child<QCheckBox>(&editor, "CheckBox1")->isVisible());
     QVERIFY(!child<QWidget>(&editor, "DBNavigator1")->isVisible());
