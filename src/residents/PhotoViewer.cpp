@@ -33,10 +33,10 @@ PhotoViewer::PhotoViewer(QWidget *parent)
     m_stPath->setObjectName(QStringLiteral("stPath"));
     m_stSize->setObjectName(QStringLiteral("stSize"));
     m_stZoom->setObjectName(QStringLiteral("stZoom"));
-    ui->StatusBar1->addWidget(new QLabel(this));
-    ui->StatusBar1->addWidget(m_stPath, 1);
-    ui->StatusBar1->addWidget(m_stSize);
-    ui->StatusBar1->addWidget(m_stZoom);
+    ui->photoStatusBar->addWidget(new QLabel(this));
+    ui->photoStatusBar->addWidget(m_stPath, 1);
+    ui->photoStatusBar->addWidget(m_stSize);
+    ui->photoStatusBar->addWidget(m_stZoom);
 
     ui->Image1->addActions({ ui->actLoad, ui->actExport, ui->actClear, ui->actZoomIn, ui->actZoomOut, ui->actNatural,
         ui->actFullScreen, ui->actSave, ui->actCancel });
@@ -51,9 +51,9 @@ PhotoViewer::PhotoViewer(QWidget *parent)
     connect(ui->actCancel, &QAction::triggered, this, &QDialog::reject);
 
     // the form sees the viewing keys before the scrolling area does
-    ui->ScrollBox1->installEventFilter(this);
-    ui->ScrollBox1->setFocusPolicy(Qt::StrongFocus);
-    setFocusProxy(ui->ScrollBox1);
+    ui->photoArea->installEventFilter(this);
+    ui->photoArea->setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(ui->photoArea);
     naturalSize();
 }
 
@@ -185,10 +185,10 @@ void PhotoViewer::showStatus()
 void PhotoViewer::enterFullScreen()
 {
     m_fullScreen = true;
-    ui->MainMenu1->hide();
-    ui->ToolBar1->hide();
-    ui->StatusBar1->hide();
-    ui->ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ui->photoMenuBar->hide();
+    ui->photoToolBar->hide();
+    ui->photoStatusBar->hide();
+    ui->photoArea->setFrameShape(QFrame::NoFrame);
     // the window manager drops the border of a full-screen window
     showFullScreen();
     naturalSize();
@@ -198,19 +198,19 @@ void PhotoViewer::leaveFullScreen()
 {
     m_fullScreen = false;
     showNormal();
-    ui->MainMenu1->show();
-    ui->ToolBar1->show();
-    ui->StatusBar1->show();
-    ui->ScrollBox1->setFrameShape(QFrame::StyledPanel);
+    ui->photoMenuBar->show();
+    ui->photoToolBar->show();
+    ui->photoStatusBar->show();
+    ui->photoArea->setFrameShape(QFrame::StyledPanel);
     naturalSize();
 }
 
 bool PhotoViewer::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == ui->ScrollBox1 && e->type() == QEvent::KeyPress) {
+    if (watched == ui->photoArea && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
-        QScrollBar *v = ui->ScrollBox1->verticalScrollBar();
-        QScrollBar *h = ui->ScrollBox1->horizontalScrollBar();
+        QScrollBar *v = ui->photoArea->verticalScrollBar();
+        QScrollBar *h = ui->photoArea->horizontalScrollBar();
         switch (k->key()) {
         case Qt::Key_Up:
             v->triggerAction(QAbstractSlider::SliderSingleStepSub);

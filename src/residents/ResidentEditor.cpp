@@ -127,8 +127,8 @@ ResidentEditor::ResidentEditor(ResidentCursor *cursor, QWidget *parent)
     auto *keys = EnterMovesFocus::install(this, EnterMovesFocus::StayInMultiLine);
     keys->clickOnEnter(ui->Button1);
     keys->clickOnEnter(ui->Button2);
-    ui->PageControl1->setCurrentIndex(0);
-    ui->PageControl2->setCurrentIndex(0);
+    ui->recordTabs->setCurrentIndex(0);
+    ui->familyNoteTabs->setCurrentIndex(0);
 
     for (int i = 0; i < int(std::size(kCodeLists)); ++i) {
         auto *b = findChild<QToolButton *>(QLatin1String(kCodeLists[i].button));

@@ -347,7 +347,7 @@ void TestPhoto::keysShowNaturalSizeAndScroll()
     d.resize(320, 300);
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
-    auto *area = d.findChild<QScrollArea *>(QStringLiteral("ScrollBox1"));
+    auto *area = d.findChild<QScrollArea *>(QStringLiteral("photoArea"));
     for (int key : { Qt::Key_Space, Qt::Key_Backspace, Qt::Key_Slash }) {
         action(d, "actZoomIn")->trigger();
         action(d, "actZoomIn")->trigger();
@@ -379,12 +379,12 @@ void TestPhoto::fullScreenAndBack()
     QVERIFY(d.isFullScreenView());
     QCOMPARE(d.zoomStep(), 9);
     QVERIFY(!d.findChild<QStatusBar *>()->isVisible());
-    QVERIFY(!d.findChild<QWidget *>(QStringLiteral("ToolBar1"))->isVisible());
-    QTest::keyClick(d.findChild<QScrollArea *>(QStringLiteral("ScrollBox1")), Qt::Key_Escape);
+    QVERIFY(!d.findChild<QWidget *>(QStringLiteral("photoToolBar"))->isVisible());
+    QTest::keyClick(d.findChild<QScrollArea *>(QStringLiteral("photoArea")), Qt::Key_Escape);
     QVERIFY(!d.isFullScreenView());
     QVERIFY(d.isVisible()); // Esc left full screen, it did not close the dialog
     QVERIFY(d.findChild<QStatusBar *>()->isVisible());
-    QVERIFY(d.findChild<QWidget *>(QStringLiteral("ToolBar1"))->isVisible());
+    QVERIFY(d.findChild<QWidget *>(QStringLiteral("photoToolBar"))->isVisible());
 }
 
 void TestPhoto::showPhotoResults_data()

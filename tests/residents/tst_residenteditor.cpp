@@ -603,7 +603,7 @@ void TestResidentEditor::duplicateNumberRefused()
     ResidentEditor f(&cursor);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
-    child<QTabWidget>(f, "PageControl1")->setCurrentIndex(1);
+    child<QTabWidget>(f, "recordTabs")->setCurrentIndex(1);
     setText(f, "edtcode", QStringLiteral(" a-100 ")); // trimmed, letter case ignored
     setText(f, "edtName", QStringLiteral("新来"));
     child<QPushButton>(f, "Button1")->click();
@@ -611,7 +611,7 @@ void TestResidentEditor::duplicateNumberRefused()
     QCOMPARE(m_messages->messages.first().kind, int(MessInfo));
     QCOMPARE(persons(), 1);
     QVERIFY(f.isVisible());
-    QCOMPARE(child<QTabWidget>(f, "PageControl1")->currentIndex(), 0);
+    QCOMPARE(child<QTabWidget>(f, "recordTabs")->currentIndex(), 0);
     QCOMPARE(f.focusWidget(), child<QWidget>(f, "edtcode"));
     // an empty number is not tested
     setText(f, "edtcode", QString());
@@ -848,12 +848,12 @@ void TestResidentEditor::overlongTextRefused()
         setText(f, "edtName", QStringLiteral("超长"));
     const QString text(length, QChar(0x957F));
     f.findChild<QLineEdit *>(control)->setText(text);
-    child<QTabWidget>(f, "PageControl1")->setCurrentIndex(1 - tab);
+    child<QTabWidget>(f, "recordTabs")->setCurrentIndex(1 - tab);
     child<QPushButton>(f, "Button1")->click();
     QCOMPARE(m_messages->texts(), QStringList { message });
     QCOMPARE(persons(), 0);
     QCOMPARE(f.findChild<QLineEdit *>(control)->text(), text); // nothing cut
-    QCOMPARE(child<QTabWidget>(f, "PageControl1")->currentIndex(), tab);
+    QCOMPARE(child<QTabWidget>(f, "recordTabs")->currentIndex(), tab);
     QCOMPARE(f.focusWidget(), f.findChild<QWidget *>(control));
     // exactly the column's size is fine
     f.findChild<QLineEdit *>(control)->setText(text.left(length == 51 || length == 60 ? 50 : 255));
@@ -1011,7 +1011,7 @@ void TestResidentEditor::keys()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(QApplication::focusWidget(), child<QWidget>(f, "edtcode"));
     auto *memo = child<QPlainTextEdit>(f, "Memo1");
-    child<QTabWidget>(f, "PageControl2")->setCurrentIndex(1);
+    child<QTabWidget>(f, "familyNoteTabs")->setCurrentIndex(1);
     memo->setFocus();
     QTest::keyClicks(memo, QStringLiteral("one"));
     QTest::keyClick(memo, Qt::Key_Return);
