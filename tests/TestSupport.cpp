@@ -3,10 +3,16 @@
 #include "app/AppPaths.h"
 #include "app/IniFile.h"
 #include "data/Database.h"
+#include "grid/SqlRowModel.h"
 #include "support/FileDialogs.h"
 #include "support/Messages.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QtTest>
+#include <unzip.h>
 
 void initTestResources()
 {
@@ -41,7 +47,7 @@ QString TestHome::dataFolder() const
 MessageRecorder::MessageRecorder()
 {
     setMessResponder([this](const QString &text, int kind) {
-        messages.append({text, kind});
+        messages.append({ text, kind });
         if (kind == MessQuestion && !answers.isEmpty())
             return answers.takeFirst();
         return static_cast<int>(MessOk);
@@ -72,4 +78,55 @@ FileDialogAnswers::FileDialogAnswers()
 FileDialogAnswers::~FileDialogAnswers()
 {
     resetFileDialogResponder();
+}
+
+void exec(const QString &sql, const QVariant &params)
+{
+    QSqlQuery q;
+    if (!Database::exec(q, sql, params))
+        qFatal("fixture statement failed: %s", qPrintable(sql));
+}
+
+QVariant valueOf(const QString &sql, const QVariant &params)
+{
+    QSqlQuery q;
+    return Database::exec(q, sql, params) && q.next() ? q.value(0) : QVariant();
+}
+
+int count(const QString &sql, const QVariant &params)
+{
+    const QVariant v = valueOf(sql, params);
+    return v.isValid() ? v.toInt() : -1;
+}
+
+QStringList namesOf(const SqlRowModel *rows)
+{
+    QStringList out;
+    for (int r = 0; r < rows->rowCount(); ++r)
+        out << rows->value(r, QStringLiteral("F_name")).toString();
+    return out;
+}
+
+QByteArray zipEntry(const QString &zip, const char *name)
+{
+    unzFile z = unzOpen64(QFile::encodeName(zip).constData());
+    if (!z)
+        return {};
+    QByteArray out;
+    if (unzLocateFile(z, name, 0) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK) {
+        char buf[65536];
+        int n;
+        while ((n = unzReadCurrentFile(z, buf, sizeof buf)) > 0)
+            out.append(buf, n);
+        unzCloseCurrentFile(z);
+    }
+    unzClose(z);
+    return out;
+}
+
+void click(QWidget *parent, const char *name)
+{
+    QAbstractButton *b = child<QAbstractButton>(parent, name);
+    QVERIFY2(b->isEnabled(), name);
+    QTest::mouseClick(b, Qt::LeftButton);
 }

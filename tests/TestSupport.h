@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -28,7 +29,8 @@ class MessageRecorder
 public:
     MessageRecorder();
     ~MessageRecorder();
-    struct Entry {
+    struct Entry
+    {
         QString text;
         int kind;
     };
@@ -49,6 +51,21 @@ public:
 };
 
 void initTestResources();
+
+class SqlRowModel;
+
+// A fixture statement; its failure ends the run, as every later check would mislead.
+void exec(const QString &sql, const QVariant &params = {});
+// The first column of the first row; invalid when there is none or the statement fails.
+QVariant valueOf(const QString &sql, const QVariant &params = {});
+// The same as a number, -1 when the statement fails.
+int count(const QString &sql, const QVariant &params = {});
+
+// The F_name of every row the model holds.
+QStringList namesOf(const SqlRowModel *rows);
+
+// One member of a zip file (an .xlsx part); empty when either is missing.
+QByteArray zipEntry(const QString &zip, const char *name);
 
 // Runs act on the first visible T once it is shown (a modal dialog's loop is running).
 // Looks for a minute: on a busy machine a large dialog can take seconds to appear,
@@ -75,3 +92,6 @@ template <class W> W *child(QWidget *parent, const char *name)
         qFatal("no widget %s", name);
     return w;
 }
+
+// Clicks the named button with the mouse; it has to be enabled.
+void click(QWidget *parent, const char *name);

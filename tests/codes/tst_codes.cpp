@@ -22,13 +22,6 @@
 
 namespace {
 
-void click(QWidget *parent, const char *name)
-{
-    QAbstractButton *b = child<QAbstractButton>(parent, name);
-    QVERIFY2(b->isEnabled(), name);
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
 QStringList storedNames(const QString &key)
 {
     QStringList out;

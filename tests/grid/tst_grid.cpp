@@ -23,19 +23,6 @@
 
 namespace {
 
-void exec(const QString &sql, const QVariant &params = {})
-{
-    QSqlQuery q;
-    if (!Database::exec(q, sql, params))
-        qFatal("fixture statement failed: %s", qPrintable(sql));
-}
-
-int count(const QString &sql, const QVariant &params = {})
-{
-    QSqlQuery q;
-    return Database::exec(q, sql, params) && q.next() ? q.value(0).toInt() : -1;
-}
-
 GridColumn col(const QString &field, const QString &caption, const QString &format = {})
 {
     GridColumn c;
@@ -108,23 +95,6 @@ struct Cell
     QString numberFormat;
     bool isNumber = false;
 };
-
-QByteArray zipEntry(const QString &zip, const char *name)
-{
-    unzFile z = unzOpen64(QFile::encodeName(zip).constData());
-    if (!z)
-        return {};
-    QByteArray out;
-    if (unzLocateFile(z, name, 0) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK) {
-        char buf[65536];
-        int n;
-        while ((n = unzReadCurrentFile(z, buf, sizeof buf)) > 0)
-            out.append(buf, n);
-        unzCloseCurrentFile(z);
-    }
-    unzClose(z);
-    return out;
-}
 
 // Cells by reference ("A1") with their number format code ("@" for text).
 QHash<QString, Cell> readSheet(const QString &path)

@@ -165,18 +165,6 @@ int fieldIndex(ImportWizard *w, const QString &column)
     qFatal("no field %s", qPrintable(column));
 }
 
-int count(const QString &sql)
-{
-    return DataModule::QueryInteger(sql);
-}
-
-void exec(const QString &sql)
-{
-    QSqlQuery q(Database::db());
-    if (!q.exec(sql))
-        qFatal("%s", qPrintable(q.lastError().text()));
-}
-
 // The register's own headers for the columns most tests map.
 Sheet residents(const QList<QVariantList> &rows)
 {

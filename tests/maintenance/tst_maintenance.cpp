@@ -27,23 +27,6 @@
 
 namespace {
 
-void exec(const QString &sql)
-{
-    QSqlQuery q(Database::db());
-    if (!q.exec(sql))
-        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-}
-
-int count(const QString &sql)
-{
-    return DataModule::QueryInteger(sql);
-}
-
-void click(QWidget *parent, const char *name)
-{
-    QTest::mouseClick(child<QAbstractButton>(parent, name), Qt::LeftButton);
-}
-
 // Three residents, each in the address book and two relief categories, with
 // change records and their own address-book and relief data.
 void addResidents(const QList<int> &ids = { 1, 2, 15 })

@@ -29,19 +29,6 @@
 
 namespace {
 
-void exec(const QString &sql, const QVariant &params = {})
-{
-    QSqlQuery q;
-    if (!Database::exec(q, sql, params))
-        qFatal("fixture statement failed: %s", qPrintable(sql));
-}
-
-int count(const QString &sql, const QVariant &params = {})
-{
-    QSqlQuery q;
-    return Database::exec(q, sql, params) && q.next() ? q.value(0).toInt() : -1;
-}
-
 // The birth date of someone who is `years` old today, moved by `days`.
 QString bornYearsAgo(int years, int days = 0)
 {

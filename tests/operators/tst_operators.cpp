@@ -26,11 +26,6 @@
 
 namespace {
 
-void click(QWidget *parent, const char *name)
-{
-    QTest::mouseClick(child<QAbstractButton>(parent, name), Qt::LeftButton);
-}
-
 QString labelOf(const QString &code)
 {
     return DataModule::QueryText(QStringLiteral("select F_name from Limits where F_code = ?"), QVariantList { code });

@@ -32,19 +32,6 @@
 
 namespace {
 
-void exec(const QString &sql, const QVariant &params = {})
-{
-    QSqlQuery q;
-    if (!Database::exec(q, sql, params))
-        qFatal("fixture statement failed: %s", qPrintable(sql));
-}
-
-QVariant valueOf(const QString &sql, const QVariant &params = {})
-{
-    QSqlQuery q;
-    return Database::exec(q, sql, params) && q.next() ? q.value(0) : QVariant();
-}
-
 QVariant stored(const QString &name, const QString &column)
 {
     return valueOf(
@@ -91,13 +78,7 @@ QStringList namesOf(const ResidentStore::Statement &s)
     return out;
 }
 
-QStringList namesOf(const SqlRowModel *rows)
-{
-    QStringList out;
-    for (int r = 0; r < rows->rowCount(); ++r)
-        out << rows->value(r, QStringLiteral("F_name")).toString();
-    return out;
-}
+using ::namesOf; // the model's rows, from TestSupport
 
 void pickInPicker(const QString &name, QStringList *offered = nullptr)
 {

@@ -38,13 +38,6 @@ using namespace Rpt;
 
 namespace {
 
-void exec(const QString &sql, const QVariant &params = {})
-{
-    QSqlQuery q;
-    if (!Database::exec(q, sql, params))
-        qFatal("fixture statement failed: %s", qPrintable(sql));
-}
-
 const QString kCommunity = QStringLiteral("幸福里社区");
 
 // A small register: one household of three, and persons who moved in, moved
@@ -180,23 +173,6 @@ const PageItem *itemWithText(const PreparedReport &r, int page, const QString &t
         if (it.kind == PageItem::Text && r.itemText(page, it) == text)
             return &it;
     return nullptr;
-}
-
-QByteArray zipEntry(const QString &zip, const char *name)
-{
-    unzFile z = unzOpen64(QFile::encodeName(zip).constData());
-    if (!z)
-        return {};
-    QByteArray out;
-    if (unzLocateFile(z, name, 0) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK) {
-        char buf[65536];
-        int n;
-        while ((n = unzReadCurrentFile(z, buf, sizeof buf)) > 0)
-            out.append(buf, n);
-        unzCloseCurrentFile(z);
-    }
-    unzClose(z);
-    return out;
 }
 
 using Cells = QHash<QString, QString>;

@@ -31,13 +31,6 @@ Q_DECLARE_METATYPE(ResidentPickStore::Cancelled)
 
 namespace {
 
-void exec(const QString &sql, const QVariant &params = {})
-{
-    QSqlQuery q;
-    if (!Database::exec(q, sql, params))
-        qFatal("fixture statement failed: %s", qPrintable(sql));
-}
-
 qint64 idOf(const QString &name)
 {
     QSqlQuery q;
@@ -85,18 +78,12 @@ QStringList namesOf(const ResidentStore::Statement &s)
     return out;
 }
 
+using ::namesOf; // the model's rows, from TestSupport
+
 QStringList sorted(QStringList l)
 {
     l.sort();
     return l;
-}
-
-QStringList namesOf(const SqlRowModel *rows)
-{
-    QStringList out;
-    for (int r = 0; r < rows->rowCount(); ++r)
-        out << rows->value(r, QStringLiteral("F_name")).toString();
-    return out;
 }
 
 } // namespace

@@ -42,13 +42,6 @@ Q_DECLARE_METATYPE(StatsStore::Filter)
 
 namespace {
 
-void exec(const QString &sql, const QVariant &params = {})
-{
-    QSqlQuery q;
-    if (!Database::exec(q, sql, params))
-        qFatal("fixture statement failed: %s", qPrintable(sql));
-}
-
 // A small register: move-in dates around one year's edges, cancelled
 // residents with text cancellation dates (one with a time of day), names and
 // notes holding quote, % and _, and phones spread over the three columns.
