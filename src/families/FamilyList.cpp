@@ -90,9 +90,9 @@ bool FamilyList::search()
     if (ui->cbbFieldType->currentIndex() >= 0)
         f.texts << qMakePair(FamilyStore::fieldColumn(ui->cbbFieldType->currentIndex()), ui->edtValue->text());
     f.includeDisabled = ui->cbShowDisabled->isChecked();
-    f.military = ui->rgJS1->isChecked() ? 1 : ui->rgJS2->isChecked() ? 2 : 0;
-    f.subsistence = ui->rgDB1->isChecked() ? 1 : ui->rgDB2->isChecked() ? 2 : 0;
-    f.specialCare = ui->rgYF1->isChecked() ? 1 : ui->rgYF2->isChecked() ? 2 : 0;
+    f.military = ui->notMilitaryRadio->isChecked() ? 1 : ui->militaryRadio->isChecked() ? 2 : 0;
+    f.subsistence = ui->notSubsistenceRadio->isChecked() ? 1 : ui->subsistenceRadio->isChecked() ? 2 : 0;
+    f.specialCare = ui->notSpecialCareRadio->isChecked() ? 1 : ui->specialCareRadio->isChecked() ? 2 : 0;
     f.itemType = ui->itemPanel->itemType();
     f.itemName = ui->itemPanel->itemName();
     const FamilyStore::Statement s = FamilyStore::statement(f);

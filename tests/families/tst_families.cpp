@@ -422,13 +422,13 @@ void TestFamilies::listShowsDisabledInRedAndFilters()
     QVERIFY(!grid->model()->index(0, 0).data(Qt::ForegroundRole).isValid());
 
     // a radio group waits for the search button
-    child<QRadioButton>(&list, "rgDB1")->setChecked(true);
+    child<QRadioButton>(&list, "notSubsistenceRadio")->setChecked(true);
     QCOMPARE(list.rows()->rowCount(), 4);
     QTest::mouseClick(child<QPushButton>(&list, "SpeedButton2"), Qt::LeftButton);
     QCOMPARE(list.rows()->rowCount(), 2);
 
     // the item list: a name narrows, 全部 widens again
-    child<QRadioButton>(&list, "rgDB0")->setChecked(true);
+    child<QRadioButton>(&list, "anySubsistenceRadio")->setChecked(true);
     auto *items = child<QTreeWidget>(&list, "ListView1");
     const QList<QTreeWidgetItem *> found = items->findItems(QStringLiteral("空挂户"), Qt::MatchExactly, 1);
     QCOMPARE(found.size(), 1);
