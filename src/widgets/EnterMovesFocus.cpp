@@ -1,8 +1,6 @@
 #include "EnterMovesFocus.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -78,9 +76,6 @@ bool EnterMovesFocus::eventFilter(QObject *watched, QEvent *event)
     QWidget *focus = target->window()->focusWidget();
     if (!focus)
         focus = target;
-    // an open pop-up list takes its own Enter
-    if (auto *combo = qobject_cast<QComboBox *>(focus); combo && combo->view()->isVisible())
-        return false;
     if (runAction(focus))
         return true;
     if (auto *b = qobject_cast<QAbstractButton *>(focus)) {
