@@ -8,8 +8,11 @@
 #include "support/Messages.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 #include <unzip.h>
@@ -129,4 +132,37 @@ void click(QWidget *parent, const char *name)
     QAbstractButton *b = child<QAbstractButton>(parent, name);
     QVERIFY2(b->isEnabled(), name);
     QTest::mouseClick(b, Qt::LeftButton);
+}
+
+bool writeFromElsewhere(const QString &sql, const QVariantList &values)
+{
+    const QString name = QStringLiteral("elsewhere");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(Database::filePath());
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.prepare(sql);
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i, values.at(i));
+            ok = ok && q.exec();
+            if (!ok)
+                qWarning() << q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+void whenModal(std::function<void(QDialog *)> act, QDeadlineTimer deadline)
+{
+    QTimer::singleShot(20, qApp, [act, deadline] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (d && d->isVisible())
+            act(d);
+        else if (!deadline.hasExpired())
+            whenModal(act, deadline);
+    });
 }

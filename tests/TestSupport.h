@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -52,6 +53,7 @@ public:
 
 void initTestResources();
 
+class QDialog;
 class SqlRowModel;
 
 // A fixture statement; its failure ends the run, as every later check would mislead.
@@ -63,6 +65,10 @@ int count(const QString &sql, const QVariant &params = {});
 
 // The F_name of every row the model holds.
 QStringList namesOf(const SqlRowModel *rows);
+
+// Another workstation: a connection of its own to the same file, writing while
+// a screen on the shared connection holds what it read.
+bool writeFromElsewhere(const QString &sql, const QVariantList &values = {});
 
 // One member of a zip file (an .xlsx part); empty when either is missing.
 QByteArray zipEntry(const QString &zip, const char *name);
@@ -83,6 +89,9 @@ template <class T> void whenShown(std::function<void(T *)> act, int triesLeft = 
             whenShown<T>(act, triesLeft - 1);
     });
 }
+
+// Runs act on the next modal dialog once it is up (a modal exec blocks the test otherwise).
+void whenModal(std::function<void(QDialog *)> act, QDeadlineTimer deadline = QDeadlineTimer(10000));
 
 // A widget the test needs; its absence is a fault of the screen under test.
 template <class W> W *child(QWidget *parent, const char *name)

@@ -466,15 +466,7 @@ void TestAddressBook::changedElsewhereIsShown()
     AddressBookEditor editor(list.grid());
     QVERIFY(editor.prepare(true));
     // another workstation changes his home phone meanwhile
-    {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        other.setDatabaseName(Database::filePath());
-        QVERIFY(other.open());
-        QSqlQuery q(other);
-        QVERIFY(q.exec(QStringLiteral("update ZuZav set F_TXphone = '5559999' where F_name = '张三'")));
-        other.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    QVERIFY(writeFromElsewhere(QStringLiteral("update ZuZav set F_TXphone = '5559999' where F_name = '张三'")));
     child<QLineEdit>(&editor, "edtQQ")->setText(QStringLiteral("10001"));
     m_messages->answers = { MessCancel }; // reload
     QVERIFY(!editor.save());

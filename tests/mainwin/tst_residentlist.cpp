@@ -153,17 +153,6 @@ protected:
     }
 };
 
-// Runs once when the next modal dialog is up.
-void whenModal(std::function<void(QWidget *)> act)
-{
-    QTimer::singleShot(0, [act] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w)
-            qFatal("no modal dialog");
-        act(w);
-    });
-}
-
 } // namespace
 
 class TestResidentList : public QObject

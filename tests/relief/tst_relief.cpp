@@ -765,15 +765,7 @@ void TestRelief::changedElsewhereIsShown()
     list.setActiveCategory(5);
     ReliefEditor editor(5, &list);
     QVERIFY(editor.prepare(true));
-    {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        other.setDatabaseName(Database::filePath());
-        QVERIFY(other.open());
-        QSqlQuery q(other);
-        QVERIFY(q.exec(QStringLiteral("update ZuZav set F_JNtechang = '木工' where F_name = '张三'")));
-        other.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    QVERIFY(writeFromElsewhere(QStringLiteral("update ZuZav set F_JNtechang = '木工' where F_name = '张三'")));
     child<QLineEdit>(&editor, "edtJHempname")->setText(QStringLiteral("张妻"));
     m_messages->answers = { MessCancel }; // reload
     QVERIFY(!editor.save());

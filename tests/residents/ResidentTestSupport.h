@@ -3,14 +3,7 @@
 #include "data/Database.h"
 #include "residents/ResidentCursor.h"
 
-#include <QApplication>
-#include <QDeadlineTimer>
-#include <QDialog>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QTimer>
-#include <functional>
 
 // The resident list as the editor sees it: every person ordered by number.
 class IdListCursor : public ResidentCursor
@@ -45,39 +38,3 @@ public:
     int row = -1;
     qint64 reopenedAt = 0;
 };
-
-// Runs act on the next modal dialog once it is up (a modal exec blocks the test otherwise).
-inline void whenModal(std::function<void(QDialog *)> act, QDeadlineTimer deadline = QDeadlineTimer(10000))
-{
-    QTimer::singleShot(20, qApp, [act, deadline] {
-        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (d && d->isVisible())
-            act(d);
-        else if (!deadline.hasExpired())
-            whenModal(act, deadline);
-    });
-}
-
-// Another workstation: a connection of its own to the same file, writing while
-// an editor on the shared connection holds what it read.
-inline bool writeFromElsewhere(const QString &sql, const QVariantList &values = {})
-{
-    const QString name = QStringLiteral("elsewhere");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(Database::filePath());
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = q.prepare(sql);
-            for (int i = 0; i < values.size(); ++i)
-                q.bindValue(i, values.at(i));
-            ok = ok && q.exec();
-            if (!ok)
-                qWarning() << q.lastError().text();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
