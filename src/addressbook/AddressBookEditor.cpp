@@ -5,7 +5,6 @@
 #include "grid/DataGrid.h"
 #include "residents/ResidentPicker.h"
 #include "support/Messages.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 #include <QPlainTextEdit>

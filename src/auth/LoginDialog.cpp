@@ -10,7 +10,6 @@
 #include "mainwin/MainWindow.h"
 #include "support/Messages.h"
 #include "support/Passwords.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 #include <QCloseEvent>

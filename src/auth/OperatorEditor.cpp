@@ -9,7 +9,6 @@
 #include "data/DbError.h"
 #include "data/RowSnapshot.h"
 #include "support/Messages.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 #include <QListWidgetItem>

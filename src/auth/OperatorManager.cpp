@@ -8,7 +8,6 @@
 #include "grid/SqlRowModel.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 OperatorManager::OperatorManager(QWidget *parent)

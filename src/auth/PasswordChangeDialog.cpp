@@ -7,7 +7,6 @@
 #include "data/RunValues.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 #include <QSqlError>

@@ -7,7 +7,6 @@
 #include "data/DataModule.h"
 #include "grid/SqlRowModel.h"
 #include "support/Messages.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 #include <QComboBox>

@@ -10,7 +10,6 @@
 #include "grid/SqlRowModel.h"
 #include "reports/Reports.h"
 #include "support/Messages.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 #include <QButtonGroup>

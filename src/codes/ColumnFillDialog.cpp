@@ -1,7 +1,6 @@
 #include "ColumnFillDialog.h"
 
 #include "ui_ColumnFillDialog.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 ColumnFillDialog::ColumnFillDialog(QWidget *parent)

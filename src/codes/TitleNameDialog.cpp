@@ -3,7 +3,6 @@
 #include "ui_TitleNameDialog.h"
 
 #include "support/Messages.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 TitleNameDialog::TitleNameDialog(QWidget *parent)

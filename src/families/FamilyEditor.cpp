@@ -8,7 +8,6 @@
 #include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "support/Messages.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 #include <QAction>

@@ -11,7 +11,6 @@
 #include "reports/Reports.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 FamilyList::FamilyList(QWidget *parent)

@@ -8,7 +8,6 @@
 #include "grid/SqlRowModel.h"
 #include "residents/ResidentEditor.h"
 #include "support/FormPos.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 #include <QShortcut>

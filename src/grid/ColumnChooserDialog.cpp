@@ -1,7 +1,6 @@
 #include "ColumnChooserDialog.h"
 
 #include "ui_ColumnChooserDialog.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 ColumnChooserDialog::ColumnChooserDialog(QWidget *parent)

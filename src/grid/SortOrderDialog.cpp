@@ -2,7 +2,6 @@
 
 #include "DataGrid.h"
 #include "ui_SortOrderDialog.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include "support/FileDialogs.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 #include <QApplication>

@@ -5,7 +5,6 @@
 #include "data/DbError.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 #include <QDesktopServices>

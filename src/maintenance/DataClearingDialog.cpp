@@ -6,7 +6,6 @@
 #include "data/DbError.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 DataClearingDialog::DataClearingDialog(QWidget *parent)

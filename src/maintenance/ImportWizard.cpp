@@ -11,7 +11,6 @@
 #include "support/FileDialogs.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 #include <QComboBox>

@@ -8,7 +8,6 @@
 #include "residents/AgeRangeDialog.h"
 #include "residents/ResidentQueryDialog.h"
 #include "support/Messages.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 #include <QApplication>

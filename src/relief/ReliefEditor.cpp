@@ -10,9 +10,8 @@
 #include "support/FormPos.h"
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
-#include "widgets/MoneyEdit.h"
-
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/MoneyEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

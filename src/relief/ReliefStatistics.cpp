@@ -11,9 +11,8 @@
 #include "support/FormPos.h"
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
-#include "widgets/ScreenUtils.h"
-
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/ScreenUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,6 @@
 #include "ui_ReportChooser.h"
 
 #include "grid/SqlRowModel.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 namespace {

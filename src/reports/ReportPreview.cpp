@@ -4,7 +4,6 @@
 #include "ReportOutput.h"
 #include "support/FileDialogs.h"
 #include "support/Messages.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 #include <QDir>

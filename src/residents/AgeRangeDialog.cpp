@@ -3,7 +3,6 @@
 
 #include "app/IniFile.h"
 #include "support/Messages.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 AgeRangeDialog::AgeRangeDialog(QWidget *parent)

@@ -9,7 +9,6 @@
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "support/Messages.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 #include <QAction>

@@ -13,10 +13,9 @@
 #include "support/FormPos.h"
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
+#include "widgets/EnterMovesFocus.h"
 #include "widgets/MoneyEdit.h"
 #include "widgets/ScreenUtils.h"
-
-#include "widgets/EnterMovesFocus.h"
 
 #include <QAction>
 #include <QKeyEvent>

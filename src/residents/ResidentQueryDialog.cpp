@@ -4,7 +4,6 @@
 #include "data/DataModule.h"
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 #include <QComboBox>

@@ -7,7 +7,6 @@
 #include "grid/SqlRowModel.h"
 #include "reports/Reports.h"
 #include "support/FormPos.h"
-
 #include "widgets/EnterMovesFocus.h"
 
 #include <QChart>

@@ -13,9 +13,8 @@
 #include "support/FormPos.h"
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
-#include "widgets/ScreenUtils.h"
-
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/ScreenUtils.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
