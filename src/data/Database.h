@@ -1,5 +1,8 @@
 #pragma once
 
+#include "EngineKind.h"
+#include "PgServer.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -30,6 +33,15 @@ public:
     // opens read-only; a file whose quick check finds damage opens, and damage()
     // says what was found.
     static OpenResult open(const QString &folder, bool create, QString *error = nullptr);
+    // Opens the register on a PostgreSQL server. With create, a database without
+    // the register gets the whole schema, the dialect's functions and the
+    // delivered content; an older register is upgraded. The password, when the
+    // server asks for one and libpq's password file has none, comes from the caller.
+    static OpenResult openServer(
+        const PgServer &server, bool create, QString *error = nullptr, const QString &password = {});
+    static EngineKind engine();
+    // The server of the open register; invalid for a file.
+    static PgServer server();
     static bool isReadOnly();
     // SQLite's first complaint about the open file; empty when the check passed.
     static QString damage();
