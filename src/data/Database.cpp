@@ -318,6 +318,7 @@ Database::OpenResult Database::openServer(const PgServer &server, bool create, Q
     if (!db.open())
         return fail(OpenResult::Failed, db.lastError().text());
     QString why;
+    OpenResult failure = OpenResult::Failed;
     {
         QSqlQuery q(db);
         // Date() is the clerk's today, whatever zone the server keeps
@@ -326,7 +327,12 @@ Database::OpenResult Database::openServer(const PgServer &server, bool create, Q
         q.exec(QStringLiteral("SET lock_timeout = '10s'"));
         if (!PgSchema::exists(db)) {
             if (!create) {
+                failure = OpenResult::NotADatabase;
                 why = QStringLiteral("数据库 %1 中没有户口资料").arg(server.database);
+            } else if (!PgSchema::isEmpty(db)) {
+                // another program's tables: the register is made only in a database of its own
+                failure = OpenResult::NotADatabase;
+                why = QStringLiteral("数据库 %1 中已有其他数据表，不是空数据库").arg(server.database);
             } else if (q.exec(QStringLiteral("BEGIN"))) {
                 // two workstations starting on a new database: one creates, the other waits
                 bool ok = q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kCreateLock));
@@ -345,7 +351,7 @@ Database::OpenResult Database::openServer(const PgServer &server, bool create, Q
         }
     }
     if (!why.isEmpty())
-        return fail(create ? OpenResult::Failed : OpenResult::NotADatabase, why);
+        return fail(failure, why);
     g_engine = EngineKind::Postgres;
     g_server = server;
     return OpenResult::Opened;

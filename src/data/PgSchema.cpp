@@ -79,6 +79,14 @@ bool exists(QSqlDatabase &db)
         && q.value(0).toBool();
 }
 
+bool isEmpty(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    return q.exec(
+               QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"))
+        && q.next() && q.value(0).toInt() == 0;
+}
+
 int version(QSqlDatabase &db)
 {
     QSqlQuery q(db);

@@ -16,6 +16,8 @@ QStringList createStatements();
 
 // True when the database holds the register (its version table).
 bool exists(QSqlDatabase &db);
+// True when the database has no tables of its own at all.
+bool isEmpty(QSqlDatabase &db);
 // The version of the register in db; -1 when it cannot be read.
 int version(QSqlDatabase &db);
 
