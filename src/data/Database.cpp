@@ -4,6 +4,7 @@
 #include "Dialect.h"
 #include "NameKey.h"
 #include "PgSchema.h"
+#include "PgTools.h"
 #include "Schema.h"
 #include "Seed.h"
 #include "support/BackgroundTask.h"
@@ -28,6 +29,8 @@ namespace {
 QString g_filePath;
 EngineKind g_engine = EngineKind::Sqlite;
 PgServer g_server;
+// typed at start-up; kept in memory only, for pg_dump
+QString g_password;
 bool g_readOnly = false;
 QString g_damage;
 
@@ -354,6 +357,7 @@ Database::OpenResult Database::openServer(const PgServer &server, bool create, Q
         return fail(failure, why);
     g_engine = EngineKind::Postgres;
     g_server = server;
+    g_password = password;
     return OpenResult::Opened;
 }
 
@@ -417,6 +421,7 @@ void Database::close()
     g_filePath.clear();
     g_engine = EngineKind::Sqlite;
     g_server = PgServer();
+    g_password.clear();
     g_readOnly = false;
     g_damage.clear();
 }
@@ -576,6 +581,8 @@ QString Database::integrityCheck(const QString &path)
 
 bool Database::backupTo(const QString &targetPath, QString *error)
 {
+    if (g_engine == EngineKind::Postgres)
+        return backupServerTo(targetPath, error);
     if (g_filePath.isEmpty()) {
         if (error)
             *error = QStringLiteral("数据库未连接");
@@ -596,6 +603,34 @@ bool Database::backupTo(const QString &targetPath, QString *error)
             why = QStringLiteral("备份文件校验失败：%1").arg(bad);
             return false;
         }
+        QFile::remove(targetPath);
+        if (!QFile::rename(tmp, targetPath)) {
+            why = QStringLiteral("无法写入 %1").arg(targetPath);
+            return false;
+        }
+        return true;
+    });
+    if (!ok) {
+        QFile::remove(tmp);
+        qCWarning(lcSql).noquote() << "backup to" << targetPath << "failed:" << why;
+        if (error)
+            *error = why;
+    }
+    return ok;
+}
+
+bool Database::backupServerTo(const QString &targetPath, QString *error)
+{
+    const PgServer server = g_server;
+    const QString password = g_password;
+    const QString tmp = targetPath + QStringLiteral(".part");
+    QFile::remove(tmp);
+    QString why;
+    const bool ok = runInBackground(QStringLiteral("正在备份户口数据库……"), [&](std::atomic<int> &percent) {
+        percent = -1;
+        // a dump only counts once pg_restore has read it back
+        if (!PgTools::dump(server, password, tmp, &why) || !PgTools::checkDump(tmp, &why))
+            return false;
         QFile::remove(targetPath);
         if (!QFile::rename(tmp, targetPath)) {
             why = QStringLiteral("无法写入 %1").arg(targetPath);

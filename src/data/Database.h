@@ -61,6 +61,7 @@ public:
     // Consistent copy of the open database through SQLite's online backup, made on
     // a thread and a connection of its own. The copy counts only after a full
     // integrity check; a copy that fails it is removed.
+    // On a server: a custom-format pg_dump of the register, read back by pg_restore.
     static bool backupTo(const QString &targetPath, QString *error = nullptr);
     // Full integrity check of a closed file; empty when sound, else SQLite's complaint.
     static QString integrityCheck(const QString &path);
@@ -73,6 +74,9 @@ public:
     static QVariant storable(const QVariant &v);
 
     static constexpr const char *kConnectionName = "zuzav";
+
+private:
+    static bool backupServerTo(const QString &targetPath, QString *error);
 };
 
 // All-or-nothing work on the shared connection. Nested uses become savepoints.

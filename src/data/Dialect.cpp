@@ -164,6 +164,9 @@ QString rewrite(const QString &sql, EngineKind engine)
             if (!pg && paren >= 0 && sql.at(paren) == QLatin1Char('(')
                 && (isWord(word, "right") || isWord(word, "left"))) {
                 out += QLatin1String("jet_") + word.toLower();
+            } else if (pg && paren >= 0 && sql.at(paren) == QLatin1Char('(') && isWord(word, "substr")) {
+                // a negative start counts from the end, as in SQLite
+                out += QLatin1String("jet_substr");
             } else if (pg && (isWord(word, "true") || isWord(word, "false"))) {
                 out += isWord(word, "true") ? QLatin1Char('1') : QLatin1Char('0');
             } else if (pg && isWord(word, "collate") && paren >= 0) {
@@ -463,6 +466,12 @@ END $$)"),
         QStringLiteral(
             "CREATE OR REPLACE FUNCTION mid(s text, start bigint, len bigint) RETURNS text LANGUAGE sql "
             "IMMUTABLE PARALLEL SAFE AS $$ SELECT substr(s, greatest(start, 1)::int, greatest(len, 0)::int) $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION jet_substr(s text, start bigint) RETURNS text LANGUAGE sql "
+                       "IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE WHEN start < 0 THEN right(s, (-start)::int) "
+                       "ELSE substr(s, start::int) END $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION jet_substr(s text, start bigint, len bigint) RETURNS text "
+                       "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT substr(s, (CASE WHEN start < 0 "
+                       "THEN length(s) + start + 1 ELSE start END)::int, len::int) $$"),
         QStringLiteral("CREATE OR REPLACE FUNCTION len(s text) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
                        "$$ SELECT length(s) $$"),
         // the leading number of a text, 0 when there is none

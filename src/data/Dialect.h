@@ -22,7 +22,9 @@ QString jetToSqlite(const QString &sql);
 // (postgresFunctions): literals and '+' as for SQLite; true/false become 1/0,
 // since flags are integer columns there as well; `name` becomes "name" in
 // lower case, the case PostgreSQL folds unquoted names to; COLLATE NOCASE is
-// dropped, text columns being case-insensitive themselves.
+// dropped, text columns being case-insensitive themselves; substr( becomes
+// jet_substr(, which counts a negative start from the end; a subquery in FROM
+// without a name gets one.
 QString jetToPostgres(const QString &sql);
 
 QString forEngine(const QString &sql, EngineKind engine);

@@ -30,6 +30,8 @@ private slots:
     void storedStatisticsRun();
     void nextCode_data();
     void nextCode();
+    void lastInsertId_data();
+    void lastInsertId();
     void transactionRollsBack_data();
     void transactionRollsBack();
     void boundValuesAreNeverSql_data();
@@ -129,6 +131,9 @@ void TestEngines::dialect_data()
         { "total of nothing", "select total(F_ID) from t_code where (1<>1)", "0" },
         { "true", "select count(*) from SysInfo where F_ZDhkcode = true", "1" },
         { "false", "select count(*) from SysInfo where F_ZDhkcode = false", "0" },
+        { "substr from the end", "select substr('00000000' || 123, -8)", "00000123" },
+        { "substr with length from the end", "select substr('abcdef', -3, 2)", "de" },
+        { "substr", "select substr('abcdef', 2, 3)", "bcd" },
         { "text max", "select max(F_code) from Limits where F_code like '10%'", "105" },
     };
     for (const Case &c : cases)
@@ -322,6 +327,24 @@ void TestEngines::nextCode()
     QCOMPARE(DataModule::NextCode(QStringLiteral("select max(F_code) from ZuZav"), 8), QStringLiteral("a00000011"));
     QCOMPARE(DataModule::QueryInteger(QStringLiteral("select max(F_mainID) + 1 from ZuZav")), 3);
     QVERIFY(DataModule::ExecSql(QStringLiteral("delete from ZuZav")));
+}
+
+void TestEngines::lastInsertId_data()
+{
+    flagsAndNullDate_data();
+}
+
+// the editors move to the row they saved by its new F_ID
+void TestEngines::lastInsertId()
+{
+    USE_ENGINE();
+    QSqlQuery q;
+    QVERIFY(Database::exec(q, QStringLiteral("insert into t_code(F_type, F_name) values(?, ?)"),
+        QVariantList { QStringLiteral("lid"), QStringLiteral("x") }));
+    const qint64 id = q.lastInsertId().toLongLong();
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select F_ID from t_code where F_type = 'lid'")), id);
+    QVERIFY(id > 0);
+    QVERIFY(DataModule::ExecSql(QStringLiteral("delete from t_code where F_type = 'lid'")));
 }
 
 void TestEngines::transactionRollsBack_data()
