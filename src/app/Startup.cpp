@@ -199,7 +199,9 @@ bool chooseDatabaseLocation(QWidget *parent)
     const QString file = chooseOpenFile(parent, kTitle, AppPaths::programFolder(), kFilter);
     if (file.isEmpty())
         return false;
-    if (appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), folderOf(file)))
+    // a chosen folder is the register from now on, also after a server
+    if (appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), folderOf(file))
+        && ServerChoice::forget())
         return true;
     ShowMess(settingsNotSaved(), MessWarning);
     return false;

@@ -24,6 +24,7 @@ private slots:
     void firstStartMakesRegisterOnServer();
     void unreachableServerOffersFolder();
     void foreignDatabaseIsRefused();
+    void chosenFolderReplacesServer();
 };
 
 void TestServerStartup::choiceIsKeptWithoutPassword()
@@ -117,6 +118,22 @@ void TestServerStartup::foreignDatabaseIsRefused()
     QVERIFY2(rec.messages.first().text.contains(QStringLiteral("没有本软件的户口资料")),
         qPrintable(rec.messages.first().text));
     QVERIFY(rec.messages.first().text.contains(QStringLiteral("不是空数据库")));
+}
+
+// "连接网络数据库" with a folder: the next start opens the file, not the server
+void TestServerStartup::chosenFolderReplacesServer()
+{
+    TestHome home(false);
+    PgServer s;
+    s.database = QStringLiteral("huji");
+    QVERIFY(ServerChoice::store(s));
+    QTemporaryDir share;
+    FileDialogAnswers dialogs;
+    dialogs.answers << share.filePath(QStringLiteral("ZuZav.db"));
+    QVERIFY(Startup::chooseDatabaseLocation(nullptr));
+    appConfig().reload();
+    QVERIFY(!ServerChoice::configured());
+    QCOMPARE(Startup::databaseFolder(), share.path() + QLatin1Char('/'));
 }
 
 QTEST_MAIN(TestServerStartup)
