@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "IniFile.h"
+#include "ServerChoice.h"
 #include "SplashScreen.h"
 #include "data/Database.h"
 #include "support/FileDialogs.h"
@@ -151,10 +152,14 @@ bool connectDatabase(SplashScreen *&splash)
         if (splash)
             splash->setStatus(QStringLiteral("正在连接数据库 ....."));
         QString error;
-        const Database::OpenResult r = Database::open(folder, isDefault, &error);
+        const std::optional<PgServer> server = chosen.isEmpty() ? ServerChoice::configured() : std::nullopt;
+        const Database::OpenResult r
+            = server ? ServerChoice::open(*server, &error) : Database::open(folder, isDefault, &error);
         QString holder;
-        if (r == Database::OpenResult::Opened && Database::damage().isEmpty() && !Database::isReadOnly()
-            && claimRegister(Database::filePath(), &holder)) {
+        if (r == Database::OpenResult::Opened
+            && (server
+                || (Database::damage().isEmpty() && !Database::isReadOnly()
+                    && claimRegister(Database::filePath(), &holder)))) {
             if (splash)
                 splash->setStatus(QStringLiteral("连接成功，正在登录 ..."));
             return true;
@@ -170,14 +175,16 @@ bool connectDatabase(SplashScreen *&splash)
             if (v == Verdict::Quit)
                 return false;
         } else {
-            ShowMess(
-                whyNotOpened(r, folder, error) + QStringLiteral("\r\r请选择户口数据库所在的文件夹。"), MessWarning);
+            ShowMess((server ? ServerChoice::whyNotOpened(*server, r, error) : whyNotOpened(r, folder, error))
+                    + QStringLiteral("\r\r请选择户口数据库所在的文件夹。"),
+                MessWarning);
         }
         const QString file = chooseOpenFile(nullptr, kTitle, AppPaths::programFolder(), kFilter);
         if (file.isEmpty())
             return false;
         chosen.clear();
-        if (!appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), folderOf(file))) {
+        if (!appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), folderOf(file))
+            || !ServerChoice::forget()) {
             ShowMess(settingsNotSaved(), MessWarning);
             chosen = folderOf(file);
         }
@@ -192,7 +199,9 @@ bool chooseDatabaseLocation(QWidget *parent)
     const QString file = chooseOpenFile(parent, kTitle, AppPaths::programFolder(), kFilter);
     if (file.isEmpty())
         return false;
-    if (appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), folderOf(file)))
+    // a chosen folder is the register from now on, also after a server
+    if (appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), folderOf(file))
+        && ServerChoice::forget())
         return true;
     ShowMess(settingsNotSaved(), MessWarning);
     return false;

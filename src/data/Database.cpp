@@ -3,6 +3,8 @@
 #include "DbError.h"
 #include "Dialect.h"
 #include "NameKey.h"
+#include "PgSchema.h"
+#include "PgTools.h"
 #include "Schema.h"
 #include "Seed.h"
 #include "support/BackgroundTask.h"
@@ -18,16 +20,24 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 #include <QUuid>
 #include <sqlite3.h>
 
 namespace {
 
 QString g_filePath;
+EngineKind g_engine = EngineKind::Sqlite;
+PgServer g_server;
+// typed at start-up; kept in memory only, for pg_dump
+QString g_password;
 bool g_readOnly = false;
 QString g_damage;
 
 constexpr int kQuickCheckMs = 1000;
+// advisory lock keys on a server: making a new register, and saving
+constexpr int kCreateLock = 20260818;
+constexpr int kSaveLock = 20260819;
 // a leftover younger than this may be another workstation's start in progress
 constexpr qint64 kLeftoverAgeSecs = 600;
 
@@ -289,6 +299,78 @@ Database::OpenResult Database::open(const QString &folder, bool create, QString 
     return OpenResult::Opened;
 }
 
+Database::OpenResult Database::openServer(const PgServer &server, bool create, QString *error, const QString &password)
+{
+    close();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QLatin1String(kConnectionName));
+    db.setHostName(server.host);
+    db.setPort(server.port);
+    db.setDatabaseName(server.database);
+    db.setUserName(server.user);
+    if (!password.isEmpty())
+        db.setPassword(password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=zuzav"));
+    auto fail = [&](OpenResult r, const QString &why) {
+        if (error)
+            *error = why;
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QLatin1String(kConnectionName));
+        return r;
+    };
+    if (!db.open())
+        return fail(OpenResult::Failed, db.lastError().text());
+    QString why;
+    OpenResult failure = OpenResult::Failed;
+    {
+        QSqlQuery q(db);
+        // Date() is the clerk's today, whatever zone the server keeps
+        q.exec(QStringLiteral("SET TIME ZONE '%1'").arg(QString::fromLatin1(QTimeZone::systemTimeZoneId())));
+        // a save waits for another workstation's as long as SQLite's busy timeout lets it
+        q.exec(QStringLiteral("SET lock_timeout = '10s'"));
+        if (!PgSchema::exists(db)) {
+            if (!create) {
+                failure = OpenResult::NotADatabase;
+                why = QStringLiteral("数据库 %1 中没有户口资料").arg(server.database);
+            } else if (!PgSchema::isEmpty(db)) {
+                // another program's tables: the register is made only in a database of its own
+                failure = OpenResult::NotADatabase;
+                why = QStringLiteral("数据库 %1 中已有其他数据表，不是空数据库").arg(server.database);
+            } else if (q.exec(QStringLiteral("BEGIN"))) {
+                // two workstations starting on a new database: one creates, the other waits
+                bool ok = q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kCreateLock));
+                ok = ok && (PgSchema::exists(db) || PgSchema::create(db, true, &why));
+                ok = ok && q.exec(QStringLiteral("COMMIT"));
+                if (!ok) {
+                    if (why.isEmpty())
+                        why = q.lastError().text();
+                    q.exec(QStringLiteral("ROLLBACK"));
+                }
+            } else {
+                why = q.lastError().text();
+            }
+        } else if (!PgSchema::upgrade(db, &why) && why.isEmpty()) {
+            why = QStringLiteral("无法升级数据库");
+        }
+    }
+    if (!why.isEmpty())
+        return fail(failure, why);
+    g_engine = EngineKind::Postgres;
+    g_server = server;
+    g_password = password;
+    return OpenResult::Opened;
+}
+
+EngineKind Database::engine()
+{
+    return g_engine;
+}
+
+PgServer Database::server()
+{
+    return g_engine == EngineKind::Postgres ? g_server : PgServer();
+}
+
 bool Database::isReadOnly()
 {
     return g_readOnly;
@@ -337,6 +419,9 @@ void Database::close()
         QSqlDatabase::removeDatabase(QLatin1String(kConnectionName));
     }
     g_filePath.clear();
+    g_engine = EngineKind::Sqlite;
+    g_server = PgServer();
+    g_password.clear();
     g_readOnly = false;
     g_damage.clear();
 }
@@ -496,6 +581,8 @@ QString Database::integrityCheck(const QString &path)
 
 bool Database::backupTo(const QString &targetPath, QString *error)
 {
+    if (g_engine == EngineKind::Postgres)
+        return backupServerTo(targetPath, error);
     if (g_filePath.isEmpty()) {
         if (error)
             *error = QStringLiteral("数据库未连接");
@@ -532,6 +619,34 @@ bool Database::backupTo(const QString &targetPath, QString *error)
     return ok;
 }
 
+bool Database::backupServerTo(const QString &targetPath, QString *error)
+{
+    const PgServer server = g_server;
+    const QString password = g_password;
+    const QString tmp = targetPath + QStringLiteral(".part");
+    QFile::remove(tmp);
+    QString why;
+    const bool ok = runInBackground(QStringLiteral("正在备份户口数据库……"), [&](std::atomic<int> &percent) {
+        percent = -1;
+        // a dump only counts once pg_restore has read it back
+        if (!PgTools::dump(server, password, tmp, &why) || !PgTools::checkDump(tmp, &why))
+            return false;
+        QFile::remove(targetPath);
+        if (!QFile::rename(tmp, targetPath)) {
+            why = QStringLiteral("无法写入 %1").arg(targetPath);
+            return false;
+        }
+        return true;
+    });
+    if (!ok) {
+        QFile::remove(tmp);
+        qCWarning(lcSql).noquote() << "backup to" << targetPath << "failed:" << why;
+        if (error)
+            *error = why;
+    }
+    return ok;
+}
+
 QVariant Database::storable(const QVariant &v)
 {
     switch (v.typeId()) {
@@ -551,7 +666,7 @@ bool Database::prepare(QSqlQuery &q, const QString &sql, const QVariant &params)
 {
     q = QSqlQuery(db());
     q.setForwardOnly(true);
-    if (!q.prepare(Dialect::jetToSqlite(sql)))
+    if (!q.prepare(Dialect::forEngine(sql, g_engine)))
         return false;
     if (params.typeId() == QMetaType::QVariantMap) {
         const QVariantMap m = params.toMap();
@@ -581,7 +696,18 @@ Transaction::Transaction()
 {
     QSqlQuery q(Database::db());
     if (s_depth == 0) {
-        m_ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        // Saves follow one another, as SQLite's write lock makes them do: a save
+        // that reads the highest number and writes the next one is never raced.
+        if (Database::engine() == EngineKind::Sqlite) {
+            m_ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        } else {
+            m_ok = q.exec(QStringLiteral("BEGIN"));
+            if (m_ok && !q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSaveLock))) {
+                DbError::log(q);
+                QSqlQuery(Database::db()).exec(QStringLiteral("ROLLBACK"));
+                m_ok = false;
+            }
+        }
     } else {
         m_savepoint = QStringLiteral("sp%1").arg(s_depth);
         m_ok = q.exec(QStringLiteral("SAVEPOINT ") + m_savepoint);

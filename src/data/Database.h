@@ -1,5 +1,8 @@
 #pragma once
 
+#include "EngineKind.h"
+#include "PgServer.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -30,6 +33,15 @@ public:
     // opens read-only; a file whose quick check finds damage opens, and damage()
     // says what was found.
     static OpenResult open(const QString &folder, bool create, QString *error = nullptr);
+    // Opens the register on a PostgreSQL server. With create, a database without
+    // the register gets the whole schema, the dialect's functions and the
+    // delivered content; an older register is upgraded. The password, when the
+    // server asks for one and libpq's password file has none, comes from the caller.
+    static OpenResult openServer(
+        const PgServer &server, bool create, QString *error = nullptr, const QString &password = {});
+    static EngineKind engine();
+    // The server of the open register; invalid for a file.
+    static PgServer server();
     static bool isReadOnly();
     // SQLite's first complaint about the open file; empty when the check passed.
     static QString damage();
@@ -49,6 +61,7 @@ public:
     // Consistent copy of the open database through SQLite's online backup, made on
     // a thread and a connection of its own. The copy counts only after a full
     // integrity check; a copy that fails it is removed.
+    // On a server: a custom-format pg_dump of the register, read back by pg_restore.
     static bool backupTo(const QString &targetPath, QString *error = nullptr);
     // Full integrity check of a closed file; empty when sound, else SQLite's complaint.
     static QString integrityCheck(const QString &path);
@@ -61,6 +74,9 @@ public:
     static QVariant storable(const QVariant &v);
 
     static constexpr const char *kConnectionName = "zuzav";
+
+private:
+    static bool backupServerTo(const QString &targetPath, QString *error);
 };
 
 // All-or-nothing work on the shared connection. Nested uses become savepoints.

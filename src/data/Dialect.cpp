@@ -30,8 +30,8 @@ qsizetype prevNonBlank(const QString &s, qsizetype i)
 
 bool isDateLiteral(const QString &body)
 {
-    static const QStringList formats = {QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy-M-d"),
-                                        QStringLiteral("yyyy-MM-dd hh:mm:ss"), QStringLiteral("yyyy/M/d")};
+    static const QStringList formats = { QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy-M-d"),
+        QStringLiteral("yyyy-MM-dd hh:mm:ss"), QStringLiteral("yyyy/M/d") };
     for (const QString &f : formats)
         if (QDateTime::fromString(body.trimmed(), f).isValid() || QDate::fromString(body.trimmed(), f).isValid())
             return true;
@@ -51,8 +51,48 @@ QString normaliseDate(const QString &body)
 
 } // namespace
 
-QString jetToSqlite(const QString &sql)
+namespace {
+
+bool isWord(const QString &word, const char *what)
 {
+    return word.compare(QLatin1String(what), Qt::CaseInsensitive) == 0;
+}
+
+// Words that may follow a subquery in FROM where no alias was given.
+bool isClauseWord(const QString &word)
+{
+    static const QStringList words = { QStringLiteral("where"), QStringLiteral("group"), QStringLiteral("order"),
+        QStringLiteral("having"), QStringLiteral("union"), QStringLiteral("limit"), QStringLiteral("offset"),
+        QStringLiteral("on"), QStringLiteral("join"), QStringLiteral("left"), QStringLiteral("right"),
+        QStringLiteral("inner"), QStringLiteral("outer"), QStringLiteral("cross"), QStringLiteral("full"),
+        QStringLiteral("natural"), QStringLiteral("except"), QStringLiteral("intersect"), QStringLiteral("window"),
+        QStringLiteral("fetch"), QStringLiteral("for") };
+    return words.contains(word.toLower());
+}
+
+QString wordAt(const QString &s, qsizetype i)
+{
+    qsizetype j = i;
+    while (j < s.size() && isIdentChar(s.at(j)))
+        ++j;
+    return s.mid(i, j - i);
+}
+
+QString wordBefore(const QString &s, qsizetype end)
+{
+    const qsizetype p = prevNonBlank(s, end);
+    qsizetype b = p;
+    while (b >= 0 && isIdentChar(s.at(b)))
+        --b;
+    return s.mid(b + 1, p - b);
+}
+
+QString rewrite(const QString &sql, EngineKind engine)
+{
+    const bool pg = engine == EngineKind::Postgres;
+    // PostgreSQL 15 wants a name for every subquery in FROM; the dialect does not
+    QList<bool> derivedTables;
+    int aliases = 0;
     QString out;
     out.reserve(sql.size() + 16);
     const qsizetype n = sql.size();
@@ -85,6 +125,16 @@ QString jetToSqlite(const QString &sql)
                 continue;
             }
         }
+        if (c == QLatin1Char('`') && pg) {
+            const qsizetype j = sql.indexOf(QLatin1Char('`'), i + 1);
+            if (j > i) {
+                out += QLatin1Char('"')
+                    + sql.mid(i + 1, j - i - 1).toLower().replace(QLatin1Char('"'), QLatin1String("\"\""))
+                    + QLatin1Char('"');
+                i = j + 1;
+                continue;
+            }
+        }
         if (c == QLatin1Char('#')) {
             const qsizetype j = sql.indexOf(QLatin1Char('#'), i + 1);
             if (j > i && isDateLiteral(sql.mid(i + 1, j - i - 1))) {
@@ -111,20 +161,66 @@ QString jetToSqlite(const QString &sql)
                 ++j;
             const QString word = sql.mid(i, j - i);
             const qsizetype paren = nextNonBlank(sql, j);
-            if (paren >= 0 && sql.at(paren) == QLatin1Char('(')
-                && (word.compare(QLatin1String("right"), Qt::CaseInsensitive) == 0
-                    || word.compare(QLatin1String("left"), Qt::CaseInsensitive) == 0)) {
+            if (!pg && paren >= 0 && sql.at(paren) == QLatin1Char('(')
+                && (isWord(word, "right") || isWord(word, "left"))) {
                 out += QLatin1String("jet_") + word.toLower();
+            } else if (pg && paren >= 0 && sql.at(paren) == QLatin1Char('(') && isWord(word, "substr")) {
+                // a negative start counts from the end, as in SQLite
+                out += QLatin1String("jet_substr");
+            } else if (pg && (isWord(word, "true") || isWord(word, "false"))) {
+                out += isWord(word, "true") ? QLatin1Char('1') : QLatin1Char('0');
+            } else if (pg && isWord(word, "collate") && paren >= 0) {
+                // PostgreSQL has no NOCASE; the column's own type ignores case
+                qsizetype k = paren;
+                while (k < n && isIdentChar(sql.at(k)))
+                    ++k;
+                if (isWord(sql.mid(paren, k - paren), "nocase")) {
+                    while (out.endsWith(QLatin1Char(' ')))
+                        out.chop(1);
+                    j = k;
+                } else {
+                    out += word;
+                }
             } else {
                 out += word;
             }
             i = j;
             continue;
         }
+        if (pg && c == QLatin1Char('(')) {
+            const QString before = wordBefore(out, out.size() - 1);
+            const qsizetype nx = nextNonBlank(sql, i + 1);
+            derivedTables << ((isWord(before, "from") || isWord(before, "join")) && nx >= 0
+                && isWord(wordAt(sql, nx), "select"));
+        } else if (pg && c == QLatin1Char(')') && !derivedTables.isEmpty() && derivedTables.takeLast()) {
+            out += c;
+            ++i;
+            const qsizetype nx = nextNonBlank(sql, i);
+            if (nx < 0 || !sql.at(nx).isLetter() || isClauseWord(wordAt(sql, nx)))
+                out += QStringLiteral(" as jet_sub%1").arg(++aliases);
+            continue;
+        }
         out += c;
         ++i;
     }
     return out;
+}
+
+} // namespace
+
+QString jetToSqlite(const QString &sql)
+{
+    return rewrite(sql, EngineKind::Sqlite);
+}
+
+QString jetToPostgres(const QString &sql)
+{
+    return rewrite(sql, EngineKind::Postgres);
+}
+
+QString forEngine(const QString &sql, EngineKind engine)
+{
+    return rewrite(sql, engine);
 }
 
 namespace {
@@ -147,8 +243,8 @@ QDateTime argDateTime(sqlite3_value *v)
         return {};
     QString t = argText(v).trimmed();
     if (t.size() >= 10) {
-        QDateTime dt = QDateTime::fromString(t.left(19).replace(QLatin1Char('T'), QLatin1Char(' ')),
-                                             QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        QDateTime dt = QDateTime::fromString(
+            t.left(19).replace(QLatin1Char('T'), QLatin1Char(' ')), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         if (dt.isValid())
             return dt;
     }
@@ -233,9 +329,18 @@ void fnDatePart(sqlite3_context *ctx, int which, sqlite3_value **argv)
     sqlite3_result_int(ctx, which == 0 ? d.date().year() : which == 1 ? d.date().month() : d.date().day());
 }
 
-void fnYear(sqlite3_context *c, int, sqlite3_value **v) { fnDatePart(c, 0, v); }
-void fnMonth(sqlite3_context *c, int, sqlite3_value **v) { fnDatePart(c, 1, v); }
-void fnDay(sqlite3_context *c, int, sqlite3_value **v) { fnDatePart(c, 2, v); }
+void fnYear(sqlite3_context *c, int, sqlite3_value **v)
+{
+    fnDatePart(c, 0, v);
+}
+void fnMonth(sqlite3_context *c, int, sqlite3_value **v)
+{
+    fnDatePart(c, 1, v);
+}
+void fnDay(sqlite3_context *c, int, sqlite3_value **v)
+{
+    fnDatePart(c, 2, v);
+}
 
 void fnIIf(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -265,7 +370,8 @@ void fnVal(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     const QString s = argText(argv[0]).trimmed();
     qsizetype end = 0;
-    while (end < s.size() && (s.at(end).isDigit() || s.at(end) == QLatin1Char('.') || (end == 0 && s.at(0) == QLatin1Char('-'))))
+    while (end < s.size()
+        && (s.at(end).isDigit() || s.at(end) == QLatin1Char('.') || (end == 0 && s.at(0) == QLatin1Char('-'))))
         ++end;
     sqlite3_result_double(ctx, s.left(end).toDouble());
 }
@@ -295,6 +401,88 @@ bool registerFunctions(sqlite3 *db)
     reg("val", 1, det, fnVal);
     reg("len", 1, det, fnLen);
     return ok;
+}
+
+QStringList postgresFunctions()
+{
+    return {
+        QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"),
+        // ORDER BY ... COLLATE pinyin, as the program's own collation on SQLite
+        QStringLiteral("CREATE COLLATION IF NOT EXISTS pinyin (provider = icu, locale = 'zh-u-ks-level2')"),
+        // today in the session's time zone, which the program sets to the clerk's
+        QStringLiteral("CREATE OR REPLACE FUNCTION date() RETURNS text LANGUAGE sql STABLE PARALLEL SAFE AS "
+                       "$$ SELECT to_char(localtimestamp, 'YYYY-MM-DD') $$"),
+        // a date text as the program writes one ("yyyy-MM-dd", optionally with
+        // " hh:mm:ss") or as a clerk may type it ("yyyy-M-d"); NULL for anything else
+        QStringLiteral(
+            R"(CREATE OR REPLACE FUNCTION jet_ts(t text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE m text[];
+BEGIN
+  m := regexp_match(t, '^\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T]([01]\d|2[0-3]):([0-5]\d):([0-5]\d))?');
+  IF m IS NULL OR m[2]::int NOT BETWEEN 1 AND 12 OR m[3]::int < 1
+     OR m[3]::int > extract(day FROM make_date(m[1]::int, m[2]::int, 1) + interval '1 month - 1 day') THEN
+    RETURN NULL;
+  END IF;
+  RETURN make_timestamp(m[1]::int, m[2]::int, m[3]::int, coalesce(m[4]::int, 0), coalesce(m[5]::int, 0),
+                        coalesce(m[6]::int, 0));
+END $$)"),
+        QStringLiteral(
+            R"(CREATE OR REPLACE FUNCTION datediff(part text, a text, b text) RETURNS bigint LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE x timestamp := jet_ts(a); y timestamp := jet_ts(b); p text := lower(trim(part));
+  yx int; yy int; mx int; my int; days bigint; secs bigint;
+BEGIN
+  IF x IS NULL OR y IS NULL THEN RETURN NULL; END IF;
+  yx := extract(year FROM x); yy := extract(year FROM y);
+  IF p = 'yyyy' THEN RETURN yy - yx; END IF;
+  mx := extract(month FROM x); my := extract(month FROM y);
+  days := y::date - x::date;
+  secs := extract(epoch FROM y - x)::bigint;
+  CASE p
+    WHEN 'q' THEN RETURN (yy * 4 + (my - 1) / 3) - (yx * 4 + (mx - 1) / 3);
+    WHEN 'm' THEN RETURN (yy * 12 + my) - (yx * 12 + mx);
+    WHEN 'y', 'd' THEN RETURN days;
+    WHEN 'w', 'ww' THEN RETURN days / 7;
+    WHEN 'h' THEN RETURN secs / 3600;
+    WHEN 'n' THEN RETURN secs / 60;
+    WHEN 's' THEN RETURN secs;
+    ELSE RAISE EXCEPTION 'DateDiff: unknown interval';
+  END CASE;
+END $$)"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION year(t text) RETURNS int LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+                       "$$ SELECT extract(year FROM jet_ts(t))::int $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION month(t text) RETURNS int LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+                       "$$ SELECT extract(month FROM jet_ts(t))::int $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION day(t text) RETURNS int LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+                       "$$ SELECT extract(day FROM jet_ts(t))::int $$"),
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION iif(c boolean, a anycompatible, b anycompatible) RETURNS anycompatible "
+            "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE WHEN c THEN a ELSE b END $$"),
+        // flags are integers, as on SQLite
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION iif(c bigint, a anycompatible, b anycompatible) RETURNS anycompatible "
+            "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE WHEN c <> 0 THEN a ELSE b END $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION mid(s text, start bigint) RETURNS text LANGUAGE sql IMMUTABLE "
+                       "PARALLEL SAFE AS $$ SELECT substr(s, greatest(start, 1)::int) $$"),
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION mid(s text, start bigint, len bigint) RETURNS text LANGUAGE sql "
+            "IMMUTABLE PARALLEL SAFE AS $$ SELECT substr(s, greatest(start, 1)::int, greatest(len, 0)::int) $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION jet_substr(s text, start bigint) RETURNS text LANGUAGE sql "
+                       "IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE WHEN start < 0 THEN right(s, (-start)::int) "
+                       "ELSE substr(s, start::int) END $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION jet_substr(s text, start bigint, len bigint) RETURNS text "
+                       "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT substr(s, (CASE WHEN start < 0 "
+                       "THEN length(s) + start + 1 ELSE start END)::int, len::int) $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION len(s text) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+                       "$$ SELECT length(s) $$"),
+        // the leading number of a text, 0 when there is none
+        QStringLiteral(
+            R"(CREATE OR REPLACE FUNCTION val(s text) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+SELECT CASE WHEN r ~ '^-?([0-9]+\.?[0-9]*|\.[0-9]+)$' THEN r::double precision ELSE 0 END
+FROM (SELECT coalesce(substring(trim(s) FROM '^-?[0-9.]*'), '') AS r) v $$)"),
+        // SQLite's total(): a sum that is 0.0, not NULL, over no rows
+        QStringLiteral("CREATE OR REPLACE AGGREGATE total(double precision) (sfunc = float8pl, stype = float8, "
+                       "initcond = '0')"),
+    };
 }
 
 } // namespace Dialect

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "EngineKind.h"
+
 #include <QString>
+#include <QStringList>
 
 struct sqlite3;
 
@@ -14,6 +17,22 @@ namespace Dialect {
 // and '+' next to a string literal becomes '||'. Text inside single-quoted
 // strings is never touched.
 QString jetToSqlite(const QString &sql);
+
+// The same for PostgreSQL, whose functions the schema step creates
+// (postgresFunctions): literals and '+' as for SQLite; true/false become 1/0,
+// since flags are integer columns there as well; `name` becomes "name" in
+// lower case, the case PostgreSQL folds unquoted names to; COLLATE NOCASE is
+// dropped, text columns being case-insensitive themselves; substr( becomes
+// jet_substr(, which counts a negative start from the end; a subquery in FROM
+// without a name gets one.
+QString jetToPostgres(const QString &sql);
+
+QString forEngine(const QString &sql, EngineKind engine);
+
+// Statements that create, on PostgreSQL, what registerFunctions gives SQLite:
+// Date() (local today), DateDiff, Year, Month, Day, IIf, Len, Mid, Val, total,
+// the collations pinyin and nocase, and citext for case-insensitive text.
+QStringList postgresFunctions();
 
 // Registers Date() (local today), Now(), DateDiff, jet_right, jet_left, Year,
 // Month, Day, IIf, Len, Mid and Val on a connection.

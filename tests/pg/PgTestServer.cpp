@@ -1,0 +1,60 @@
+#include "PgTestServer.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace {
+
+bool adminExec(const PgServer &admin, const QString &sql, QString *error)
+{
+    const QString name = QStringLiteral("pg-admin-") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(admin.host);
+        db.setPort(admin.port);
+        db.setDatabaseName(admin.database);
+        db.setUserName(admin.user);
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(sql);
+            if (!ok && error)
+                *error = q.lastError().text();
+            db.close();
+        } else if (error) {
+            *error = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace
+
+PgTestServer::PgTestServer()
+{
+    const QString env = qEnvironmentVariable("ZUZAV_TEST_PG");
+    if (env.isEmpty()) {
+        m_why = QStringLiteral("ZUZAV_TEST_PG names no PostgreSQL server (scripts/test starts one)");
+        return;
+    }
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        m_why = QStringLiteral("Qt's QPSQL driver is missing (libqt6sql6-psql)");
+        return;
+    }
+    m_admin = PgServer::fromConnInfo(env);
+    m_server = m_admin;
+    m_server.database = QStringLiteral("zt_") + QUuid::createUuid().toString(QUuid::Id128);
+    QString error;
+    m_created = adminExec(m_admin, QStringLiteral("CREATE DATABASE %1").arg(m_server.database), &error);
+    if (!m_created)
+        m_why = QStringLiteral("cannot create a test database on %1: %2").arg(env, error);
+}
+
+PgTestServer::~PgTestServer()
+{
+    if (m_created)
+        adminExec(m_admin, QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_server.database), nullptr);
+}
