@@ -520,7 +520,9 @@ void SqlRowModel::choosePlan()
         && m_fields.at(idField).origin.compare(rowid, Qt::CaseInsensitive) == 0)
         terms << ListPlan::Term { quoted(m_fields.at(idField).name), false };
 
-    const qint64 tableRows = singleInt(QStringLiteral("select max(rowid) - min(rowid) + 1 from ") + plan.table());
+    // the span of row ids, from both ends of the table: counting it would cost a scan
+    const qint64 tableRows = singleInt(
+        QStringLiteral("select (select max(rowid) from %1) - (select min(rowid) from %1) + 1").arg(plan.table()));
     const QString index = firstColumn.isEmpty() ? QString() : orderIndex(plan.table(), firstColumn);
     const bool dense = !index.isEmpty() && ListPlan::preferDense(m_count, tableRows, m_pageSize);
     const QString sql = dense ? plan.denseSql(index) : plan.sparseSql();
@@ -538,6 +540,16 @@ void SqlRowModel::choosePlan()
         return;
     m_planSql = sql;
     m_planOrder = terms;
+}
+
+QString SqlRowModel::readingPlan() const
+{
+    if (m_planSql.isEmpty())
+        return QStringLiteral("as written");
+    static const QRegularExpression index(QStringLiteral("indexed by (\\w+)"));
+    const QRegularExpressionMatch m = index.match(m_planSql);
+    return m.hasMatch() ? QStringLiteral("dense: walk %1").arg(m.captured(1))
+                        : QStringLiteral("sparse: sort the matches");
 }
 
 QString SqlRowModel::pagedSql(const QString &columns, qint64 offset, qint64 limit, bool reversed) const

@@ -57,6 +57,8 @@ public:
     void setPageSize(int rows) { m_pageSize = qMax(1, rows); }
     // True when every row is held in memory (sorting needs no query).
     bool allLoaded() const { return m_full; }
+    // How the rows are read, in a few words (for the benchmarks and the log).
+    QString readingPlan() const;
 
     // A field whose value is computed from the row position (e.g. a row number).
     void setCalculatedField(const QString &name, std::function<QVariant(int row)> value);
