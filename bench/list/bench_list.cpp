@@ -498,6 +498,41 @@ BENCHMARK(BM_PanelSortByName)
     ->Arg(NameUpLastScreen)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// Saving a resident with the name triggers: a rename (pairs and pinyin key
+// made again) and a new resident added and removed, each committed on its own
+// as the editor does.
+void BM_SaveResident(benchmark::State &state)
+{
+    const bool rename = state.range(0) == 0;
+    int i = 0;
+    for (auto _ : state) {
+        QSqlQuery q;
+        bool ok = true;
+        if (rename) {
+            Transaction t;
+            ok = Database::exec(q, QStringLiteral("update ZuZav set F_Name = ? where F_ID = 4242"),
+                     QVariantList { (i++ % 2) ? QStringLiteral("欧阳明华") : QStringLiteral("张伟") })
+                && t.commit();
+        } else {
+            {
+                Transaction t;
+                ok = Database::exec(
+                         q, QStringLiteral("insert into ZuZav (F_Code, F_Name) values ('B0000001', '司马光明')"))
+                    && t.commit();
+            }
+            const QVariant id = q.lastInsertId();
+            Transaction t;
+            ok = ok && Database::exec(q, QStringLiteral("delete from ZuZav where F_ID = ?"), QVariantList { id })
+                && t.commit();
+        }
+        if (!ok) {
+            state.SkipWithError("statement failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_SaveResident)->ArgName("insert_and_delete")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The family list and the reminder window: their statement opened into a row
 // model and the first screenful read, as their grids do on each search.
 void openAndRead(benchmark::State &state, const QString &sql, const QVariantList &params)

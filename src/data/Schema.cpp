@@ -353,6 +353,7 @@ QStringList listIndexStatements()
         // Narrow indexes that count a filtered list without reading its rows: a
         // filter that cannot seek scans one of them instead of the whole table.
         QStringLiteral("CREATE INDEX ix_zuzav_zx_sex ON ZuZav(F_ZXflag, F_sex)"),
+        QStringLiteral("CREATE INDEX ix_zuzav_zx_hktype ON ZuZav(F_ZXflag, F_HKtype)"),
         QStringLiteral("CREATE INDEX ix_zuzav_zx_sfz ON ZuZav(F_ZXflag, F_SFZcode)"),
         QStringLiteral("CREATE INDEX ix_zuzav_zx_ld ON ZuZav(F_ZXflag, F_LDcode, F_HScode)"),
         QStringLiteral("CREATE INDEX ix_zuzav_zx_names ON ZuZav(F_ZXflag, F_ZYname, F_HZname)"),
@@ -362,8 +363,8 @@ QStringList listIndexStatements()
         // the address book and the resident picker
         QStringLiteral("CREATE INDEX ix_zuzav_tx ON ZuZav(F_TXflag, F_ZXflag, F_Name)"),
     };
-    for (const char *column : { "F_QFwork", "F_CSaddress", "F_HJaddress", "F_JGaddress", "F_ZZaddress", "F_QTaddress",
-             "F_workAddress", "F_memo1" })
+    for (const char *column :
+        { "F_QFwork", "F_CSaddress", "F_HJaddress", "F_JGaddress", "F_ZZaddress", "F_QTaddress", "F_workAddress" })
         out << QStringLiteral("CREATE INDEX ix_zuzav_zx_%1 ON ZuZav(F_ZXflag, %2)")
                    .arg(QString::fromLatin1(column + 2).toLower(), QLatin1String(column));
     // the relief register's categories, each a small part of the residents

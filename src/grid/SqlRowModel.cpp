@@ -352,14 +352,14 @@ QString SqlRowModel::selectList() const
     return cols.isEmpty() ? QStringLiteral("1") : cols.join(QLatin1Char(','));
 }
 
-// Whether an index of the table holds the column: ordering such a column by
+// Whether an index of the table is led by the column: ordering such a column by
 // another collation than its own would trade the index for a sort of every row.
 bool isIndexed(const QString &table, const QString &column)
 {
     QSqlQuery q;
     return Database::exec(q,
                QStringLiteral("select 1 from pragma_index_list(?) il join pragma_index_info(il.name) ii "
-                              "where ii.name = ? collate nocase limit 1"),
+                              "where ii.seqno = 0 and ii.name = ? collate nocase limit 1"),
                QVariantList { table, column })
         && q.next();
 }
@@ -631,7 +631,8 @@ void SqlRowModel::fetchPage(int page) const
     rows.reserve(want);
     QSqlError failed;
     // Ctrl+End and the scroll bar's lower half: counted from the end, the page is near
-    if (!m_planSql.isEmpty() && start >= m_count / 2)
+    // (not once a read failed: the count then ends at the damage, not at the last row)
+    if (!m_planSql.isEmpty() && !m_readFailed && start >= m_count / 2)
         readReversed(start, want, &rows, &failed);
     for (int attempt = 0; attempt < 2 && rows.isEmpty(); ++attempt) {
         const bool reuse = attempt == 0 && m_cursor && m_cursorRow <= start && start - m_cursorRow <= 2 * m_pageSize;
