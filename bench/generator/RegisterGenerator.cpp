@@ -5,6 +5,7 @@
 #include "Vocabulary.h"
 #include "data/Database.h"
 #include "data/NameKey.h"
+#include "data/NamePairs.h"
 #include "data/Schema.h"
 
 #include <QFile>
@@ -257,12 +258,13 @@ private:
     X(F_mainID, 1)                                                                                                     \
     X(F_Code, 1)                                                                                                       \
     X(F_Name, 1)                                                                                                       \
-    X(F_HKtype, 1) X(F_LDcode, 1) X(F_HScode, 1) X(F_ZYname, 1) X(F_HZname, 1) X(F_HZguanxi, 1) X(F_SFZcode, 1) X(     \
-        F_QFwork, 1) X(F_QFdate, 1) X(F_CSdate, 1) X(F_CSaddress, 1) X(F_sex, 1) X(F_SG, 1) X(F_XX, 1) X(F_JKmem,      \
-        1) X(F_HJaddress, 1) X(F_MinZu, 1) X(F_JGaddress, 1) X(F_ZZaddress, 1) X(F_QTaddress, 1) X(F_WHchengdu,        \
-        1) X(F_HYmem, 1) X(F_BYmem, 1) X(F_ZJxinyang, 1) X(F_ZZmianmao, 1) X(F_work, 1) X(F_workAddress,               \
-        1) X(F_HKxingzhi, 1) X(F_memo1, 1) X(F_JSflag, 1) X(F_editDate, 1) X(F_imagePath, 1) X(F_QRflag, 1)            \
-        X(F_QRdate, 1) X(F_OLDaddress, 1) X(F_QRtype, 1) X(F_QRreason, 1) X(F_QCflag, 1) X(F_QCdate, 1) X(             \
+    X(F_HKtype, 1)                                                                                                     \
+    X(F_LDcode, 1) X(F_HScode, 1) X(F_ZYname, 1) X(F_HZname, 1) X(F_HZguanxi, 1) X(F_SFZcode, 1) X(F_QFwork, 1) X(     \
+        F_QFdate, 1) X(F_CSdate, 1) X(F_CSaddress, 1) X(F_sex, 1) X(F_SG, 1) X(F_XX, 1) X(F_JKmem, 1) X(F_HJaddress,   \
+        1) X(F_MinZu, 1) X(F_JGaddress, 1) X(F_ZZaddress, 1) X(F_QTaddress, 1) X(F_WHchengdu, 1) X(F_HYmem,            \
+        1) X(F_BYmem, 1) X(F_ZJxinyang, 1) X(F_ZZmianmao, 1) X(F_work, 1) X(F_workAddress, 1) X(F_HKxingzhi,           \
+        1) X(F_memo1, 1) X(F_JSflag, 1) X(F_editDate, 1) X(F_imagePath, 1) X(F_QRflag, 1) X(F_QRdate, 1)               \
+        X(F_OLDaddress, 1) X(F_QRtype, 1) X(F_QRreason, 1) X(F_QCflag, 1) X(F_QCdate, 1) X(                            \
             F_NewAddress, 1) X(F_QCtype, 1) X(F_QCreason, 1) X(F_WGflag, 1) X(F_SWdate, 1) X(F_SWreason,               \
             1) X(F_ZXflag, 1) X(F_ZXdate, 1)                                                                           \
             X(F_ZXreason, 1) X(F_ZF1, 1) X(F_ZF2, 1) X(F_ZF3, 1) X(F_ZF4, 1) X(F_ZF5, 1) X(F_SZ1, 1) X(F_SZ2, 1) X(    \
@@ -285,7 +287,8 @@ private:
                                                                 X(F_JHempName, 0) X(F_CJLDnengLI, 0) X(F_JNtechang, 0) \
                                                                     X(F_memo8, 0) X(F_TXflag, 0) X(F_TXhandphone, 0)   \
                                                                         X(F_TXphone, 0) X(F_TXworkPhone, 0)            \
-                                                                            X(F_TXfax, 0) X(F_TXqq, 0) X(F_TXemail, 0) X(F_NameKey, 0)
+                                                                            X(F_TXfax, 0) X(F_TXqq, 0) X(F_TXemail, 0) \
+                                                                                X(F_NameKey, 0)
 
 namespace P {
 enum : int {
@@ -1313,6 +1316,9 @@ bool Filler::run(sqlite3 *db, QString *error)
     }
     sqlite3_finalize(st);
 
+    // the name pairs too are made once at the end, not by their triggers row by row
+    for (const QString &d : NamePairs::dropTriggerStatements())
+        drops.push_back(d.toStdString());
     if (!exec(db, "BEGIN", error))
         return false;
     for (const std::string &d : drops)
@@ -1340,6 +1346,11 @@ bool Filler::run(sqlite3 *db, QString *error)
     }
     for (const std::string &sql : indexes)
         if (!exec(db, sql, error))
+            return false;
+    if (!exec(db, NamePairs::fillStatement().toStdString(), error))
+        return false;
+    for (const QString &t : NamePairs::triggerStatements())
+        if (!exec(db, t.toStdString(), error))
             return false;
     return exec(db, "COMMIT", error) && exec(db, "ANALYZE", error)
         && exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA locking_mode=NORMAL", error);

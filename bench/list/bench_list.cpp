@@ -5,15 +5,19 @@
 //
 //   bench_list --db=<folder holding ZuZav.db> [benchmark options]
 #include "addressbook/AddressBookList.h"
+#include "addressbook/AddressBookStore.h"
 #include "data/Database.h"
 #include "data/Dialect.h"
 #include "families/FamilyStore.h"
 #include "grid/DataGrid.h"
+#include "grid/ListPlan.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentListPanel.h"
 #include "mainwin/ResidentStore.h"
 #include "relief/ReliefList.h"
 #include "relief/ReliefStatistics.h"
+#include "relief/ReliefStatsStore.h"
+#include "relief/ReliefStore.h"
 #include "reminders/ReminderStore.h"
 #include "residents/ResidentPickStore.h"
 #include "residents/ResidentPicker.h"
@@ -25,9 +29,12 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <sqlite3.h>
@@ -65,76 +72,152 @@ void readScreen(benchmark::State &state)
     state.counters["rows"] = g_panel->rowCount();
 }
 
-enum Case { Startup, NameOneChar, NameTwoChars, AgeBand, SexDropDown };
-
-// Puts the filter controls as the case needs them, without rebuilding.
-void prepare(Case c)
+// One rebuild of the resident list as the user causes it.
+struct ResidentCase
 {
-    const QSignalBlocker b1(child<QComboBox>("ComboBox1"));
-    const QSignalBlocker b2(child<QLineEdit>("Edit1"));
-    auto *tabs = child<QTabWidget>("rpcTVtree");
-    auto *ages = child<QTreeWidget>("tvTree1");
-    child<QLineEdit>("Edit1")->clear();
-    child<QComboBox>("ComboBox1")->setCurrentIndex(c == NameOneChar || c == NameTwoChars ? 1 : -1);
-    tabs->setCurrentIndex(c == AgeBand ? 1 : 0);
-    ages->setCurrentItem(ages->findItems(QStringLiteral("20-29"), Qt::MatchExactly).first());
-    if (c == NameTwoChars)
-        child<QLineEdit>("Edit1")->setText(QStringLiteral("张"));
+    QString name;
+    int field = -1; // chooser entry, -1 none
+    QString value;
+    QString typeNode; // household-type tree node, empty: the whole register
+    QString ageNode; // age tree node, empty: the type tree is shown
+    bool cancelled = false; // 包含已注销
+    bool lastRow = false; // Ctrl+End after the rebuild
+};
+QList<ResidentCase> g_cases;
+
+// A value some resident has in column: whole for a drop-down, else two
+// characters from its middle, as a clerk types part of an address.
+QString typicalValue(const ResidentStore::FieldEntry &e)
+{
+    if (e.choices == QLatin1String("sex"))
+        return QStringLiteral("女");
+    QSqlQuery q;
+    if (!Database::exec(q,
+            QStringLiteral("select %1 from ZuZav where F_ID >= 1000 and trim(coalesce(%1, '')) <> '' limit 1")
+                .arg(e.column))
+        || !q.next())
+        return {};
+    const QString v = q.value(0).toString().trimmed();
+    if (!e.contains || !e.choices.isEmpty() || v.size() <= 2)
+        return v;
+    return v.mid(v.size() / 2 - 1, 2);
 }
 
-void BM_Panel(benchmark::State &state)
+void makeCases()
 {
-    const Case c = static_cast<Case>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        prepare(c);
-        state.ResumeTiming();
-        switch (c) {
-        case NameOneChar:
-            child<QLineEdit>("Edit1")->setText(QStringLiteral("张")); // the keystroke rebuilds
-            break;
-        case NameTwoChars:
-            child<QLineEdit>("Edit1")->setText(QStringLiteral("张伟"));
-            break;
-        case SexDropDown: {
-            // the drop-down entry is chosen outside the timing; picking the value rebuilds
-            state.PauseTiming();
-            child<QComboBox>("ComboBox1")->setCurrentIndex(10);
-            state.ResumeTiming();
-            auto *values = child<QComboBox>("ComboBox2");
-            values->setCurrentIndex(values->findText(QStringLiteral("女")));
-            break;
-        }
-        default:
-            g_panel->refreshList();
-        }
-        readScreen(state);
+    g_cases << ResidentCase { QStringLiteral("start-up list") };
+    g_cases << ResidentCase { QStringLiteral("start-up list, 包含已注销"), -1, {}, {}, {}, true };
+    g_cases << ResidentCase { QStringLiteral("Ctrl+End on the start-up list"), -1, {}, {}, {}, false, true };
+    for (const QString &name : { QStringLiteral("张"), QStringLiteral("张伟"), QStringLiteral("王秀英") })
+        g_cases << ResidentCase { QStringLiteral("姓名 \"%1\"").arg(name), 1, name };
+    g_cases << ResidentCase { QStringLiteral("姓名 \"张伟\", 包含已注销"), 1, QStringLiteral("张伟"), {}, {}, true };
+    g_cases << ResidentCase { QStringLiteral("Ctrl+End on 姓名 \"张\""), 1, QStringLiteral("张"), {}, {}, false, true };
+    const auto &entries = ResidentStore::fieldEntries();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (i == 1)
+            continue;
+        const QString v = i == 7 ? QString() : typicalValue(entries.at(i));
+        if (i != 7)
+            g_cases << ResidentCase { QStringLiteral("%1 \"%2\"").arg(entries.at(i).caption, v), i, v };
     }
-    state.counters["VmHWM_MiB"] = vmHwmKiB() / 1024.0;
+    {
+        QSqlQuery q;
+        QString fragment;
+        if (Database::exec(q, QStringLiteral("select substr(F_SFZcode, 7, 8) from ZuZav where F_ID = 4242"))
+            && q.next())
+            fragment = q.value(0).toString();
+        g_cases << ResidentCase { QStringLiteral("身份证号 \"%1\"").arg(fragment), 7, fragment };
+    }
+    auto *types = g_panel->findChild<QTreeWidget *>(QStringLiteral("tvTree"));
+    for (int i = 1; i < types->topLevelItemCount(); ++i)
+        g_cases << ResidentCase { QStringLiteral("type node \"%1\"").arg(types->topLevelItem(i)->text(0).trimmed()), -1,
+            {}, types->topLevelItem(i)->text(0) };
+    auto *ages = g_panel->findChild<QTreeWidget *>(QStringLiteral("tvTree1"));
+    for (QTreeWidgetItemIterator it(ages); *it; ++it) {
+        const int number = (*it)->data(0, Qt::UserRole).toInt();
+        if (number == ResidentListPanel::AgeCustom || (*it)->childCount() > 0)
+            continue;
+        g_cases << ResidentCase { QStringLiteral("age node \"%1\"").arg((*it)->text(0)), -1, {}, {}, (*it)->text(0) };
+    }
+    g_cases << ResidentCase { QStringLiteral("age node \"20-29\", 包含已注销"), -1, {}, {}, QStringLiteral("20-29"),
+        true };
 }
-BENCHMARK(BM_Panel)
-    ->ArgName("case")
-    ->Arg(Startup)
-    ->Arg(NameOneChar)
-    ->Arg(NameTwoChars)
-    ->Arg(AgeBand)
-    ->Arg(SexDropDown)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
-ResidentStore::Statement statementFor(Case c)
+ResidentStore::Filter filterOf(const ResidentCase &c)
 {
     ResidentStore::Filter f;
-    if (c == NameOneChar || c == NameTwoChars) {
-        f.field = 1;
-        f.value = c == NameOneChar ? QStringLiteral("张") : QStringLiteral("张伟");
-    } else if (c == AgeBand) {
-        f.age = ResidentStore::ageBand(QStringLiteral("20-29"));
-    } else if (c == SexDropDown) {
-        f.field = 10;
-        f.value = QStringLiteral("女");
+    f.field = c.field;
+    f.value = c.value;
+    f.householdType = c.typeNode.trimmed();
+    f.includeCancelled = c.cancelled;
+    if (!c.ageNode.isEmpty())
+        f.age = ResidentStore::ageBand(c.ageNode);
+    return f;
+}
+
+// Puts the filter controls as the case needs them; the rebuild that a node
+// choice causes here is outside the timing.
+void prepare(const ResidentCase &c)
+{
+    auto *field = child<QComboBox>("ComboBox1");
+    auto *value = child<QLineEdit>("Edit1");
+    auto *choice = child<QComboBox>("ComboBox2");
+    auto *cancelled = child<QCheckBox>("CheckBox1");
+    auto *tabs = child<QTabWidget>("rpcTVtree");
+    auto *types = child<QTreeWidget>("tvTree");
+    auto *ages = child<QTreeWidget>("tvTree1");
+    {
+        const QSignalBlocker b1(field), b2(value), b3(choice), b4(cancelled), b5(tabs), b6(types), b7(ages);
+        field->setCurrentIndex(c.field);
+        value->clear();
+        cancelled->setChecked(c.cancelled);
+        ages->clearSelection();
+        ages->setCurrentItem(nullptr);
+        types->clearSelection();
+        tabs->setCurrentIndex(c.ageNode.isEmpty() ? 0 : 1);
     }
-    return ResidentStore::listStatement(f);
+    // the value box or the drop-down, as the entry shows
+    field->currentIndexChanged(field->currentIndex());
+    {
+        const QSignalBlocker b2(value), b3(choice);
+        value->setText(c.value);
+        choice->setCurrentIndex(qMax(0, choice->findText(c.value)));
+    }
+    if (!c.ageNode.isEmpty())
+        ages->setCurrentItem(ages->findItems(c.ageNode, Qt::MatchExactly | Qt::MatchRecursive).value(0));
+    else
+        types->setCurrentItem(
+            c.typeNode.isEmpty() ? types->topLevelItem(0) : types->findItems(c.typeNode, Qt::MatchExactly).value(0));
+}
+
+void readRows(int from, int to)
+{
+    DataGrid *g = g_panel->grid();
+    for (int r = qMax(0, from); r < to; ++r)
+        for (int c = 0; c < g->columnCount(); ++c)
+            benchmark::DoNotOptimize(g->displayText(r, c));
+}
+
+// A rebuild until the exact count and the first screenful (or the last, after
+// Ctrl+End) are there.
+void BM_ResidentList(benchmark::State &state)
+{
+    const ResidentCase &c = g_cases.at(static_cast<int>(state.range(0)));
+    state.SetLabel(c.name.toStdString());
+    prepare(c);
+    for (auto _ : state) {
+        g_panel->refreshList();
+        const int n = g_panel->rowCount();
+        if (c.lastRow)
+            readRows(n - kScreen, n);
+        else
+            readRows(0, qMin(kScreen, n));
+    }
+    state.counters["rows"] = g_panel->rowCount();
+    state.counters["VmHWM_MiB"] = vmHwmKiB() / 1024.0;
+    auto *rows = g_panel->findChild<SqlRowModel *>();
+    if (rows)
+        state.SetLabel((c.name + QStringLiteral(" | ") + rows->readingPlan()).toStdString());
 }
 
 bool step(const QString &sql, const QVariantList &params, int rows, int *count)
@@ -159,57 +242,90 @@ bool step(const QString &sql, const QVariantList &params, int rows, int *count)
     return true;
 }
 
-// The floor: the count and one page of the same statement on a plain connection.
-void BM_DirectSqlite(benchmark::State &state)
+double seconds(const std::function<bool()> &run)
 {
-    const Case c = static_cast<Case>(state.range(0));
-    const ResidentStore::Statement s = statementFor(c);
-    const QString ordered = s.sql + ResidentStore::listOrder();
-    int total = 0;
-    for (auto _ : state) {
-        if (!step(QStringLiteral("select count(*) from (") + ordered + QLatin1Char(')'), s.params, 1, &total)
-            || !step(ordered, s.params, 200, nullptr)) {
-            state.SkipWithError(sqlite3_errmsg(g_direct));
-            return;
-        }
-    }
-    state.counters["rows"] = total;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!run())
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
-BENCHMARK(BM_DirectSqlite)
-    ->ArgName("case")
-    ->Arg(Startup)
-    ->Arg(NameOneChar)
-    ->Arg(NameTwoChars)
-    ->Arg(AgeBand)
-    ->Arg(SexDropDown)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
-// What the list would cost if the count ran on the statement without its
-// ordering (the row model counts the whole ordered statement today).
-void BM_DirectSqliteCountApart(benchmark::State &state)
+// The floor of a list: on a plain connection, its count (the covering index
+// SQLite picks) plus the faster of the two ways to its first (or last) page:
+// walking the code index and stopping after a page, or sorting just the rows
+// the condition's index finds. The label names the faster one.
+void floorOf(benchmark::State &state, const ResidentStore::Statement &s, bool lastPage, const QString &name)
 {
-    const Case c = static_cast<Case>(state.range(0));
-    const ResidentStore::Statement s = statementFor(c);
+    ListPlan plan;
+    if (!plan.parse(s.sql)) {
+        state.SkipWithError("statement not planned");
+        return;
+    }
+    QList<ListPlan::Term> terms = plan.order();
+    terms << ListPlan::Term { QStringLiteral("F_ID"), false };
+    const QString order = ListPlan::orderBy(terms, lastPage);
+    const QString dense = plan.denseSql(QStringLiteral("ix_zuzav_code")) + order;
+    const QString sparse = plan.sparseSql() + order;
+    const QString body = s.sql.left(s.sql.lastIndexOf(QStringLiteral("order by"), -1, Qt::CaseInsensitive));
     int total = 0;
+    bool denseWins = true;
     for (auto _ : state) {
-        if (!step(QStringLiteral("select count(*) from (") + s.sql + QLatin1Char(')'), s.params, 1, &total)
-            || !step(s.sql + ResidentStore::listOrder(), s.params, 200, nullptr)) {
+        const double count = seconds([&] {
+            return step(QStringLiteral("select count(*) from (") + body + QLatin1Char(')'), s.params, 1, &total);
+        });
+        const double walk = seconds([&] { return step(dense + QStringLiteral(" limit 200"), s.params, 200, nullptr); });
+        const double sort
+            = seconds([&] { return step(sparse + QStringLiteral(" limit 200"), s.params, 200, nullptr); });
+        if (count < 0 || (walk < 0 && sort < 0)) {
             state.SkipWithError(sqlite3_errmsg(g_direct));
             return;
         }
+        denseWins = walk >= 0 && (sort < 0 || walk <= sort);
+        state.SetIterationTime(count + (denseWins ? walk : sort));
     }
     state.counters["rows"] = total;
+    state.SetLabel((name
+        + (denseWins ? QStringLiteral(" | count + walk the code index")
+                     : QStringLiteral(" | count + sort the matches")))
+                       .toStdString());
 }
-BENCHMARK(BM_DirectSqliteCountApart)
-    ->ArgName("case")
-    ->Arg(Startup)
-    ->Arg(NameOneChar)
-    ->Arg(NameTwoChars)
-    ->Arg(AgeBand)
-    ->Arg(SexDropDown)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+
+void BM_ResidentListFloor(benchmark::State &state)
+{
+    const ResidentCase &c = g_cases.at(static_cast<int>(state.range(0)));
+    ResidentStore::Statement s = ResidentStore::listStatement(filterOf(c));
+    s.sql += ResidentStore::listOrder();
+    floorOf(state, s, c.lastRow, c.name);
+}
+
+// The other lists' statements, for their floors.
+QList<QPair<QString, ResidentStore::Statement>> otherLists()
+{
+    QList<QPair<QString, ResidentStore::Statement>> out;
+    out << qMakePair(QStringLiteral("address book"), AddressBookStore::listStatement(-1, QString(), false))
+        << qMakePair(QStringLiteral("address book 姓名 \"张\""),
+               AddressBookStore::listStatement(0, QStringLiteral("张"), false))
+        << qMakePair(QStringLiteral("address book, 包含已注销"), AddressBookStore::listStatement(-1, QString(), true));
+    for (int c = 0; c < 6; ++c)
+        out << qMakePair(QStringLiteral("relief tab %1").arg(c), ReliefStore::listStatement(c, -1, QString(), false));
+    out << qMakePair(
+        QStringLiteral("relief tab 0 姓名 \"张\""), ReliefStore::listStatement(0, 0, QStringLiteral("张"), false));
+    for (int c = 0; c < 6; ++c)
+        out << qMakePair(QStringLiteral("relief statistics %1").arg(c), ReliefStatsStore::statement(c, {}));
+    for (int c : { int(ResidentPickStore::Elderly), int(ResidentPickStore::AddressBook) }) {
+        ResidentPickStore::PickerFilter f;
+        f.name = QStringLiteral("张");
+        out << qMakePair(QStringLiteral("picker %1 姓名 \"张\"").arg(c), ResidentPickStore::pickerStatement(c, f));
+    }
+    return out;
+}
+
+void BM_OtherListFloor(benchmark::State &state)
+{
+    const auto lists = otherLists();
+    const auto &l = lists.at(static_cast<int>(state.range(0)));
+    floorOf(state, l.second, false, l.first);
+}
 
 AddressBookList *g_book = nullptr;
 ReliefList *g_relief = nullptr;
@@ -356,7 +472,7 @@ void BM_PanelSortByName(benchmark::State &state)
         state.SkipWithError("no name column");
         return;
     }
-    prepare(Startup);
+    prepare(g_cases.first());
     g_panel->refreshList();
     for (auto _ : state) {
         state.PauseTiming();
@@ -382,6 +498,41 @@ BENCHMARK(BM_PanelSortByName)
     ->Arg(NameUpLastScreen)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// Saving a resident with the name triggers: a rename (pairs and pinyin key
+// made again) and a new resident added and removed, each committed on its own
+// as the editor does.
+void BM_SaveResident(benchmark::State &state)
+{
+    const bool rename = state.range(0) == 0;
+    int i = 0;
+    for (auto _ : state) {
+        QSqlQuery q;
+        bool ok = true;
+        if (rename) {
+            Transaction t;
+            ok = Database::exec(q, QStringLiteral("update ZuZav set F_Name = ? where F_ID = 4242"),
+                     QVariantList { (i++ % 2) ? QStringLiteral("欧阳明华") : QStringLiteral("张伟") })
+                && t.commit();
+        } else {
+            {
+                Transaction t;
+                ok = Database::exec(
+                         q, QStringLiteral("insert into ZuZav (F_Code, F_Name) values ('B0000001', '司马光明')"))
+                    && t.commit();
+            }
+            const QVariant id = q.lastInsertId();
+            Transaction t;
+            ok = ok && Database::exec(q, QStringLiteral("delete from ZuZav where F_ID = ?"), QVariantList { id })
+                && t.commit();
+        }
+        if (!ok) {
+            state.SkipWithError("statement failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_SaveResident)->ArgName("insert_and_delete")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The family list and the reminder window: their statement opened into a row
 // model and the first screenful read, as their grids do on each search.
 void openAndRead(benchmark::State &state, const QString &sql, const QVariantList &params)
@@ -484,12 +635,29 @@ int main(int argc, char **argv)
     picker->resize(1200, 800);
     picker->show();
 
+    makeCases();
+    for (int i = 0; i < g_cases.size(); ++i) {
+        benchmark::RegisterBenchmark("BM_ResidentList", BM_ResidentList)
+            ->Arg(i)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_ResidentListFloor", BM_ResidentListFloor)
+            ->Arg(i)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+    }
+    const int others = static_cast<int>(otherLists().size());
+    benchmark::RegisterBenchmark("BM_OtherListFloor", BM_OtherListFloor)
+        ->DenseRange(0, others - 1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     // the start-up list open, as the user sees it after the runs
-    prepare(Startup);
+    prepare(g_cases.first());
     panel->refreshList();
     std::printf("rows in the start-up list: %d; peak memory VmHWM: %.0f MiB\n", panel->rowCount(), vmHwmKiB() / 1024.0);
     picker.reset();

@@ -1,5 +1,7 @@
 #include "Schema.h"
 
+#include "NamePairs.h"
+
 namespace Schema {
 
 namespace {
@@ -10,284 +12,226 @@ std::vector<Table> build()
 {
     std::vector<Table> t;
 
-    t.push_back({"ZuZav",
-                 {
-                     {"F_ID", K::AutoKey, 0},
-                     {"F_mainID", K::Integer, 0},
-                     {"F_Code", K::Text, 50},
-                     {"F_Name", K::Text, 50},
-                     {"F_HKtype", K::Text, 50},
-                     {"F_LDcode", K::Text, 50},
-                     {"F_HScode", K::Text, 50},
-                     {"F_ZYname", K::Text, 50},
-                     {"F_HZname", K::Text, 50},
-                     {"F_HZguanxi", K::Text, 50},
-                     {"F_SFZcode", K::Text, 50},
-                     {"F_QFwork", K::Text, 50},
-                     {"F_QFdate", K::Date, 0},
-                     {"F_CSdate", K::Date, 0},
-                     {"F_CSaddress", K::Text, 255},
-                     {"F_sex", K::Text, 50},
-                     {"F_SG", K::Text, 50},
-                     {"F_XX", K::Text, 50},
-                     {"F_JKmem", K::Memo, 0},
-                     {"F_HJaddress", K::Text, 255},
-                     {"F_MinZu", K::Text, 50},
-                     {"F_JGaddress", K::Text, 255},
-                     {"F_ZZaddress", K::Text, 255},
-                     {"F_QTaddress", K::Text, 255},
-                     {"F_WHchengdu", K::Text, 50},
-                     {"F_HYmem", K::Memo, 0},
-                     {"F_BYmem", K::Memo, 0},
-                     {"F_ZJxinyang", K::Text, 50},
-                     {"F_ZZmianmao", K::Text, 50},
-                     {"F_work", K::Text, 50},
-                     {"F_workAddress", K::Text, 255},
-                     {"F_HKxingzhi", K::Text, 50},
-                     {"F_memo1", K::Memo, 0},
-                     {"F_JSflag", K::Bool, 0},
-                     {"F_editDate", K::Date, 0},
-                     {"F_EmpImage", K::Binary, 0},
-                     {"F_imagePath", K::Text, 255},
-                     // movement and status
-                     {"F_QRflag", K::Bool, 0},
-                     {"F_QRdate", K::Date, 0},
-                     {"F_OLDaddress", K::Text, 255},
-                     {"F_QRtype", K::Text, 50},
-                     {"F_QRreason", K::Text, 255},
-                     {"F_QCflag", K::Bool, 0},
-                     {"F_QCdate", K::Date, 0},
-                     {"F_NewAddress", K::Text, 255},
-                     {"F_QCtype", K::Text, 50},
-                     {"F_QCreason", K::Memo, 0},
-                     {"F_WGflag", K::Bool, 0},
-                     {"F_SWdate", K::Date, 0},
-                     {"F_SWreason", K::Text, 50},
-                     {"F_ZXflag", K::Bool, 0},
-                     {"F_ZXdate", K::Text, 50},
-                     {"F_ZXreason", K::Text, 50},
-                     // custom fields
-                     {"F_ZF1", K::Text, 50},
-                     {"F_ZF2", K::Text, 50},
-                     {"F_ZF3", K::Text, 50},
-                     {"F_ZF4", K::Text, 50},
-                     {"F_ZF5", K::Text, 50},
-                     {"F_SZ1", K::Float, 0},
-                     {"F_SZ2", K::Float, 0},
-                     {"F_SZ3", K::Float, 0},
-                     {"F_RQ1", K::Date, 0},
-                     {"F_RQ2", K::Date, 0},
-                     {"F_RQ3", K::Date, 0},
-                     // family data held in the person's row
-                     {"F_JTcode", K::Text, 50},
-                     {"F_JTaddress", K::Text, 255},
-                     {"F_HKcode", K::Text, 255},
-                     {"F_HJstatus", K::Text, 50},
-                     {"F_JTphone", K::Text, 255},
-                     {"F_Znum", K::Integer, 0},
-                     {"F_Nnum", K::Integer, 0},
-                     {"F_Fnum", K::Integer, 0},
-                     {"F_SRprice", K::Float, 0},
-                     {"F_JJstatus", K::Text, 255},
-                     {"F_ZStype", K::Text, 50},
-                     {"F_memo2", K::Memo, 0},
-                     // relief: subsistence allowance
-                     {"F_DBflag", K::Bool, 0},
-                     {"F_DBZcode", K::Text, 50},
-                     {"F_DBreason", K::Text, 255},
-                     {"F_BZprice", K::Float, 0},
-                     {"F_DBfromDate", K::Date, 0},
-                     {"F_DBtoDate", K::Date, 0},
-                     {"F_memo3", K::Memo, 0},
-                     // unemployed
-                     {"F_SYflag", K::Bool, 0},
-                     {"F_SYdate", K::Date, 0},
-                     {"F_SYZcode", K::Text, 255},
-                     {"F_OLDwork", K::Text, 50},
-                     {"F_OLDunit", K::Text, 255},
-                     {"F_JYstatus", K::Text, 50},
-                     {"F_XSflag", K::Bool, 0},
-                     {"F_XStoDate", K::Date, 0},
-                     {"F_YBLflag", K::Bool, 0},
-                     {"F_QZmem", K::Memo, 0},
-                     {"F_YQprice", K::Float, 0},
-                     {"F_memo4", K::Memo, 0},
-                     // special care
-                     {"F_YFflag", K::Bool, 0},
-                     {"F_YFZcode", K::Text, 50},
-                     {"F_YFtype", K::Text, 255},
-                     {"F_LDnengli", K::Text, 50},
-                     {"F_SHnengli", K::Text, 50},
-                     {"F_YFJYstatus", K::Text, 50},
-                     {"F_YFprice", K::Float, 0},
-                     {"F_GYstatus", K::Text, 50},
-                     {"F_memo5", K::Memo, 0},
-                     // released offenders
-                     {"F_LLflag", K::Bool, 0},
-                     {"F_CYdate", K::Date, 0},
-                     {"F_LJaddress", K::Text, 255},
-                     {"F_xingQI", K::Text, 255},
-                     {"F_AYreason", K::Memo, 0},
-                     {"F_LFflag", K::Bool, 0},
-                     {"F_LOLDwork", K::Text, 50},
-                     {"F_Xaddress", K::Text, 255},
-                     {"F_AZdate", K::Date, 0},
-                     {"F_WAZreason", K::Memo, 0},
-                     {"F_memo6", K::Memo, 0},
-                     // elderly
-                     {"F_LNflag", K::Bool, 0},
-                     {"F_workTime", K::Text, 50},
-                     {"F_LTtime", K::Text, 50},
-                     {"F_LTprice", K::Float, 0},
-                     {"F_JZmem", K::Text, 50},
-                     {"F_LTmem", K::Memo, 0},
-                     {"F_POmem", K::Text, 50},
-                     {"F_MTmem", K::Text, 50},
-                     {"F_JJlaiyuan", K::Text, 50},
-                     {"F_TSmem", K::Memo, 0},
-                     {"F_memo7", K::Memo, 0},
-                     // disabled
-                     {"F_CJflag", K::Bool, 0},
-                     {"F_CJZcode", K::Text, 50},
-                     {"F_CJstatus", K::Text, 50},
-                     {"F_JHempName", K::Text, 50},
-                     {"F_CJLDnengLI", K::Text, 255},
-                     {"F_JNtechang", K::Text, 255},
-                     {"F_memo8", K::Memo, 0},
-                     // address book
-                     {"F_TXflag", K::Bool, 0},
-                     {"F_TXhandphone", K::Text, 255},
-                     {"F_TXphone", K::Text, 255},
-                     {"F_TXworkPhone", K::Text, 255},
-                     {"F_TXfax", K::Text, 255},
-                     {"F_TXqq", K::Text, 255},
-                     {"F_TXhomepage", K::Text, 255},
-                     {"F_TXemail", K::Text, 255},
-                     {"F_memo9", K::Memo, 0},
-                     // pinyin sort key of F_Name, kept by the program (data/NameKey.h)
-                     {"F_NameKey", K::Binary, 0},
-                 }});
+    t.push_back({ "ZuZav",
+        {
+            { "F_ID", K::AutoKey, 0 },
+            { "F_mainID", K::Integer, 0 },
+            { "F_Code", K::Text, 50 },
+            { "F_Name", K::Text, 50 },
+            { "F_HKtype", K::Text, 50 },
+            { "F_LDcode", K::Text, 50 },
+            { "F_HScode", K::Text, 50 },
+            { "F_ZYname", K::Text, 50 },
+            { "F_HZname", K::Text, 50 },
+            { "F_HZguanxi", K::Text, 50 },
+            { "F_SFZcode", K::Text, 50 },
+            { "F_QFwork", K::Text, 50 },
+            { "F_QFdate", K::Date, 0 },
+            { "F_CSdate", K::Date, 0 },
+            { "F_CSaddress", K::Text, 255 },
+            { "F_sex", K::Text, 50 },
+            { "F_SG", K::Text, 50 },
+            { "F_XX", K::Text, 50 },
+            { "F_JKmem", K::Memo, 0 },
+            { "F_HJaddress", K::Text, 255 },
+            { "F_MinZu", K::Text, 50 },
+            { "F_JGaddress", K::Text, 255 },
+            { "F_ZZaddress", K::Text, 255 },
+            { "F_QTaddress", K::Text, 255 },
+            { "F_WHchengdu", K::Text, 50 },
+            { "F_HYmem", K::Memo, 0 },
+            { "F_BYmem", K::Memo, 0 },
+            { "F_ZJxinyang", K::Text, 50 },
+            { "F_ZZmianmao", K::Text, 50 },
+            { "F_work", K::Text, 50 },
+            { "F_workAddress", K::Text, 255 },
+            { "F_HKxingzhi", K::Text, 50 },
+            { "F_memo1", K::Memo, 0 },
+            { "F_JSflag", K::Bool, 0 },
+            { "F_editDate", K::Date, 0 },
+            { "F_EmpImage", K::Binary, 0 },
+            { "F_imagePath", K::Text, 255 },
+            // movement and status
+            { "F_QRflag", K::Bool, 0 },
+            { "F_QRdate", K::Date, 0 },
+            { "F_OLDaddress", K::Text, 255 },
+            { "F_QRtype", K::Text, 50 },
+            { "F_QRreason", K::Text, 255 },
+            { "F_QCflag", K::Bool, 0 },
+            { "F_QCdate", K::Date, 0 },
+            { "F_NewAddress", K::Text, 255 },
+            { "F_QCtype", K::Text, 50 },
+            { "F_QCreason", K::Memo, 0 },
+            { "F_WGflag", K::Bool, 0 },
+            { "F_SWdate", K::Date, 0 },
+            { "F_SWreason", K::Text, 50 },
+            { "F_ZXflag", K::Bool, 0 },
+            { "F_ZXdate", K::Text, 50 },
+            { "F_ZXreason", K::Text, 50 },
+            // custom fields
+            { "F_ZF1", K::Text, 50 },
+            { "F_ZF2", K::Text, 50 },
+            { "F_ZF3", K::Text, 50 },
+            { "F_ZF4", K::Text, 50 },
+            { "F_ZF5", K::Text, 50 },
+            { "F_SZ1", K::Float, 0 },
+            { "F_SZ2", K::Float, 0 },
+            { "F_SZ3", K::Float, 0 },
+            { "F_RQ1", K::Date, 0 },
+            { "F_RQ2", K::Date, 0 },
+            { "F_RQ3", K::Date, 0 },
+            // family data held in the person's row
+            { "F_JTcode", K::Text, 50 },
+            { "F_JTaddress", K::Text, 255 },
+            { "F_HKcode", K::Text, 255 },
+            { "F_HJstatus", K::Text, 50 },
+            { "F_JTphone", K::Text, 255 },
+            { "F_Znum", K::Integer, 0 },
+            { "F_Nnum", K::Integer, 0 },
+            { "F_Fnum", K::Integer, 0 },
+            { "F_SRprice", K::Float, 0 },
+            { "F_JJstatus", K::Text, 255 },
+            { "F_ZStype", K::Text, 50 },
+            { "F_memo2", K::Memo, 0 },
+            // relief: subsistence allowance
+            { "F_DBflag", K::Bool, 0 },
+            { "F_DBZcode", K::Text, 50 },
+            { "F_DBreason", K::Text, 255 },
+            { "F_BZprice", K::Float, 0 },
+            { "F_DBfromDate", K::Date, 0 },
+            { "F_DBtoDate", K::Date, 0 },
+            { "F_memo3", K::Memo, 0 },
+            // unemployed
+            { "F_SYflag", K::Bool, 0 },
+            { "F_SYdate", K::Date, 0 },
+            { "F_SYZcode", K::Text, 255 },
+            { "F_OLDwork", K::Text, 50 },
+            { "F_OLDunit", K::Text, 255 },
+            { "F_JYstatus", K::Text, 50 },
+            { "F_XSflag", K::Bool, 0 },
+            { "F_XStoDate", K::Date, 0 },
+            { "F_YBLflag", K::Bool, 0 },
+            { "F_QZmem", K::Memo, 0 },
+            { "F_YQprice", K::Float, 0 },
+            { "F_memo4", K::Memo, 0 },
+            // special care
+            { "F_YFflag", K::Bool, 0 },
+            { "F_YFZcode", K::Text, 50 },
+            { "F_YFtype", K::Text, 255 },
+            { "F_LDnengli", K::Text, 50 },
+            { "F_SHnengli", K::Text, 50 },
+            { "F_YFJYstatus", K::Text, 50 },
+            { "F_YFprice", K::Float, 0 },
+            { "F_GYstatus", K::Text, 50 },
+            { "F_memo5", K::Memo, 0 },
+            // released offenders
+            { "F_LLflag", K::Bool, 0 },
+            { "F_CYdate", K::Date, 0 },
+            { "F_LJaddress", K::Text, 255 },
+            { "F_xingQI", K::Text, 255 },
+            { "F_AYreason", K::Memo, 0 },
+            { "F_LFflag", K::Bool, 0 },
+            { "F_LOLDwork", K::Text, 50 },
+            { "F_Xaddress", K::Text, 255 },
+            { "F_AZdate", K::Date, 0 },
+            { "F_WAZreason", K::Memo, 0 },
+            { "F_memo6", K::Memo, 0 },
+            // elderly
+            { "F_LNflag", K::Bool, 0 },
+            { "F_workTime", K::Text, 50 },
+            { "F_LTtime", K::Text, 50 },
+            { "F_LTprice", K::Float, 0 },
+            { "F_JZmem", K::Text, 50 },
+            { "F_LTmem", K::Memo, 0 },
+            { "F_POmem", K::Text, 50 },
+            { "F_MTmem", K::Text, 50 },
+            { "F_JJlaiyuan", K::Text, 50 },
+            { "F_TSmem", K::Memo, 0 },
+            { "F_memo7", K::Memo, 0 },
+            // disabled
+            { "F_CJflag", K::Bool, 0 },
+            { "F_CJZcode", K::Text, 50 },
+            { "F_CJstatus", K::Text, 50 },
+            { "F_JHempName", K::Text, 50 },
+            { "F_CJLDnengLI", K::Text, 255 },
+            { "F_JNtechang", K::Text, 255 },
+            { "F_memo8", K::Memo, 0 },
+            // address book
+            { "F_TXflag", K::Bool, 0 },
+            { "F_TXhandphone", K::Text, 255 },
+            { "F_TXphone", K::Text, 255 },
+            { "F_TXworkPhone", K::Text, 255 },
+            { "F_TXfax", K::Text, 255 },
+            { "F_TXqq", K::Text, 255 },
+            { "F_TXhomepage", K::Text, 255 },
+            { "F_TXemail", K::Text, 255 },
+            { "F_memo9", K::Memo, 0 },
+            // pinyin sort key of F_Name, kept by the program (data/NameKey.h)
+            { "F_NameKey", K::Binary, 0 },
+        } });
 
-    t.push_back({"t_BGrec",
-                 {{"F_ID", K::AutoKey, 0},
-                  {"F_mainID", K::Integer, 0},
-                  {"F_Date", K::Date, 0},
-                  {"F_BGtype", K::Text, 255},
-                  {"F_Memo1", K::Memo, 0},
-                  {"F_Memo2", K::Memo, 0},
-                  {"F_Memo3", K::Memo, 0},
-                  {"F_EmpName", K::Text, 50},
-                  {"F_editDate", K::Date, 0}}});
+    t.push_back({ "t_BGrec",
+        { { "F_ID", K::AutoKey, 0 }, { "F_mainID", K::Integer, 0 }, { "F_Date", K::Date, 0 },
+            { "F_BGtype", K::Text, 255 }, { "F_Memo1", K::Memo, 0 }, { "F_Memo2", K::Memo, 0 },
+            { "F_Memo3", K::Memo, 0 }, { "F_EmpName", K::Text, 50 }, { "F_editDate", K::Date, 0 } } });
 
-    t.push_back({"t_TXrec",
-                 {{"F_ID", K::AutoKey, 0},
-                  {"F_mainID", K::Integer, 0},
-                  {"F_AwokeDate", K::Date, 0},
-                  {"F_AwokeTime", K::Text, 50},
-                  {"F_Caption", K::Text, 255},
-                  {"F_Memo1", K::Memo, 0},
-                  {"F_OperName", K::Text, 50},
-                  {"F_editDate", K::DateText, 50}}});
+    t.push_back({ "t_TXrec",
+        { { "F_ID", K::AutoKey, 0 }, { "F_mainID", K::Integer, 0 }, { "F_AwokeDate", K::Date, 0 },
+            { "F_AwokeTime", K::Text, 50 }, { "F_Caption", K::Text, 255 }, { "F_Memo1", K::Memo, 0 },
+            { "F_OperName", K::Text, 50 }, { "F_editDate", K::DateText, 50 } } });
 
-    t.push_back({"t_JTinfo",
-                 {{"F_ID", K::AutoKey, 0},
-                  {"F_code", K::Text, 50},
-                  {"F_HKcode", K::Text, 255},
-                  {"F_HZname", K::Text, 50},
-                  {"F_LDcode", K::Text, 50},
-                  {"F_HScode", K::Text, 50},
-                  {"F_HJstatus", K::Text, 50},
-                  {"F_JTaddress", K::Text, 255},
-                  {"F_JTphone", K::Text, 255},
-                  {"F_Znum", K::Integer, 0},
-                  {"F_Nnum", K::Integer, 0},
-                  {"F_Fnum", K::Integer, 0},
-                  {"F_SRprice", K::Float, 0},
-                  {"F_JJstatus", K::Text, 255},
-                  {"F_ZStype", K::Text, 50},
-                  {"F_memo1", K::Memo, 0},
-                  {"F_flag", K::Bool, 0},
-                  {"F_JSflag", K::Bool, 0},
-                  {"F_DBflag", K::Bool, 0},
-                  {"F_YFflag", K::Bool, 0}}});
+    t.push_back({ "t_JTinfo",
+        { { "F_ID", K::AutoKey, 0 }, { "F_code", K::Text, 50 }, { "F_HKcode", K::Text, 255 },
+            { "F_HZname", K::Text, 50 }, { "F_LDcode", K::Text, 50 }, { "F_HScode", K::Text, 50 },
+            { "F_HJstatus", K::Text, 50 }, { "F_JTaddress", K::Text, 255 }, { "F_JTphone", K::Text, 255 },
+            { "F_Znum", K::Integer, 0 }, { "F_Nnum", K::Integer, 0 }, { "F_Fnum", K::Integer, 0 },
+            { "F_SRprice", K::Float, 0 }, { "F_JJstatus", K::Text, 255 }, { "F_ZStype", K::Text, 50 },
+            { "F_memo1", K::Memo, 0 }, { "F_flag", K::Bool, 0 }, { "F_JSflag", K::Bool, 0 }, { "F_DBflag", K::Bool, 0 },
+            { "F_YFflag", K::Bool, 0 } } });
 
-    t.push_back({"t_code", {{"F_ID", K::AutoKey, 0}, {"F_type", K::Text, 50}, {"F_name", K::Text, 255}}});
+    t.push_back({ "t_code", { { "F_ID", K::AutoKey, 0 }, { "F_type", K::Text, 50 }, { "F_name", K::Text, 255 } } });
 
-    t.push_back({"SysInfo",
-                 {{"F_ID", K::AutoKey, 0},
-                  {"F_Code", K::Text, 50},
-                  {"F_Name", K::Text, 10},
-                  {"F_Manager", K::Text, 50},
-                  {"F_Phone", K::Text, 50},
-                  {"F_HandPhone", K::Text, 50},
-                  {"F_Homepage", K::Text, 255},
-                  {"F_Email", K::Text, 255},
-                  {"F_Enroler", K::Text, 50},
-                  {"F_Mem", K::Text, 255},
-                  {"F_BakPath", K::Text, 255},
-                  {"F_ZDhkcode", K::Bool, 0}}});
+    t.push_back({ "SysInfo",
+        { { "F_ID", K::AutoKey, 0 }, { "F_Code", K::Text, 50 }, { "F_Name", K::Text, 10 }, { "F_Manager", K::Text, 50 },
+            { "F_Phone", K::Text, 50 }, { "F_HandPhone", K::Text, 50 }, { "F_Homepage", K::Text, 255 },
+            { "F_Email", K::Text, 255 }, { "F_Enroler", K::Text, 50 }, { "F_Mem", K::Text, 255 },
+            { "F_BakPath", K::Text, 255 }, { "F_ZDhkcode", K::Bool, 0 } } });
 
-    t.push_back({"OperList",
-                 {{"F_ID", K::AutoKey, 0},
-                  {"F_Name", K::Text, 50},
-                  {"F_PassWord", K::Text, 255},
-                  {"F_Mem", K::Memo, 0},
-                  {"F_Flag", K::Bool, 0},
-                  {"F_xtFlag", K::Bool, 0}}});
+    t.push_back({ "OperList",
+        { { "F_ID", K::AutoKey, 0 }, { "F_Name", K::Text, 50 }, { "F_PassWord", K::Text, 255 }, { "F_Mem", K::Memo, 0 },
+            { "F_Flag", K::Bool, 0 }, { "F_xtFlag", K::Bool, 0 } } });
 
-    t.push_back({"OperLimit",
-                 {{"F_ID", K::AutoKey, 0}, {"F_OperName", K::Text, 50}, {"F_lmtName", K::Text, 50}}});
+    t.push_back(
+        { "OperLimit", { { "F_ID", K::AutoKey, 0 }, { "F_OperName", K::Text, 50 }, { "F_lmtName", K::Text, 50 } } });
 
-    t.push_back({"Limits",
-                 {{"F_ID", K::AutoKey, 0}, {"F_name", K::Text, 50}, {"F_code", K::Text, 10}, {"F_flag", K::Bool, 0}}});
+    t.push_back({ "Limits",
+        { { "F_ID", K::AutoKey, 0 }, { "F_name", K::Text, 50 }, { "F_code", K::Text, 10 },
+            { "F_flag", K::Bool, 0 } } });
 
-    t.push_back({"LogRec",
-                 {{"F_ID", K::AutoKey, 0},
-                  {"F_EmpName", K::Text, 50},
-                  {"F_OperType", K::Text, 255},
-                  {"F_OperDate", K::DateText, 50},
-                  {"F_OperTime", K::Text, 50}}});
+    t.push_back({ "LogRec",
+        { { "F_ID", K::AutoKey, 0 }, { "F_EmpName", K::Text, 50 }, { "F_OperType", K::Text, 255 },
+            { "F_OperDate", K::DateText, 50 }, { "F_OperTime", K::Text, 50 } } });
 
-    t.push_back({"cfg_Grid",
-                 {{"F_ID", K::AutoKey, 0},
-                  {"F_name", K::Text, 50},
-                  {"F_FieldName", K::Text, 50},
-                  {"F_Caption", K::Text, 50},
-                  {"F_Width", K::Integer, 0},
-                  {"F_Visible", K::Bool, 0},
-                  {"F_ReadOnly", K::Bool, 0},
-                  {"F_Order", K::Integer, 0},
-                  {"F_AlignMent", K::Integer, 0},
-                  {"F_DisplayFormat", K::Text, 50},
-                  {"F_FooterValue", K::Text, 50},
-                  {"F_FooterType", K::Integer, 0}}});
+    t.push_back({ "cfg_Grid",
+        { { "F_ID", K::AutoKey, 0 }, { "F_name", K::Text, 50 }, { "F_FieldName", K::Text, 50 },
+            { "F_Caption", K::Text, 50 }, { "F_Width", K::Integer, 0 }, { "F_Visible", K::Bool, 0 },
+            { "F_ReadOnly", K::Bool, 0 }, { "F_Order", K::Integer, 0 }, { "F_AlignMent", K::Integer, 0 },
+            { "F_DisplayFormat", K::Text, 50 }, { "F_FooterValue", K::Text, 50 },
+            { "F_FooterType", K::Integer, 0 } } });
 
-    t.push_back({"cfg_import",
-                 {{"F_ID", K::AutoKey, 0},
-                  {"F_tablename", K::Text, 50},
-                  {"F_iFlag", K::Integer, 0},
-                  {"S_Field", K::Text, 50},
-                  {"F_FieldName", K::Text, 50},
-                  {"F_Field", K::Text, 50}}});
+    t.push_back({ "cfg_import",
+        { { "F_ID", K::AutoKey, 0 }, { "F_tablename", K::Text, 50 }, { "F_iFlag", K::Integer, 0 },
+            { "S_Field", K::Text, 50 }, { "F_FieldName", K::Text, 50 }, { "F_Field", K::Text, 50 } } });
 
-    t.push_back({"cfg_stat", {{"F_ID", K::AutoKey, 0}, {"F_name", K::Text, 50}, {"F_SQLtext", K::Memo, 0}}});
+    t.push_back({ "cfg_stat", { { "F_ID", K::AutoKey, 0 }, { "F_name", K::Text, 50 }, { "F_SQLtext", K::Memo, 0 } } });
 
-    t.push_back({"KeyValue",
-                 {{"F_ID", K::AutoKey, 0},
-                  {"KeyID", K::Text, 50},
-                  {"F_name", K::Text, 50},
-                  {"F_Value", K::Text, 255},
-                  {"F_flag", K::Integer, 0},
-                  {"F_from", K::Integer, 0},
-                  {"F_to", K::Integer, 0}}});
+    t.push_back({ "KeyValue",
+        { { "F_ID", K::AutoKey, 0 }, { "KeyID", K::Text, 50 }, { "F_name", K::Text, 50 }, { "F_Value", K::Text, 255 },
+            { "F_flag", K::Integer, 0 }, { "F_from", K::Integer, 0 }, { "F_to", K::Integer, 0 } } });
 
-    t.push_back({"t_ZXrec",
-                 {{"F_ID", K::AutoKey, 0},
-                  {"F_mainID", K::Integer, 0},
-                  {"F_date", K::Date, 0},
-                  {"F_Memo1", K::Memo, 0},
-                  {"F_empName", K::Text, 50},
-                  {"F_editDate", K::Date, 0}}});
+    t.push_back({ "t_ZXrec",
+        { { "F_ID", K::AutoKey, 0 }, { "F_mainID", K::Integer, 0 }, { "F_date", K::Date, 0 }, { "F_Memo1", K::Memo, 0 },
+            { "F_empName", K::Text, 50 }, { "F_editDate", K::Date, 0 } } });
     return t;
 }
 
@@ -357,7 +301,8 @@ QStringList createStatements()
         QStringList cols;
         for (const Column &c : t.columns)
             cols << columnSql(c);
-        out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(QLatin1String(t.name), cols.join(QStringLiteral(",\n  ")));
+        out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)")
+                   .arg(QLatin1String(t.name), cols.join(QStringLiteral(",\n  ")));
     }
     return out;
 }
@@ -378,11 +323,14 @@ QStringList upgradeStatements(int fromVersion)
                               "AND NOT EXISTS (SELECT 1 FROM Limits WHERE F_name = '救助对象簿')")
             << QStringLiteral("UPDATE OperLimit SET F_lmtName = '救助对象簿' WHERE F_lmtName = '救助对像簿' "
                               "AND EXISTS (SELECT 1 FROM Limits WHERE F_name = '救助对象簿')")
-            << QStringLiteral("UPDATE cfg_Grid SET F_Caption = '迁出' WHERE F_FieldName = 'F_QCflag' AND F_Caption = '签出'")
-            << QStringLiteral("UPDATE cfg_Grid SET F_Caption = replace(replace(F_Caption, '救助对像', '救助对象'), '死记', '死亡') "
+            << QStringLiteral(
+                   "UPDATE cfg_Grid SET F_Caption = '迁出' WHERE F_FieldName = 'F_QCflag' AND F_Caption = '签出'")
+            << QStringLiteral("UPDATE cfg_Grid SET F_Caption = replace(replace(F_Caption, '救助对像', '救助对象'), "
+                              "'死记', '死亡') "
                               "WHERE F_Caption LIKE '%救助对像%' OR F_Caption LIKE '%死记%'")
-            << QStringLiteral("UPDATE cfg_stat SET F_name = replace(replace(F_name, '救助对像', '救助对象'), '死记', '死亡') "
-                              "WHERE F_name LIKE '%救助对像%' OR F_name LIKE '%死记%'");
+            << QStringLiteral(
+                   "UPDATE cfg_stat SET F_name = replace(replace(F_name, '救助对像', '救助对象'), '死记', '死亡') "
+                   "WHERE F_name LIKE '%救助对像%' OR F_name LIKE '%死记%'");
     if (fromVersion < 4)
         // names sort in pinyin order through an indexed key (data/NameKey.h)
         out << QStringLiteral("ALTER TABLE ZuZav ADD COLUMN F_NameKey BLOB")
@@ -390,12 +338,45 @@ QStringList upgradeStatements(int fromVersion)
             << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_zuzav_namekey ON ZuZav(F_NameKey)")
             << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_zuzav_namekey_zx ON ZuZav(F_ZXflag, F_NameKey)")
             << QStringLiteral("ANALYZE");
+    if (fromVersion < 5) {
+        // lists that count and filter at a million residents (listIndexStatements)
+        for (const QString &st : listIndexStatements())
+            out << QString(st).replace(QLatin1String("CREATE INDEX "), QLatin1String("CREATE INDEX IF NOT EXISTS "));
+        out << NamePairs::createStatements() << NamePairs::fillStatement() << QStringLiteral("ANALYZE");
+    }
+    return out;
+}
+
+QStringList listIndexStatements()
+{
+    QStringList out {
+        // Narrow indexes that count a filtered list without reading its rows: a
+        // filter that cannot seek scans one of them instead of the whole table.
+        QStringLiteral("CREATE INDEX ix_zuzav_zx_sex ON ZuZav(F_ZXflag, F_sex)"),
+        QStringLiteral("CREATE INDEX ix_zuzav_zx_hktype ON ZuZav(F_ZXflag, F_HKtype)"),
+        QStringLiteral("CREATE INDEX ix_zuzav_zx_sfz ON ZuZav(F_ZXflag, F_SFZcode)"),
+        QStringLiteral("CREATE INDEX ix_zuzav_zx_ld ON ZuZav(F_ZXflag, F_LDcode, F_HScode)"),
+        QStringLiteral("CREATE INDEX ix_zuzav_zx_names ON ZuZav(F_ZXflag, F_ZYname, F_HZname)"),
+        // the short coded values of the field chooser's drop-downs
+        QStringLiteral("CREATE INDEX ix_zuzav_zx_coded ON ZuZav(F_ZXflag, F_HZguanxi, F_XX, F_JKmem, F_MinZu, "
+                       "F_WHchengdu, F_HYmem, F_BYmem, F_ZJxinyang, F_ZZmianmao, F_work, F_HKxingzhi, F_SG)"),
+        // the address book and the resident picker
+        QStringLiteral("CREATE INDEX ix_zuzav_tx ON ZuZav(F_TXflag, F_ZXflag, F_Name)"),
+    };
+    for (const char *column :
+        { "F_QFwork", "F_CSaddress", "F_HJaddress", "F_JGaddress", "F_ZZaddress", "F_QTaddress", "F_workAddress" })
+        out << QStringLiteral("CREATE INDEX ix_zuzav_zx_%1 ON ZuZav(F_ZXflag, %2)")
+                   .arg(QString::fromLatin1(column + 2).toLower(), QLatin1String(column));
+    // the relief register's categories, each a small part of the residents
+    for (const char *flag : { "F_DBflag", "F_SYflag", "F_YFflag", "F_LLflag", "F_LNflag", "F_CJflag" })
+        out << QStringLiteral("CREATE INDEX ix_zuzav_%1 ON ZuZav(%2, F_ZXflag, F_Name)")
+                   .arg(QString::fromLatin1(flag + 2).toLower(), QLatin1String(flag));
     return out;
 }
 
 QStringList indexStatements()
 {
-    return {
+    QStringList out {
         QStringLiteral("CREATE INDEX ix_zuzav_code ON ZuZav(F_Code)"),
         QStringLiteral("CREATE INDEX ix_zuzav_name ON ZuZav(F_Name)"),
         QStringLiteral("CREATE INDEX ix_zuzav_mainid ON ZuZav(F_mainID)"),
@@ -420,6 +401,7 @@ QStringList indexStatements()
         QStringLiteral("CREATE INDEX ix_operlimit_oper ON OperLimit(F_OperName)"),
         QStringLiteral("CREATE UNIQUE INDEX ix_limits_name ON Limits(F_name)"),
     };
+    return out + listIndexStatements() + NamePairs::createStatements();
 }
 
 } // namespace Schema

@@ -8,19 +8,21 @@ namespace Schema {
 
 enum class Kind { AutoKey, Integer, Float, Text, Memo, Date, DateText, Bool, Binary };
 
-struct Column {
+struct Column
+{
     const char *name;
     Kind kind;
     int size; // characters, for Text; 0 = not fixed
 };
 
-struct Table {
+struct Table
+{
     const char *name;
     std::vector<Column> columns;
 };
 
 // Version written to PRAGMA user_version; upgrades are ordered steps in Schema.cpp.
-constexpr int kVersion = 4;
+constexpr int kVersion = 5;
 
 const std::vector<Table> &tables();
 const Table *table(const QString &name);
@@ -30,6 +32,8 @@ int textSize(const QString &table, const QString &column);
 
 QStringList createStatements();
 QStringList indexStatements();
+// The indexes that serve the filtered lists of residents (part of indexStatements()).
+QStringList listIndexStatements();
 // What takes a file from fromVersion to kVersion, in order.
 QStringList upgradeStatements(int fromVersion);
 

@@ -232,6 +232,8 @@ void SqlRowModel::clearState()
     m_keyedSql.clear();
     m_keyAliases.clear();
     m_pinyinFields.clear();
+    m_planSql.clear();
+    m_planOrder.clear();
 }
 
 bool SqlRowModel::open()
@@ -267,6 +269,7 @@ bool SqlRowModel::open()
     m_sort = keys;
     if (m_count > m_fullLoadLimit)
         useSortKeys();
+    choosePlan();
     if (m_count <= m_fullLoadLimit) {
         m_full = true;
         const QSqlError failed = loadAll();
@@ -349,14 +352,14 @@ QString SqlRowModel::selectList() const
     return cols.isEmpty() ? QStringLiteral("1") : cols.join(QLatin1Char(','));
 }
 
-// Whether an index of the table holds the column: ordering such a column by
+// Whether an index of the table is led by the column: ordering such a column by
 // another collation than its own would trade the index for a sort of every row.
 bool isIndexed(const QString &table, const QString &column)
 {
     QSqlQuery q;
     return Database::exec(q,
                QStringLiteral("select 1 from pragma_index_list(?) il join pragma_index_info(il.name) ii "
-                              "where ii.name = ? collate nocase limit 1"),
+                              "where ii.seqno = 0 and ii.name = ? collate nocase limit 1"),
                QVariantList { table, column })
         && q.next();
 }
@@ -428,8 +431,134 @@ QString SqlRowModel::orderClause() const
     return keys.isEmpty() ? QString() : QStringLiteral(" order by ") + keys.join(QLatin1Char(','));
 }
 
-QString SqlRowModel::pagedSql(const QString &columns, qint64 offset, qint64 limit) const
+namespace {
+
+qint64 singleInt(const QString &sql, const QVariantList &params = {})
 {
+    QSqlQuery q;
+    return Database::exec(q, sql, params) && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+// The index led by column with the fewest columns; empty when none.
+QString orderIndex(const QString &table, const QString &column)
+{
+    QSqlQuery q;
+    if (!Database::exec(q,
+            QStringLiteral("select il.name from pragma_index_list(?) il join pragma_index_info(il.name) ii "
+                           "where il.partial = 0 and ii.seqno = 0 and ii.name = ? collate nocase "
+                           "order by (select count(*) from pragma_index_info(il.name)) limit 1"),
+            QVariantList { table, column })
+        || !q.next())
+        return {};
+    return q.value(0).toString();
+}
+
+// The table's INTEGER PRIMARY KEY column (its rowid), empty when it has none.
+QString rowidColumn(const QString &table)
+{
+    QSqlQuery q;
+    if (!Database::exec(q,
+            QStringLiteral("select name from pragma_table_info(?) where pk = 1 and upper(type) = 'INTEGER' "
+                           "and (select count(*) from pragma_table_info(?) where pk > 0) = 1"),
+            QVariantList { table, table })
+        || !q.next())
+        return {};
+    return q.value(0).toString();
+}
+
+} // namespace
+
+// Plans only what is read in pages or from a table large enough to matter; the
+// rows keep the order the statement or the user gives, ties by row id, so that
+// a page read from the end holds the same rows as one read from the start.
+void SqlRowModel::choosePlan()
+{
+    ListPlan plan;
+    const QString statement = m_keyedSql.isEmpty() ? m_sql : m_keyedSql;
+    if (!plan.parse(statement))
+        return;
+    QList<ListPlan::Term> terms;
+    QString firstColumn; // the table's column the first term orders by
+    if (m_full || m_count <= m_fullLoadLimit || m_sort.isEmpty()) {
+        // a column the statement orders by without showing it comes along under another name
+        QStringList hidden;
+        for (const ListPlan::Term &t : plan.order()) {
+            const int f = fieldIndex(t.expr);
+            if (f >= 0 && m_fields.at(f).loadedAt >= 0) {
+                terms << t;
+                if (terms.size() == 1 && m_fields.at(f).table.compare(plan.table(), Qt::CaseInsensitive) == 0)
+                    firstColumn = m_fields.at(f).origin;
+            } else {
+                const QString alias = QStringLiteral("zz_order_%1").arg(hidden.size());
+                hidden << t.expr + QStringLiteral(" as ") + alias;
+                terms << ListPlan::Term { alias, t.descending };
+                if (terms.size() == 1)
+                    firstColumn = t.expr;
+            }
+        }
+        if (!hidden.isEmpty() && !plan.parse(withLeadingColumn(statement, hidden.join(QStringLiteral(", ")))))
+            return;
+    } else {
+        for (const SortKey &k : std::as_const(m_sort)) {
+            const Field &f = m_fields.at(fieldIndex(k.field));
+            const QString alias = m_keyAliases.value(k.field.toLower());
+            const bool pinyin = m_pinyinFields.contains(k.field.toLower());
+            terms << ListPlan::Term { alias.isEmpty()
+                    ? quoted(f.name) + (pinyin ? QStringLiteral(" COLLATE pinyin") : QStringLiteral(" COLLATE NOCASE"))
+                    : alias,
+                k.descending };
+            if (terms.size() == 1 && !pinyin && f.table.compare(plan.table(), Qt::CaseInsensitive) == 0)
+                firstColumn = alias.isEmpty() ? f.origin : f.keyColumn;
+        }
+    }
+    if (terms.isEmpty())
+        return;
+    const QString rowid = rowidColumn(plan.table());
+    const int idField = rowid.isEmpty() ? -1 : fieldIndex(rowid);
+    if (idField >= 0 && m_fields.at(idField).loadedAt >= 0
+        && m_fields.at(idField).table.compare(plan.table(), Qt::CaseInsensitive) == 0
+        && m_fields.at(idField).origin.compare(rowid, Qt::CaseInsensitive) == 0)
+        terms << ListPlan::Term { quoted(m_fields.at(idField).name), false };
+
+    // the span of row ids, from both ends of the table: counting it would cost a scan
+    const qint64 tableRows = singleInt(
+        QStringLiteral("select (select max(rowid) from %1) - (select min(rowid) from %1) + 1").arg(plan.table()));
+    const QString index = firstColumn.isEmpty() ? QString() : orderIndex(plan.table(), firstColumn);
+    const bool dense = !index.isEmpty() && ListPlan::preferDense(m_count, tableRows, m_pageSize);
+    const QString sql = dense ? plan.denseSql(index) : plan.sparseSql();
+
+    // a plan SQLite cannot carry out leaves the statement as it is
+    sqlite3 *db = Database::handle();
+    const QByteArray text
+        = (QStringLiteral("select 1 from ") + inner(Dialect::jetToSqlite(sql)) + ListPlan::orderBy(terms, false))
+              .toUtf8();
+    sqlite3_stmt *st = nullptr;
+    const bool ok
+        = db && sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr) == SQLITE_OK;
+    sqlite3_finalize(st);
+    if (!ok)
+        return;
+    m_planSql = sql;
+    m_planOrder = terms;
+}
+
+QString SqlRowModel::readingPlan() const
+{
+    if (m_planSql.isEmpty())
+        return QStringLiteral("as written");
+    static const QRegularExpression index(QStringLiteral("indexed by (\\w+)"));
+    const QRegularExpressionMatch m = index.match(m_planSql);
+    return m.hasMatch() ? QStringLiteral("dense: walk %1").arg(m.captured(1))
+                        : QStringLiteral("sparse: sort the matches");
+}
+
+QString SqlRowModel::pagedSql(const QString &columns, qint64 offset, qint64 limit, bool reversed) const
+{
+    if (!m_planSql.isEmpty())
+        return QStringLiteral("select %1 from %2%3 limit %4 offset %5")
+            .arg(columns, inner(m_planSql), ListPlan::orderBy(m_planOrder, reversed))
+            .arg(limit)
+            .arg(offset);
     return QStringLiteral("select %1 from %2%3 limit %4 offset %5")
         .arg(columns, m_full ? inner(m_sql) : source(), m_full ? QString() : orderClause())
         .arg(limit)
@@ -460,6 +589,32 @@ QSqlError SqlRowModel::loadAll()
     return q.lastError();
 }
 
+bool SqlRowModel::readReversed(qint64 start, int want, QList<Row> *rows, QSqlError *failed) const
+{
+    const int n = static_cast<int>(
+        std::count_if(m_fields.cbegin(), m_fields.cend(), [](const Field &f) { return f.loadedAt >= 0; }));
+    QSqlQuery q;
+    if (Database::exec(q, pagedSql(selectList(), m_count - start - want, want, true), m_params)) {
+        while (rows->size() < want && q.next()) {
+            Row r;
+            r.reserve(n);
+            for (int i = 0; i < n; ++i)
+                r << q.value(i);
+            *rows << r;
+        }
+    }
+    if (rows->size() == want) {
+        std::reverse(rows->begin(), rows->end());
+        return true;
+    }
+    // the data changed since the count: the forward read sorts it out
+    *failed = q.lastError();
+    if (failed->type() != QSqlError::NoError)
+        DbError::log(q);
+    rows->clear();
+    return false;
+}
+
 void SqlRowModel::dropCursor() const
 {
     m_cursor.reset();
@@ -475,6 +630,10 @@ void SqlRowModel::fetchPage(int page) const
     QList<Row> rows;
     rows.reserve(want);
     QSqlError failed;
+    // Ctrl+End and the scroll bar's lower half: counted from the end, the page is near
+    // (not once a read failed: the count then ends at the damage, not at the last row)
+    if (!m_planSql.isEmpty() && !m_readFailed && start >= m_count / 2)
+        readReversed(start, want, &rows, &failed);
     for (int attempt = 0; attempt < 2 && rows.isEmpty(); ++attempt) {
         const bool reuse = attempt == 0 && m_cursor && m_cursorRow <= start && start - m_cursorRow <= 2 * m_pageSize;
         if (!reuse) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grid/ListPlan.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
@@ -14,7 +16,8 @@
 // Rows of one SQL statement, one column per column of the statement.
 //
 // The row count comes from "select count(*)", so it is exact before any row is
-// read. A statement with at most fullLoadLimit() rows is read whole and sorted in
+// read, and decides how rows are read (grid/ListPlan.h); pages in the second
+// half of a long list are read from its end. A statement with at most fullLoadLimit() rows is read whole and sorted in
 // memory; a larger one is read in pages as rows are asked for, and sorted by a new
 // query with ORDER BY on validated column names. Text sorts in Chinese (pinyin)
 // order in memory; in SQL, names through their kept key (data/NameKey.h), other
@@ -54,6 +57,8 @@ public:
     void setPageSize(int rows) { m_pageSize = qMax(1, rows); }
     // True when every row is held in memory (sorting needs no query).
     bool allLoaded() const { return m_full; }
+    // How the rows are read, in a few words (for the benchmarks and the log).
+    QString readingPlan() const;
 
     // A field whose value is computed from the row position (e.g. a row number).
     void setCalculatedField(const QString &name, std::function<QVariant(int row)> value);
@@ -106,7 +111,9 @@ private:
     void useSortKeys();
     QString source() const;
     QString orderClause() const;
-    QString pagedSql(const QString &columns, qint64 offset, qint64 limit) const;
+    void choosePlan();
+    QString pagedSql(const QString &columns, qint64 offset, qint64 limit, bool reversed = false) const;
+    bool readReversed(qint64 start, int want, QList<Row> *rows, QSqlError *failed) const;
     QSqlError loadAll();
     const Row *row(int r) const;
     void fetchPage(int page) const;
@@ -122,6 +129,10 @@ private:
     QString m_keyedSql;
     QHash<QString, QString> m_keyAliases;
     QSet<QString> m_pinyinFields; // sorted in SQL by the pinyin collation
+    // the statement as its plan reads it, and the order of its rows; empty when
+    // the statement is read as it is
+    QString m_planSql;
+    QList<ListPlan::Term> m_planOrder;
     bool m_open = false;
     int m_count = 0;
     int m_fullLoadLimit = 2000;

@@ -3,6 +3,7 @@
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/NamePairs.h"
 #include "support/Messages.h"
 
 #include <QSqlError>
@@ -135,12 +136,20 @@ QString ResidentStore::ageCondition(const AgeRange &range, const QDate &today, Q
 ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, const QDate &today)
 {
     Statement s { QString::fromLatin1(kColumns), {} };
+    bool pairs = false;
     if (filter.field >= 0 && filter.field < fieldEntries().size()) {
         const FieldEntry &e = fieldEntries().at(filter.field);
         s.sql += QStringLiteral("and %1 like ? escape '\\' ").arg(e.column);
         // one bound pattern keeps a prefix match open to the column's index
         s.params << (e.contains ? QStringLiteral("%") : QString()) + likeLiteral(filter.value.trimmed())
                 + QStringLiteral("%");
+        // the rows holding the name's character pairs; LIKE still decides
+        if (e.contains && e.column.compare(QLatin1String("F_name"), Qt::CaseInsensitive) == 0) {
+            const QString rows = NamePairs::containsCondition(filter.value.trimmed(), QStringLiteral("F_ID"), s.params);
+            pairs = !rows.isEmpty();
+            if (pairs)
+                s.sql += QStringLiteral("and ") + rows + QLatin1Char(' ');
+        }
     }
     if (!filter.householdType.trimmed().isEmpty()) {
         s.sql += QStringLiteral("and F_HKtype = ? ");
@@ -148,14 +157,12 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
     }
     if (filter.age)
         s.sql += ageCondition(*filter.age, today, s.params);
-    // Nearly everyone is not cancelled: searching that flag's index row by row is
-    // slower than reading the table, so with a field or type filter the flag is
-    // only checked (+), and the index stays for the plain list and age bands.
-    const bool otherFilter
-        = (filter.field >= 0 && filter.field < fieldEntries().size()) || !filter.householdType.trimmed().isEmpty();
+    // Nearly everyone is not cancelled: the flag leads the narrow indexes that
+    // count a filtered list, and the list's reading plan is the row model's
+    // (grid/ListPlan.h). Beside the name pairs it is only checked (+), so that the
+    // pairs alone find the rows.
     if (!filter.includeCancelled)
-        s.sql += otherFilter && !filter.age ? QStringLiteral("and +F_ZXflag = false ")
-                                            : QStringLiteral("and F_ZXflag = false ");
+        s.sql += pairs ? QStringLiteral("and +F_ZXflag = false ") : QStringLiteral("and F_ZXflag = false ");
     return s;
 }
 

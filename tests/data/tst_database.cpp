@@ -2,8 +2,8 @@
 #include "TestSupport.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
-#include "data/NameKey.h"
 #include "data/DbError.h"
+#include "data/NameKey.h"
 #include "data/Schema.h"
 #include "support/LockWaitDialog.h"
 #include "support/Messages.h"
@@ -39,6 +39,7 @@ private slots:
     void olderFileIsUpgraded();
     void nameKeysFollowTheNames();
     void fileWithoutNameKeysIsUpgraded();
+    void fileWithoutNamePairsIsUpgraded();
     void damagedRegisterIsReported();
     void backupOfDamagedRegisterIsRefused();
     void backupKeepsWindowsAlive();
@@ -221,7 +222,8 @@ void TestDatabase::olderFileIsUpgraded()
     QVERIFY(Database::exec(q, QStringLiteral("PRAGMA user_version")) && q.next());
     QCOMPARE(q.value(0).toInt(), Schema::kVersion);
     QVERIFY(Database::exec(q,
-                QStringLiteral("select count(*) from sqlite_master where type='index' and name like 'ix_zuzav_zx_%'"))
+                QStringLiteral("select count(*) from sqlite_master where type='index' and name in "
+                               "('ix_zuzav_zx_code', 'ix_zuzav_zx_name', 'ix_zuzav_zx_csdate')"))
         && q.next());
     QCOMPARE(q.value(0).toInt(), 3);
     QVERIFY(Database::exec(q, QStringLiteral("select F_Name from ZuZav")) && q.next());
@@ -260,7 +262,8 @@ void TestDatabase::nameKeysFollowTheNames()
     QSqlQuery q;
     QVERIFY(Database::exec(q, QStringLiteral("insert into ZuZav(F_Code,F_Name) values('1','张三'),('2','李四')")));
     QCOMPARE(storedKey(QStringLiteral("1")), NameKey::of(QStringLiteral("张三")));
-    QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_Name = ? where F_Code = '2'"), QStringLiteral("王五")));
+    QVERIFY(
+        Database::exec(q, QStringLiteral("update ZuZav set F_Name = ? where F_Code = '2'"), QStringLiteral("王五")));
     QCOMPARE(storedKey(QStringLiteral("2")), NameKey::of(QStringLiteral("王五")));
     QVERIFY(NameKey::of(QStringLiteral("丁一")) < NameKey::of(QStringLiteral("龚平")));
     QVERIFY(NameKey::of(QStringLiteral("龚平")) < NameKey::of(QStringLiteral("万芳")));
@@ -277,6 +280,38 @@ void TestDatabase::nameKeysFollowTheNames()
     Database::close();
     QVERIFY(
         runOutside(file, "update ZuZav set F_Name = 'x' where F_Code = '3'; select * from ZuZav order by F_NameKey"));
+}
+
+// A file of version 4 gets the list indexes and the name pairs of the names it holds.
+void TestDatabase::fileWithoutNamePairsIsUpgraded()
+{
+    const QString folder = m_dir.path() + QStringLiteral("/before-pairs/");
+    QCOMPARE(Database::open(folder, true), Database::OpenResult::Opened);
+    const QString file = Database::filePath();
+    Database::close();
+    QVERIFY(runOutside(file,
+        "drop trigger zuzav_namepair_insert; drop trigger zuzav_namepair_delete; drop trigger zuzav_namepair_rename;"
+        "drop table ZuZavNamePair; drop table ZuZavNamePos; drop index ix_zuzav_zx_sex;"
+        "insert into ZuZav(F_Code,F_Name) values('1','欧阳明'),('2','张伟'); PRAGMA user_version=4"));
+
+    QString error;
+    QCOMPARE(Database::open(folder, false, &error), Database::OpenResult::Opened);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QSqlQuery q;
+    QVERIFY(Database::exec(q, QStringLiteral("PRAGMA user_version")) && q.next());
+    QCOMPARE(q.value(0).toInt(), Schema::kVersion);
+    QVERIFY(
+        Database::exec(q, QStringLiteral("select count(*), sum(pair in ('欧阳', '阳明', '张伟')) from ZuZavNamePair")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 3);
+    QCOMPARE(q.value(1).toInt(), 3);
+    QVERIFY(Database::exec(q, QStringLiteral("select count(*) from sqlite_master where name = 'ix_zuzav_zx_sex'"))
+        && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    // and keeps them from now on
+    QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_Name = '张伟华' where F_Code = '2'")));
+    QVERIFY(Database::exec(q, QStringLiteral("select count(*) from ZuZavNamePair where pair = '伟华'")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
 }
 
 void TestDatabase::fileWithoutNameKeysIsUpgraded()
