@@ -125,7 +125,9 @@ void Layout::compilePage(const Page &page)
                 if (k == Segment::Kind::TotalPages || (expr && expr->usesTotalPages()))
                     co.needsTotal = true;
             }
-            if (o.type == ObjectType::Picture || o.type == ObjectType::CheckBox) {
+            // a picture kept in the template and bound to no field reads no data
+            const bool ownPicture = o.type == ObjectType::Picture && !o.picture.isNull() && o.dataField.isEmpty();
+            if ((o.type == ObjectType::Picture && !ownPicture) || o.type == ObjectType::CheckBox) {
                 co.ds = findDataSet(o.dataSet.isEmpty() ? b->dataSet : o.dataSet, true);
                 if (co.ds) {
                     co.field = co.ds->fieldIndex(o.dataField);

@@ -674,6 +674,17 @@ void TestDesigner::objectsOfEveryKind()
         for (int x = 0; x < sheet.width() && !red; ++x)
             red = sheet.pixel(x, y) == qRgb(255, 0, 0);
     QVERIFY(red);
+    // a picture of its own in a data band asks the data for nothing
+    const QByteArray own = QStringLiteral("<TfrxReport><TfrxReportPage><TfrxMasterData Height=\"120\" "
+                                          "DataSetName=\"frxMain\"><TfrxPictureView Width=\"100\" Height=\"100\" "
+                                          "Picture.PropData=\"%1\"/></TfrxMasterData></TfrxReportPage></TfrxReport>")
+                               .arg(Rpt::pictureToPropData(img))
+                               .toUtf8();
+    Rpt::Report report;
+    report.setTemplate(Rpt::Template::fromXml(own));
+    bindCertificate(report);
+    QVERIFY(report.prepare());
+    QVERIFY2(report.warnings().isEmpty(), qPrintable(report.warnings().join(QLatin1Char('|'))));
 }
 
 void TestDesigner::captionCloseQuestionAndSave()
