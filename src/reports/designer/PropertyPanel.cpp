@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -72,6 +73,7 @@ PropertyPanel::PropertyPanel(QWidget *parent)
     scroll->setWidget(buildObjectPage());
     m_stack->addWidget(scroll);
     m_stack->addWidget(buildBandPage());
+    m_stack->addWidget(buildPagePage());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
@@ -243,6 +245,9 @@ QWidget *PropertyPanel::buildObjectPage()
 
     m_picture = new QPushButton(QStringLiteral("载入图片…"));
     m_picture->setObjectName(QStringLiteral("pictureButton"));
+    // Enter in a field of the panel is no click on these
+    for (QPushButton *b : { m_fill, m_noFill, m_picture })
+        b->setAutoDefault(false);
     form->addRow(QStringLiteral("图片"), m_picture);
     connect(m_picture, &QPushButton::clicked, this, &PropertyPanel::pictureRequested);
 
@@ -287,6 +292,33 @@ QWidget *PropertyPanel::buildObjectPage()
     connect(m_stretch, &QComboBox::activated, this, [this] {
         emitObject(
             QStringLiteral("修改伸展"), { { QStringLiteral("StretchMode"), m_stretch->currentData().toString() } });
+    });
+
+    m_dataField = new QComboBox;
+    m_dataField->setObjectName(QStringLiteral("dataFieldCombo"));
+    m_dataField->setEditable(true);
+    form->addRow(QStringLiteral("数据字段"), m_dataField);
+    auto applyField = [this] {
+        if (m_loading)
+            return;
+        // written as the field picker writes it: data set."field"
+        static const QRegularExpression field(QStringLiteral(R"x(^\s*(.+?)\s*\.\s*"([^"]+)"\s*$)x"));
+        const QString text = m_dataField->currentText().trimmed();
+        const auto m = field.match(text);
+        if (text.isEmpty())
+            emitObject(
+                QStringLiteral("修改数据字段"), {}, { QStringLiteral("DataSetName"), QStringLiteral("DataField") });
+        else if (m.hasMatch())
+            emitObject(QStringLiteral("修改数据字段"),
+                { { QStringLiteral("DataSetName"), m.captured(1) }, { QStringLiteral("DataField"), m.captured(2) } });
+        else
+            emitObject(QStringLiteral("修改数据字段"), { { QStringLiteral("DataField"), text } });
+    };
+    connect(m_dataField, &QComboBox::activated, this, applyField);
+    connect(m_dataField->lineEdit(), &QLineEdit::editingFinished, this, [this, applyField] {
+        if (m_dataField->lineEdit()->isModified())
+            applyField();
+        m_dataField->lineEdit()->setModified(false);
     });
     return page;
 }
@@ -361,6 +393,75 @@ QWidget *PropertyPanel::buildBandPage()
                 { { QStringLiteral("Stretched"), on ? QStringLiteral("True") : QStringLiteral("False") } });
     });
     return page;
+}
+
+QWidget *PropertyPanel::buildPagePage()
+{
+    auto *page = new QWidget;
+    auto *form = new QFormLayout(page);
+    m_paperWidth = spin("paperWidthSpin", 10, 2000, 1);
+    m_paperHeight = spin("paperHeightSpin", 10, 2000, 1);
+    m_paperWidth->setSuffix(QStringLiteral(" 毫米"));
+    m_paperHeight->setSuffix(QStringLiteral(" 毫米"));
+    form->addRow(QStringLiteral("纸张宽度"), m_paperWidth);
+    form->addRow(QStringLiteral("纸张高度"), m_paperHeight);
+    connect(m_paperWidth, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        if (!m_loading)
+            emit pageAttributesEdited(
+                QStringLiteral("修改纸张"), { { QStringLiteral("PaperWidth"), QString::number(v, 'g', 10) } });
+    });
+    connect(m_paperHeight, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        if (!m_loading)
+            emit pageAttributesEdited(
+                QStringLiteral("修改纸张"), { { QStringLiteral("PaperHeight"), QString::number(v, 'g', 10) } });
+    });
+    m_orientation = new QComboBox;
+    m_orientation->setObjectName(QStringLiteral("orientationCombo"));
+    m_orientation->addItem(QStringLiteral("纵向"), QStringLiteral("poPortrait"));
+    m_orientation->addItem(QStringLiteral("横向"), QStringLiteral("poLandscape"));
+    form->addRow(QStringLiteral("方向"), m_orientation);
+    connect(m_orientation, &QComboBox::activated, this, [this] {
+        // the measures are those of the sheet as printed: turning it swaps them
+        const bool landscape = m_orientation->currentIndex() == 1;
+        const double w = m_paperWidth->value(), h = m_paperHeight->value();
+        const bool swap = landscape ? w < h : w > h;
+        emit pageAttributesEdited(QStringLiteral("修改方向"),
+            { { QStringLiteral("Orientation"), m_orientation->currentData().toString() },
+                { QStringLiteral("PaperWidth"), QString::number(swap ? h : w, 'g', 10) },
+                { QStringLiteral("PaperHeight"), QString::number(swap ? w : h, 'g', 10) } });
+    });
+    const char *names[] = { "leftMarginSpin", "rightMarginSpin", "topMarginSpin", "bottomMarginSpin" };
+    const char *keys[] = { "LeftMargin", "RightMargin", "TopMargin", "BottomMargin" };
+    const char *texts[] = { "左边距", "右边距", "上边距", "下边距" };
+    for (int i = 0; i < 4; ++i) {
+        m_margins[i] = spin(names[i], 0, 200, 1);
+        m_margins[i]->setSuffix(QStringLiteral(" 毫米"));
+        form->addRow(QString::fromUtf8(texts[i]), m_margins[i]);
+        const QString key = QLatin1String(keys[i]);
+        connect(m_margins[i], &QDoubleSpinBox::valueChanged, this, [this, key](double v) {
+            if (!m_loading)
+                emit pageAttributesEdited(QStringLiteral("修改页边距"), { { key, QString::number(v, 'g', 10) } });
+        });
+    }
+    return page;
+}
+
+void PropertyPanel::showPage(Node *page)
+{
+    if (!page) {
+        showNothing();
+        return;
+    }
+    m_loading = true;
+    const Rpt::Page p = TemplateDocument::enginePage(page);
+    m_paperWidth->setValue(p.paperWidth);
+    m_paperHeight->setValue(p.paperHeight);
+    m_orientation->setCurrentIndex(p.landscape ? 1 : 0);
+    const double margins[] = { p.leftMargin, p.rightMargin, p.topMargin, p.bottomMargin };
+    for (int i = 0; i < 4; ++i)
+        m_margins[i]->setValue(margins[i]);
+    m_stack->setCurrentIndex(3);
+    m_loading = false;
 }
 
 QString PropertyPanel::fieldExpression(const QString &dataSet, const QString &field)
@@ -486,6 +587,15 @@ void PropertyPanel::showObjects(const QList<Node *> &objects)
     for (int row : { 3, 4, 5, 6, 7, 11, 12 })
         m_objectForm->setRowVisible(row, memo);
     m_objectForm->setRowVisible(10, o.type == Rpt::ObjectType::Picture);
+    m_objectForm->setRowVisible(13, o.type == Rpt::ObjectType::Picture || o.type == Rpt::ObjectType::CheckBox);
+    m_dataField->clear();
+    m_dataField->addItem(QString());
+    for (const auto &ds : std::as_const(m_fields))
+        for (const QString &f : ds.second)
+            m_dataField->addItem(QStringLiteral("%1.\"%2\"").arg(ds.first, f));
+    m_dataField->setCurrentText(o.dataField.isEmpty()
+            ? QString()
+            : (o.dataSet.isEmpty() ? o.dataField : QStringLiteral("%1.\"%2\"").arg(o.dataSet, o.dataField)));
     m_stack->setCurrentIndex(1);
     m_loading = false;
 }

@@ -31,6 +31,7 @@ public:
     void setDataFields(const DataFields &fields);
     void showObjects(const QList<TemplateDocument::Node *> &objects);
     void showBand(TemplateDocument::Node *band);
+    void showPage(TemplateDocument::Node *page); // paper, orientation, margins
     void showNothing();
     // Writes a text still being typed before anything else happens.
     void commitText();
@@ -44,11 +45,13 @@ signals:
     // removed: attributes to take away (a fill of none, an empty format)
     void objectAttributesEdited(const QString &what, const Attributes &set, const QStringList &removed);
     void bandAttributesEdited(const QString &what, const Attributes &set, const QStringList &removed);
+    void pageAttributesEdited(const QString &what, const Attributes &set);
     void pictureRequested();
 
 private:
     QWidget *buildObjectPage();
     QWidget *buildBandPage();
+    QWidget *buildPagePage();
     void rebuildFieldMenu();
     void insertField(const QString &expression);
     void emitObject(const QString &what, const Attributes &set, const QStringList &removed = {});
@@ -76,9 +79,13 @@ private:
     QPushButton *m_fill, *m_noFill, *m_picture;
     QComboBox *m_formatKind, *m_format;
     QComboBox *m_stretch;
+    QComboBox *m_dataField; // picture, check box: the field that gives it
 
     QLineEdit *m_bandName;
     QDoubleSpinBox *m_bandHeight;
     QComboBox *m_dataSet, *m_condition;
     QCheckBox *m_startNewPage, *m_stretched;
+
+    QDoubleSpinBox *m_paperWidth, *m_paperHeight, *m_margins[4];
+    QComboBox *m_orientation;
 };

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -116,6 +117,17 @@ ReportDesigner::ReportDesigner(const QString &path, DataBinder binder, QWidget *
     });
     connect(m_panel, &PropertyPanel::objectAttributesEdited, this, &ReportDesigner::setObjectAttributes);
     connect(m_panel, &PropertyPanel::bandAttributesEdited, this, &ReportDesigner::setBandAttributes);
+    connect(m_panel, &PropertyPanel::pageAttributesEdited, this,
+        [this](const QString &what, const PropertyPanel::Attributes &set) {
+            Node *page = m_doc.pages().value(0);
+            if (!page)
+                return;
+            edit(what, [&] {
+                for (const auto &a : set)
+                    page->setAttribute(a.first, a.second);
+                return QList<Node *> {};
+            });
+        });
     connect(m_panel, &PropertyPanel::pictureRequested, this, &ReportDesigner::choosePicture);
 }
 
@@ -291,8 +303,10 @@ void ReportDesigner::showSelection()
     const QList<Node *> selected = m_scene->selectedNodes();
     if (!selected.isEmpty())
         m_panel->showObjects(selected);
-    else
+    else if (m_scene->currentBand())
         m_panel->showBand(m_scene->currentBand());
+    else
+        m_panel->showPage(m_doc.pages().value(0));
 }
 
 void ReportDesigner::setObjectRects(const QList<Node *> &nodes, const QList<QRectF> &rects, const QString &what)
@@ -682,6 +696,16 @@ bool ReportDesigner::saveAs()
         return false;
     }
     return true;
+}
+
+void ReportDesigner::keyPressEvent(QKeyEvent *event)
+{
+    // Enter in the property panel moves on, as in every form of the program
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 // Esc, the window's close button and 关闭 all come here (QDialog's close asks reject()).

@@ -58,6 +58,9 @@ public:
     // Asks about unsaved changes first.
     void reject() override;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void restore(const QByteArray &xml, const QList<QList<int>> &selection) override;
     using Change = std::function<QList<TemplateDocument::Node *>()>;

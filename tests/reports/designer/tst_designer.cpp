@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -615,6 +616,18 @@ void TestDesigner::fieldPickerListsDataAndVariables()
     QCOMPARE(o.hAlign, Rpt::HAlign::Left);
     QCOMPARE(o.frameTyp, 8);
     QCOMPARE(d.undoStack()->count(), 5);
+    // Enter in the panel applies what was typed and moves on
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    auto *nameEdit = child<QLineEdit>(d.panel(), "nameEdit");
+    nameEdit->setFocus();
+    nameEdit->selectAll();
+    QTest::keyClicks(nameEdit, QStringLiteral("Title"));
+    QTest::keyClick(nameEdit, Qt::Key_Return);
+    QVERIFY(!nameEdit->hasFocus());
+    QVERIFY(findNamed(d.document(), QStringLiteral("Title")));
+    QCOMPARE(d.undoStack()->count(), 6);
     // the preview prints the resident's name in the title
     QStringList texts;
     Reports::setPreviewPresenter(
@@ -643,11 +656,18 @@ void TestDesigner::objectsOfEveryKind()
     QVERIFY(d.addObject(Rpt::ObjectType::Shape, true));
     QVERIFY(d.addObject(Rpt::ObjectType::CheckBox));
     QVERIFY(d.addPicture());
+    // the check box ticks by a field of the data
+    d.scene()->selectNodes({ findNamed(d.document(), QStringLiteral("CheckBox1")) });
+    auto *field = child<QComboBox>(d.panel(), "dataFieldCombo");
+    field->setCurrentIndex(field->findText(QStringLiteral("frxMain.\"F_sex\"")));
+    QVERIFY(field->currentIndex() > 0);
+    emit field->activated(field->currentIndex());
     QVERIFY(d.save());
     const QByteArray saved = readFile(path);
     for (const char *e : { "<TfrxMemoView Name=\"Memo1\"", "<TfrxLineView Name=\"Line1\"",
              "<TfrxShapeView Name=\"Shape1\"", "Shape=\"skRectangle\"", "<TfrxShapeView Name=\"Shape2\"",
-             "Shape=\"skEllipse\"", "<TfrxCheckBoxView Name=\"CheckBox1\"", "<TfrxPictureView Name=\"Picture1\"" })
+             "Shape=\"skEllipse\"", "<TfrxCheckBoxView Name=\"CheckBox1\"",
+             "DataSetName=\"frxMain\" DataField=\"F_sex\"", "<TfrxPictureView Name=\"Picture1\"" })
         QVERIFY2(saved.contains(e), e);
     TemplateDocument doc;
     QVERIFY(doc.load(path));
@@ -765,6 +785,12 @@ void TestDesigner::newTemplateAndUnwritableFolder()
     QVERIFY(m_messages->messages.first().text.contains(QDir::toNativeSeparators(path)));
     QVERIFY(d.isDirty());
     QVERIFY(findText(d.document(), QStringLiteral("新的证明")));
+    // the paper turned to landscape from the page's properties
+    d.scene()->setCurrentBand(nullptr);
+    auto *orientation = child<QComboBox>(d.panel(), "orientationCombo");
+    QVERIFY(orientation->isVisible() || !d.isVisible());
+    orientation->setCurrentIndex(1);
+    emit orientation->activated(1);
     // 另存为 a new name keeps the work
     FileDialogAnswers files;
     const QString other = AppPaths::templateFolder() + QStringLiteral("frMyCertificate");
@@ -774,9 +800,10 @@ void TestDesigner::newTemplateAndUnwritableFolder()
     QVERIFY(!d.isDirty());
     const Rpt::Template t = Rpt::Template::load(other + QStringLiteral(".fr3"));
     QCOMPARE(int(t.pages.size()), 1);
-    QCOMPARE(t.pages.at(0).paperWidth, 210.0);
+    QCOMPARE(t.pages.at(0).paperWidth, 297.0);
+    QCOMPARE(t.pages.at(0).paperHeight, 210.0);
     QCOMPARE(t.pages.at(0).leftMargin, 10.0);
-    QVERIFY(!t.pages.at(0).landscape);
+    QVERIFY(t.pages.at(0).landscape);
     QCOMPARE(t.pages.at(0).bands.at(0).objects.at(0).text, QStringLiteral("新的证明"));
 }
 
