@@ -208,6 +208,7 @@ private slots:
     void captionCloseQuestionAndSave();
     void newTemplateAndUnwritableFolder();
     void chooserDesignMovesStampIntoPdf();
+    void objectsOutsideThePageShowAndSelect();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -879,6 +880,35 @@ void TestDesigner::chooserDesignMovesStampIntoPdf()
     QVERIFY2(!std::isnan(was) && !std::isnan(now), "pdftotext (poppler-utils) must find the stamp's caption");
     // 198 pixels at 96 per inch are 148.5 points
     QVERIFY2(std::abs((was - now) - 148.5) < 1.5, qPrintable(QStringLiteral("%1 -> %2").arg(was).arg(now)));
+}
+
+void TestDesigner::objectsOutsideThePageShowAndSelect()
+{
+    const QString path = qrPath(QStringLiteral("frOutside"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport>\n <TfrxReportPage Name=\"Page1\">\n"
+            "  <TfrxReportTitle Name=\"ReportTitle1\" Top=\"0\" Height=\"40\">\n"
+            "   <TfrxMemoView Name=\"Far\" Left=\"900\" Top=\"-30\" Width=\"80\" Height=\"20\" Text=\"远处\"/>\n"
+            "   <TfrxMemoView Name=\"Hidden\" Left=\"0\" Top=\"0\" Width=\"80\" Height=\"20\" Visible=\"False\" "
+            "Text=\"隐藏\"/>\n"
+            "  </TfrxReportTitle>\n </TfrxReportPage>\n</TfrxReport>\n");
+    f.close();
+    ReportDesigner d(path, bindCertificate);
+    QVERIFY(d.load());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    for (const char *name : { "Far", "Hidden" }) {
+        Node *node = findNamed(d.document(), QLatin1String(name));
+        ObjectItem *item = d.scene()->itemOf(node);
+        QVERIFY2(item, name);
+        const QPointF centre = item->parentItem()->scenePos() + item->rect().center();
+        QVERIFY(d.scene()->sceneRect().contains(centre));
+        d.view()->centerOn(centre);
+        QTest::mouseClick(d.view()->viewport(), Qt::LeftButton, {}, viewPoint(d, centre));
+        QCOMPARE(d.scene()->selectedNodes(), QList<Node *> { node });
+    }
+    QVERIFY(!d.isDirty());
 }
 
 QTEST_MAIN(TestDesigner)
