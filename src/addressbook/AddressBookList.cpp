@@ -241,7 +241,7 @@ void AddressBookList::printList()
 
 void AddressBookList::designList()
 {
-    Reports::designTemplate(QStringLiteral("frTongXuLuGL"), this);
+    Reports::designTemplate(QStringLiteral("frTongXuLuGL"), this, Reports::listData(m_rows));
 }
 
 void AddressBookList::exportList()

@@ -49,7 +49,7 @@ FamilyList::FamilyList(QWidget *parent)
     connect(ui->tbPrint, &QPushButton::clicked, this,
         [this] { Reports::previewListTemplate(QStringLiteral("frJiaTingGL"), m_rows, this); });
     connect(ui->tbSet, &QPushButton::clicked, this,
-        [this] { Reports::designTemplate(QStringLiteral("frJiaTingGL"), this); });
+        [this] { Reports::designTemplate(QStringLiteral("frJiaTingGL"), this, Reports::listData(m_rows)); });
     connect(ui->tbExpert, &QPushButton::clicked, this,
         [this] { GridExport::ExportGridToExcel(ui->familyGrid, QStringLiteral("家庭信息资料"), true); });
     connect(ui->tbExit, &QPushButton::clicked, this, &QDialog::close);

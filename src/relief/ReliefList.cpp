@@ -393,7 +393,8 @@ void ReliefList::printList()
 
 void ReliefList::designList()
 {
-    Reports::designTemplate(ReliefStore::category(activeCategory()).reportTemplate, this);
+    Reports::designTemplate(ReliefStore::category(activeCategory()).reportTemplate, this,
+        Reports::listData(m_tabs.at(activeCategory()).rows));
 }
 
 void ReliefList::exportList()

@@ -282,7 +282,8 @@ void ReliefStatistics::printList()
 
 void ReliefStatistics::designList()
 {
-    Reports::designTemplate(ReliefStatsStore::templateName(activeCategory()), this);
+    Reports::designTemplate(ReliefStatsStore::templateName(activeCategory()), this,
+        Reports::listData(m_rows.at(activeCategory())));
 }
 
 void ReliefStatistics::exportList()

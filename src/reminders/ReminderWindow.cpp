@@ -69,7 +69,7 @@ ReminderWindow::ReminderWindow(Locator locate, QWidget *parent, Changed changed)
     connect(ui->Button2, &QPushButton::clicked, this,
         [this] { Reports::previewListTemplate(QStringLiteral("frAwokeFx"), m_rows, this); });
     connect(ui->btnSet, &QPushButton::clicked, this,
-        [this] { Reports::designTemplate(QStringLiteral("frAwokeFx"), this); });
+        [this] { Reports::designTemplate(QStringLiteral("frAwokeFx"), this, Reports::listData(m_rows)); });
     connect(ui->Button3, &QPushButton::clicked, this, &QDialog::close);
 
     // what the window shows is settled here, before it is shown

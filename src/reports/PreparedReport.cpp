@@ -339,8 +339,9 @@ void PreparedReport::paintPage(QPainter &p, int page) const
             p.setBrush(Qt::NoBrush);
             break;
         case PageItem::Picture:
-            if (item.image >= 0 && item.image < int(images.size())) {
-                const QImage &img = images.at(item.image);
+            if ((item.image >= 0 && item.image < int(images.size())) || !o.picture.isNull()) {
+                // a field's picture, else the one kept in the template
+                const QImage &img = item.image >= 0 && item.image < int(images.size()) ? images.at(item.image) : o.picture;
                 const QSizeF s = QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio);
                 const QRectF target(r.center() - QPointF(s.width() / 2, s.height() / 2), s);
                 p.drawImage(target, img);

@@ -65,7 +65,7 @@ void ReportChooser::design()
 {
     const QString name = selectedTemplate();
     if (!name.isEmpty())
-        Reports::designTemplate(name, this);
+        Reports::designTemplate(name, this, Reports::mainWindowData(name, m_sources));
 }
 
 void ReportChooser::preview()

@@ -23,6 +23,8 @@ public:
     virtual int fieldIndex(const QString &name) const = 0; // -1 when absent
     virtual QVariant value(int row, int field) const = 0;
     virtual Kind fieldKind(int field) const = 0;
+    // The columns by name, for the designer's field list; empty when unknown.
+    virtual QStringList fieldNames() const { return {}; }
     // Values that are already display text (a grid's cells) skip formatting.
     virtual bool preformatted() const { return false; }
 
@@ -64,6 +66,7 @@ public:
     int fieldIndex(const QString &name) const override;
     QVariant value(int row, int field) const override;
     Kind fieldKind(int field) const override;
+    QStringList fieldNames() const override { return m_model ? m_model->fieldNames() : QStringList(); }
     bool checkRead(QString *error) const override;
     bool isOpen() const;
 
@@ -101,6 +104,7 @@ public:
     int fieldIndex(const QString &name) const override;
     QVariant value(int row, int field) const override;
     Kind fieldKind(int field) const override;
+    QStringList fieldNames() const override { return m_fields; }
 
 private:
     QStringList m_fields;

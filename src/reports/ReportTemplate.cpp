@@ -1,5 +1,6 @@
 #include "ReportTemplate.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -348,7 +349,7 @@ const QSet<QString> &knownObjectAttributes()
         QStringLiteral("WordWrap"), QStringLiteral("StretchMode"), QStringLiteral("DisplayFormat.Kind"),
         QStringLiteral("DisplayFormat.FormatStr"), QStringLiteral("DataSetName"), QStringLiteral("DataField"),
         QStringLiteral("Diagonal"), QStringLiteral("Shape"), QStringLiteral("AllowExpressions"),
-        QStringLiteral("Visible"), QStringLiteral("HideZeros") };
+        QStringLiteral("Visible"), QStringLiteral("HideZeros"), QStringLiteral("Picture.PropData") };
     return k;
 }
 
@@ -426,6 +427,8 @@ ReportObject readObject(ObjectType type, const QXmlStreamAttributes &a)
     o.dataField = a.value(QLatin1String("DataField")).toString();
     o.diagonal = toBool(a.value(QLatin1String("Diagonal")));
     o.ellipse = a.value(QLatin1String("Shape")).compare(u"skEllipse", Qt::CaseInsensitive) == 0;
+    if (type == ObjectType::Picture && a.hasAttribute(QLatin1String("Picture.PropData")))
+        o.picture = pictureFromPropData(a.value(QLatin1String("Picture.PropData")).toString());
     if (a.hasAttribute(QLatin1String("AllowExpressions")))
         o.allowExpressions = toBool(a.value(QLatin1String("AllowExpressions")));
     if (type == ObjectType::Memo)
@@ -435,6 +438,30 @@ ReportObject readObject(ObjectType type, const QXmlStreamAttributes &a)
 }
 
 } // namespace
+
+QImage pictureFromPropData(const QString &propData)
+{
+    const QByteArray bytes = QByteArray::fromHex(propData.trimmed().toLatin1());
+    if (bytes.isEmpty())
+        return {};
+    const QByteArray data = bytes.mid(1 + quint8(bytes.at(0)));
+    QImage img;
+    // a bitmap carries its size in four bytes before it
+    if (!img.loadFromData(data))
+        img.loadFromData(data.mid(4));
+    return img;
+}
+
+QString pictureToPropData(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QByteArray name = QByteArrayLiteral("TPngImage");
+    const QByteArray out = char(name.size()) + name + png;
+    return QString::fromLatin1(out.toHex().toUpper());
+}
 
 double mmToPx(double mm)
 {
@@ -804,6 +831,8 @@ QByteArray Template::toXml() const
                     w.writeAttribute(QStringLiteral("Diagonal"), boolText(true));
                 if (o.ellipse)
                     w.writeAttribute(QStringLiteral("Shape"), QStringLiteral("skEllipse"));
+                if (!o.picture.isNull())
+                    w.writeAttribute(QStringLiteral("Picture.PropData"), pictureToPropData(o.picture));
                 if (o.type == ObjectType::Memo)
                     w.writeAttribute(
                         QStringLiteral("Text"), QString(o.text).replace(QLatin1Char('\n'), QLatin1String("\r\n")));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -75,6 +76,7 @@ struct ReportObject
     QString dataField;
     bool diagonal = false; // line
     bool ellipse = false; // shape
+    QImage picture; // a picture kept in the template (Picture.PropData), printed when no field gives one
     std::vector<Segment> segments; // parsed text
 };
 
@@ -132,6 +134,11 @@ struct Template
 
     ReportObject *findObject(const QString &name);
 };
+
+// Picture.PropData: the hex digits of the picture class's name (its length
+// first) and then the picture's bytes, as the banded report format keeps them.
+QImage pictureFromPropData(const QString &propData);
+QString pictureToPropData(const QImage &image); // as PNG
 
 double mmToPx(double mm);
 const char *bandElementName(BandType type);

@@ -9,17 +9,16 @@
 #include "app/Startup.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
+#include "designer/ReportDesigner.h"
 #include "grid/DataGrid.h"
 #include "support/Messages.h"
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
+#include <QPointer>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QUrl>
 #include <csignal>
 #include <cstdio>
@@ -82,31 +81,6 @@ void errorLine(const QString &text)
 {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
-}
-
-// Qt hands a file to xdg-open and reports success once that has started, even
-// when xdg-open then finds no program for the file. Wait for its verdict; an
-// editor that keeps xdg-open waiting is running and so counts as opened.
-bool openWithDesktop(const QUrl &url)
-{
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty())
-        return false;
-    auto *process = new QProcess(QCoreApplication::instance());
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(opener, { url.toLocalFile() });
-    if (!process->waitForStarted()) {
-        process->deleteLater();
-        return false;
-    }
-    if (!process->waitForFinished(5000))
-        return true;
-    return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-#else
-    return QDesktopServices::openUrl(url);
-#endif
 }
 
 } // namespace
@@ -250,29 +224,41 @@ bool previewTemplate(
     return previewReport(report, parent);
 }
 
-bool designTemplate(const QString &name, QWidget *)
+DesignData listData(SqlRowModel *rows)
+{
+    QPointer<SqlRowModel> model(rows);
+    return [model](Rpt::Report &report) {
+        if (model)
+            report.bind(QStringLiteral("frxDM"), ModelDataSet::fromModel(model, 0));
+    };
+}
+
+DesignData mainWindowData(const QString &name, const MainSources &sources)
+{
+    return [name, sources](Rpt::Report &report) {
+        if (!sources.residents) {
+            bindDefaultData(report, name);
+            return;
+        }
+        bindMainWindow(report, sources);
+        if (name.compare(QStringLiteral("frHkFenLei"), Qt::CaseInsensitive) == 0)
+            report.bind(QStringLiteral("frxDM"),
+                ModelDataSet::fromSql(
+                    sources.listSql + QStringLiteral(" order by F_HKtype, F_code"), sources.listParams));
+    };
+}
+
+bool designTemplate(const QString &name, QWidget *parent, const DesignData &data)
 {
     const QString path = templatePath(name);
-    if (!QFileInfo::exists(path)) {
-        Rpt::Template blank;
-        Rpt::Page page;
-        page.name = QStringLiteral("Page1");
-        blank.pages.push_back(page);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QString error;
-        if (!blank.save(path, &error)) {
-            ShowMess(
-                QStringLiteral("无法建立报表模板文件：\r%1\r%2").arg(QDir::toNativeSeparators(path), error), MessError);
-            return false;
-        }
+    if (designOpener()) {
+        const bool opened = designOpener()(QUrl::fromLocalFile(path));
+        if (!opened)
+            ShowMess(QStringLiteral("报表模板没有打开：\r%1").arg(QDir::toNativeSeparators(path)), MessWarning);
+        return opened;
     }
-    const QUrl url = QUrl::fromLocalFile(path);
-    const bool opened = designOpener() ? designOpener()(url) : openWithDesktop(url);
-    if (!opened)
-        ShowMess(QStringLiteral("没有找到可以编辑报表模板的程序。\r请用文本编辑器打开下面的模板文件进行修改：\r%1")
-                     .arg(QDir::toNativeSeparators(path)),
-            MessWarning);
-    return opened;
+    const DesignData bind = data ? data : [name](Rpt::Report &report) { bindDefaultData(report, name); };
+    return ReportDesigner::design(path, bind, parent);
 }
 
 // ---------------------------------------------------------------------------

@@ -56,10 +56,18 @@ bool previewListTemplate(
 bool previewTemplate(
     const QString &name, const QHash<QString, std::shared_ptr<ReportDataSet>> &dataSets, QWidget *parent);
 
-// 设计 / 设置 / 报表设置: opens the template file in the desktop's editor for
-// it. A missing template is first written as an empty A4 page. A clear
-// message names the file when no editor opens.
-bool designTemplate(const QString &name, QWidget *parent);
+// What the designer's preview prints and its field picker lists: binds the
+// data sets of the screen that opened it.
+using DesignData = std::function<void(Rpt::Report &)>;
+// frxDM on a list screen's rows.
+DesignData listData(SqlRowModel *rows);
+// The main window's data sets (frHkFenLei: frxDM ordered by household type).
+DesignData mainWindowData(const QString &name, const MainSources &sources);
+
+// 设计 / 设置 / 报表设置: opens the template in the report designer, modal.
+// A missing template opens as a new empty one, written when saved. Without
+// data, the sets are those the template's screen shows at its start.
+bool designTemplate(const QString &name, QWidget *parent, const DesignData &data = {});
 
 // Prints a grid as it is shown, without a template: visible columns in their
 // on-screen order with their captions and cell texts. fitMode 0 fits the page
@@ -87,7 +95,8 @@ int runCommandLine(const QStringList &args);
 // Binds the data sets a template reads, as its screen does at start-up.
 void bindDefaultData(Rpt::Report &report, const QString &name);
 
-// Seams for tests: how a preview is shown and how a file is opened for design.
+// Seams for tests: how a preview is shown, and what opens a template in the
+// designer's place.
 using PreviewPresenter
     = std::function<void(std::shared_ptr<Rpt::Report>, std::shared_ptr<Rpt::PreparedReport>, QWidget *)>;
 PreviewPresenter setPreviewPresenter(PreviewPresenter presenter);

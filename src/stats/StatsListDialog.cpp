@@ -341,7 +341,7 @@ void StatsListDialog::printList()
 
 void StatsListDialog::designList()
 {
-    Reports::designTemplate(m_definition.templateName, this);
+    Reports::designTemplate(m_definition.templateName, this, Reports::listData(m_rows));
 }
 
 void StatsListDialog::exportList()

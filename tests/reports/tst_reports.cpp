@@ -8,6 +8,7 @@
 #include "reports/ReportOutput.h"
 #include "reports/ReportPreview.h"
 #include "reports/Reports.h"
+#include "reports/designer/ReportDesigner.h"
 #include "support/FileDialogs.h"
 #include "support/Messages.h"
 
@@ -1161,12 +1162,11 @@ void TestReports::designOpensTemplateOrSaysWhere()
     QCOMPARE(urls.last().toLocalFile(), AppPaths::templateFolder() + QStringLiteral("frHkList.fr3"));
     QVERIFY(m_messages->messages.isEmpty());
 
-    // a missing template becomes an empty page to start from
+    // a missing template opens as a new one: nothing is written before it is saved
     QFile::remove(AppPaths::templateFolder() + QStringLiteral("frAwokeFx.fr3"));
     QVERIFY(Reports::designTemplate(QStringLiteral("frAwokeFx"), nullptr));
-    Report blank;
-    QVERIFY(blank.loadTemplate(QStringLiteral("frAwokeFx")));
-    QCOMPARE(int(blank.templ().pages.size()), 1);
+    QCOMPARE(urls.last().toLocalFile(), AppPaths::templateFolder() + QStringLiteral("frAwokeFx.fr3"));
+    QVERIFY(!QFileInfo::exists(AppPaths::templateFolder() + QStringLiteral("frAwokeFx.fr3")));
 
     answer = false;
     QVERIFY(!Reports::designTemplate(QStringLiteral("frHkList"), nullptr));
@@ -1463,16 +1463,20 @@ void TestReports::designSaysWhenNoProgram()
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    // whatever the desktop would do, the program's own designer opens the template
+    Q_UNUSED(opened);
+    QString designed;
+    whenShown<ReportDesigner>([&designed](ReportDesigner *d) {
+        designed = d->path();
+        d->reject();
+    });
     const bool result = Reports::designTemplate(QStringLiteral("frHkList"), nullptr);
     qputenv("PATH", path);
     const QString file = AppPaths::templateFolder() + QStringLiteral("frHkList.fr3");
-    QFile asked(bin.filePath(QStringLiteral("asked")));
-    QVERIFY(asked.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromLocal8Bit(asked.readAll()).trimmed(), file);
-    QCOMPARE(result, opened);
-    QCOMPARE(m_messages->messages.size(), opened ? 0 : 1);
-    if (!opened)
-        QVERIFY(m_messages->messages.first().text.contains(QDir::toNativeSeparators(file)));
+    QVERIFY(!QFileInfo::exists(bin.filePath(QStringLiteral("asked"))));
+    QCOMPARE(designed, file);
+    QVERIFY(result);
+    QVERIFY(m_messages->messages.isEmpty());
 }
 
 void TestReports::stoppedBatchKeepsLastOutput_data()

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QGraphicsView>
+
+class DesignerScene;
+
+// The view on the designer's page: zoom, and the keys that move things.
+// Arrows move the selection a pixel (Ctrl: a grid step), Shift+arrows resize.
+class DesignerView : public QGraphicsView
+{
+    Q_OBJECT
+public:
+    explicit DesignerView(DesignerScene *scene, QWidget *parent = nullptr);
+    void setZoom(double zoom);
+    double zoom() const { return m_zoom; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    DesignerScene *m_scene;
+    double m_zoom = 1;
+};
