@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "Dialect.h"
 #include "NameKey.h"
+#include "NamePairs.h"
 #include "PgSchema.h"
 #include "PgTools.h"
 #include "Schema.h"
@@ -464,7 +465,7 @@ bool Database::createFile(const QString &path, QString *error)
                 && run(db, QStringLiteral("BEGIN"), error);
             for (const QString &s : Schema::createStatements())
                 ok = ok && run(db, s, error);
-            for (const QString &s : Schema::indexStatements())
+            for (const QString &s : Schema::indexStatements() + NamePairs::createStatements())
                 ok = ok && run(db, s, error);
             ok = ok && Seed::apply(db, error);
             ok = ok && run(db, QStringLiteral("PRAGMA user_version=%1").arg(Schema::kVersion), error);

@@ -150,7 +150,7 @@ bool upgrade(QSqlDatabase &db, QString *error)
     if (!run(db, QStringLiteral("BEGIN"), error))
         return false;
     bool ok = true;
-    for (const QString &st : Schema::upgradeStatements(from))
+    for (const QString &st : Schema::upgradeStatements(from, EngineKind::Postgres))
         ok = ok && run(db, Dialect::jetToPostgres(st), error);
     ok = ok
         && run(db, QStringLiteral("UPDATE %1 SET version = %2").arg(QLatin1String(kVersionTable)).arg(Schema::kVersion),

@@ -307,7 +307,7 @@ QStringList createStatements()
     return out;
 }
 
-QStringList upgradeStatements(int fromVersion)
+QStringList upgradeStatements(int fromVersion, EngineKind engine)
 {
     QStringList out;
     if (fromVersion < 2)
@@ -342,7 +342,9 @@ QStringList upgradeStatements(int fromVersion)
         // lists that count and filter at a million residents (listIndexStatements)
         for (const QString &st : listIndexStatements())
             out << QString(st).replace(QLatin1String("CREATE INDEX "), QLatin1String("CREATE INDEX IF NOT EXISTS "));
-        out << NamePairs::createStatements() << NamePairs::fillStatement() << QStringLiteral("ANALYZE");
+        if (engine == EngineKind::Sqlite)
+            out << NamePairs::createStatements() << NamePairs::fillStatement();
+        out << QStringLiteral("ANALYZE");
     }
     return out;
 }
@@ -401,7 +403,7 @@ QStringList indexStatements()
         QStringLiteral("CREATE INDEX ix_operlimit_oper ON OperLimit(F_OperName)"),
         QStringLiteral("CREATE UNIQUE INDEX ix_limits_name ON Limits(F_name)"),
     };
-    return out + listIndexStatements() + NamePairs::createStatements();
+    return out + listIndexStatements();
 }
 
 } // namespace Schema

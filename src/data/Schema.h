@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EngineKind.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -35,6 +37,7 @@ QStringList indexStatements();
 // The indexes that serve the filtered lists of residents (part of indexStatements()).
 QStringList listIndexStatements();
 // What takes a file from fromVersion to kVersion, in order.
-QStringList upgradeStatements(int fromVersion);
+// The name-pair index lives only in register files: a server has its own text search.
+QStringList upgradeStatements(int fromVersion, EngineKind engine = EngineKind::Sqlite);
 
 } // namespace Schema

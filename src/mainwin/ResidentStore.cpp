@@ -144,7 +144,8 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
         s.params << (e.contains ? QStringLiteral("%") : QString()) + likeLiteral(filter.value.trimmed())
                 + QStringLiteral("%");
         // the rows holding the name's character pairs; LIKE still decides
-        if (e.contains && e.column.compare(QLatin1String("F_name"), Qt::CaseInsensitive) == 0) {
+        if (e.contains && e.column.compare(QLatin1String("F_name"), Qt::CaseInsensitive) == 0
+            && Database::engine() == EngineKind::Sqlite) {
             const QString rows = NamePairs::containsCondition(filter.value.trimmed(), QStringLiteral("F_ID"), s.params);
             pairs = !rows.isEmpty();
             if (pairs)
