@@ -464,8 +464,7 @@ double Layout::layoutBand(const CompiledBand &cb, std::vector<Placed> &placed)
                     const QSize most = (co.o->geometry.size() * 300.0 / 96.0).toSize();
                     if (img.width() > most.width() || img.height() > most.height())
                         img = img.scaled(most, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                    p.image = qint32(m_out.images.size());
-                    m_out.images.push_back(std::move(img));
+                    p.image = m_out.addImage(std::move(img));
                 }
             }
         }
@@ -513,7 +512,7 @@ double Layout::layoutBand(const CompiledBand &cb, std::vector<Placed> &placed)
 
 void Layout::place(const std::vector<Placed> &placed, double x, double y)
 {
-    PreparedPage &pg = m_out.pages.back();
+    PreparedPage &pg = m_out.lastPage();
     for (const Placed &p : placed) {
         PageItem item;
         item.x = float(x + p.r.x());
@@ -562,16 +561,14 @@ void Layout::endPage()
         const double h = m_bands[m_pageFooter].b->geometry.height();
         printFixed(m_pageFooter, m_area.bottom() - h);
     }
-    m_out.pages.back().items.shrink_to_fit();
-    m_out.pages.back().text.squeeze();
+    m_out.finishPage();
     m_pageOpen = false;
 }
 
 void Layout::newPage()
 {
     endPage();
-    m_out.pages.push_back({});
-    m_out.pages.back().templatePage = m_pageIndex;
+    m_out.addPage(m_pageIndex);
     m_pageOpen = true;
     m_pageHasData = false;
     m_y = m_area.top();
