@@ -292,7 +292,8 @@ void PreparedReport::finishPage()
             break;
         }
         m_heldBytes -= bytesOf(oldest);
-        oldest.items = {};
+        // assigning {} would keep the capacity
+        oldest.items = std::vector<PageItem>();
         oldest.text = QString();
         m_offsets.push_back(offset);
         ++m_spooled;
@@ -521,8 +522,8 @@ void PreparedReport::paintPage(QPainter &p, int page) const
 qint64 PreparedReport::memoryBytes() const
 {
     qint64 bytes = qint64(m_pages.capacity() * sizeof(PreparedPage)) + qint64(m_offsets.capacity() * sizeof(qint64));
-    for (size_t i = size_t(m_spooled); i < m_pages.size(); ++i)
-        bytes += bytesOf(m_pages[i]);
+    for (const PreparedPage &page : m_pages)
+        bytes += bytesOf(page);
     bytes += bytesOf(m_cached);
     bytes += m_heldImageBytes + qint64(m_images.capacity() * sizeof(QImage))
         + qint64(m_imageOffsets.capacity() * sizeof(qint64));
