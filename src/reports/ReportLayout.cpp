@@ -610,7 +610,14 @@ void Layout::printBand(int band, bool data)
     // sheet is split rather than moved on and on
     const bool fitsNextSheet = m_bodyTop - m_titleOnSheet + h <= bottom + 0.01;
     const bool moveOn = m_y > m_bodyTop + 0.01 || (m_titleOnSheet > 0 && fitsNextSheet);
-    if (data && m_y + h > bottom + 0.01 && moveOn && !mayStartHere) {
+    // rows that take no room would all pile up on one sheet: a sheet holds so many objects
+    const bool crowded
+        = data && m_pageHasData && m_out.lastPage().items.size() + placed.size() > size_t(kMaxItemsPerPage);
+    if (crowded)
+        warn(QStringLiteral("一页最多打印 %1 个对象，数据带 %2 的其余部分移到下一页")
+                 .arg(kMaxItemsPerPage)
+                 .arg(m_bands[band].b->name));
+    if (crowded || (data && m_y + h > bottom + 0.01 && moveOn && !mayStartHere)) {
         newPage();
         layoutBand(m_bands[band], placed); // page numbers may have changed
     }

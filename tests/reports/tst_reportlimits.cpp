@@ -1,12 +1,15 @@
 // The report engine under templates that ask for too much: long lists whose
-// pages must not all stay in memory.
+// pages must not all stay in memory, and values that would make one page
+// cost seconds (huge row counts, zero sizes, huge fonts and papers).
 #include "reports/PreparedReport.h"
 #include "reports/Report.h"
+#include "reports/ReportLayout.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
+#include <cmath>
 
 using namespace Rpt;
 
@@ -60,6 +63,8 @@ private slots:
     void spooledPagesReadBackAsLaidOut();
     void memoryStaysWithinTheHoldLimit();
     void spooledPicturesReadBack();
+    void pageCostIsBounded_data();
+    void pageCostIsBounded();
 };
 
 void TestReportLimits::spooledPagesReadBackAsLaidOut()
@@ -171,6 +176,106 @@ void TestReportLimits::spooledPicturesReadBack()
     QCOMPARE(pic.kind, PageItem::Picture);
     const QColor painted = sheet.pixelColor(QPointF(pic.x + pic.w / 2, pic.y + pic.h / 2).toPoint());
     QVERIFY2(qAbs(painted.red() - 255) < 8 && painted.green() < 8 && painted.blue() < 8, qPrintable(painted.name()));
+}
+
+void TestReportLimits::pageCostIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<int>("maxPages");
+    QTest::addColumn<QString>("warning"); // a warning that must say what was changed
+
+    const QString memo = QStringLiteral("<TfrxMemoView Width=\"60\" Height=\"12\" Text=\"[Line#]\"/>");
+    const QString fiveMemos = memo.repeated(5);
+    QTest::newRow("huge RowCount, zero-height band")
+        << page(QStringLiteral("<TfrxMasterData Height=\"0\" RowCount=\"1000000\">%1</TfrxMasterData>").arg(fiveMemos))
+        << 20 << QStringLiteral("一页最多打印");
+    QTest::newRow("zero sizes") << page(QStringLiteral("<TfrxMasterData Height=\"0\" RowCount=\"10000\">"
+                                                       "<TfrxMemoView Width=\"0\" Height=\"0\" Text=\"甲乙丙\"/>"
+                                                       "<TfrxLineView Width=\"0\" Height=\"0\"/>"
+                                                       "<TfrxShapeView Width=\"0\" Height=\"0\"/></TfrxMasterData>"))
+                                << 10 << QStringLiteral("一页最多打印");
+    QTest::newRow("zero paper and band") << page(
+        QStringLiteral("<TfrxMasterData Height=\"0\" RowCount=\"100\">%1</TfrxMasterData>").arg(memo),
+        QStringLiteral("PaperWidth=\"0\" PaperHeight=\"0\" LeftMargin=\"0\" RightMargin=\"0\" TopMargin=\"0\" "
+                       "BottomMargin=\"0\""))
+                                         << 1 << QString();
+    QTest::newRow("huge Columns") << page(
+        QStringLiteral("<TfrxMasterData Height=\"20\" RowCount=\"100\" Columns=\"1000000\" ColumnWidth=\"0\">%1"
+                       "</TfrxMasterData>")
+            .arg(memo)) << 3 << QStringLiteral("Columns");
+    QTest::newRow("tiny font, long text in a narrow cell")
+        << page(QStringLiteral("<TfrxMasterData Height=\"20\" RowCount=\"3\" Stretched=\"True\">"
+                               "<TfrxMemoView Width=\"1\" Height=\"20\" Font.Height=\"-1\" "
+                               "StretchMode=\"smActualHeight\" Text=\"%1\"/></TfrxMasterData>")
+                    .arg(QStringLiteral("北京市朝阳区幸福里小区").repeated(100)))
+        << 200 << QString();
+    QTest::newRow("huge font") << page(
+        QStringLiteral("<TfrxMasterData Height=\"20\" RowCount=\"3\"><TfrxMemoView Width=\"100\" Height=\"20\" "
+                       "Font.Height=\"-100000000\" Text=\"大\"/></TfrxMasterData>"))
+                               << 3 << QStringLiteral("Font.Height");
+    QTest::newRow("huge geometry") << page(
+        QStringLiteral("<TfrxMasterData Height=\"1e30\" RowCount=\"3\"><TfrxMemoView Left=\"1e300\" Top=\"-1e300\" "
+                       "Width=\"1e30\" Height=\"1e30\" Text=\"远\"/></TfrxMasterData>"))
+                                   << 10 << QStringLiteral("Height");
+    QTest::newRow("negative sizes") << page(
+        QStringLiteral("<TfrxMasterData Height=\"-50\" RowCount=\"10\"><TfrxMemoView Width=\"-100\" Height=\"-20\" "
+                       "Text=\"负\"/></TfrxMasterData>"))
+                                    << 1 << QString();
+    QTest::newRow("huge paper") << page(QStringLiteral("<TfrxMasterData Height=\"20\" RowCount=\"3\">%1"
+                                                       "</TfrxMasterData>")
+                                            .arg(memo),
+        QStringLiteral("PaperWidth=\"1e9\" PaperHeight=\"1e9\""))
+                                << 1 << QStringLiteral("PaperWidth");
+    QTest::newRow("margins past the paper")
+        << page(QStringLiteral("<TfrxMasterData Height=\"20\" RowCount=\"100\">%1</TfrxMasterData>").arg(memo),
+               QStringLiteral("PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"200\" RightMargin=\"200\" "
+                              "TopMargin=\"500\" BottomMargin=\"1\""))
+        << 3 << QStringLiteral("TopMargin");
+    QTest::newRow("huge frame width") << page(
+        QStringLiteral("<TfrxMasterData Height=\"20\" RowCount=\"3\"><TfrxMemoView Width=\"100\" Height=\"20\" "
+                       "Frame.Typ=\"15\" Frame.Width=\"1e9\" Text=\"框\"/></TfrxMasterData>"))
+                                      << 1 << QStringLiteral("Frame.Width");
+    QTest::newRow("header taller than the sheet, repeated") << page(
+        QStringLiteral("<TfrxHeader Height=\"2000\" ReprintOnNewPage=\"True\">%1</TfrxHeader>"
+                       "<TfrxMasterData Height=\"20\" RowCount=\"50\">%1</TfrxMasterData>")
+            .arg(memo)) << 51 << QString();
+}
+
+void TestReportLimits::pageCostIsBounded()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(int, maxPages);
+    QFETCH(QString, warning);
+    Report r;
+    r.setTemplate(Template::fromXml(xml));
+    QVERIFY(r.templateError().isEmpty());
+    auto out = prepare(r);
+    QVERIFY(out);
+    QVERIFY(out->pageCount() >= 1);
+    QVERIFY2(out->pageCount() <= maxPages, qPrintable(QString::number(out->pageCount())));
+    if (!warning.isEmpty())
+        QVERIFY2(out->warnings.join(QLatin1Char('|')).contains(warning), qPrintable(out->warnings.join('|')));
+    for (int p = 0; p < out->pageCount(); ++p) {
+        const QSizeF mm = out->pageSizeMm(p);
+        QVERIFY(mm.width() >= 10 && mm.width() <= 5080 && mm.height() >= 10 && mm.height() <= 5080);
+        const PreparedPage pg = out->page(p);
+        QVERIFY2(pg.items.size() <= size_t(Layout::kMaxItemsPerPage), qPrintable(QString::number(pg.items.size())));
+        for (const PageItem &it : pg.items) {
+            QVERIFY(std::isfinite(it.x) && std::isfinite(it.y) && std::isfinite(it.w) && std::isfinite(it.h));
+            QVERIFY(it.w >= 0 && it.h >= 0);
+            const ReportObject &o = *out->objects.at(it.object);
+            QVERIFY(o.fontHeight >= 1 && o.fontHeight <= 1000);
+            QVERIFY(o.frameWidth >= 0 && o.frameWidth <= 100);
+        }
+    }
+    // every page paints, scaled onto a small picture
+    QImage image(120, 170, QImage::Format_RGB32);
+    for (int p = 0; p < std::min(out->pageCount(), 3); ++p) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(image.width() / out->pageSizePx(p).width(), image.height() / out->pageSizePx(p).height());
+        out->paintPage(painter, p);
+    }
 }
 
 QTEST_MAIN(TestReportLimits)
