@@ -416,6 +416,7 @@ private slots:
     void overflowShowsWholeLines();
     void justifiedLinesSpreadTheirRoom_data();
     void justifiedLinesSpreadTheirRoom();
+    void reminderListInDueOrder();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -2091,6 +2092,33 @@ void TestReports::justifiedLinesSpreadTheirRoom()
         QVERIFY2(m.inner.right() - last > 100, qPrintable(QString::number(m.inner.right() - last)));
     // the room is shared out, not poured into one space
     QVERIFY2(widestGap < widestGapBelow, qPrintable(QString::number(widestGap)));
+}
+
+void TestReports::reminderListInDueOrder()
+{
+    // entered out of order; the one of the fixture is due in three days, in the morning
+    const QDate today = QDate::currentDate();
+    const struct
+    {
+        int days;
+        const char *time;
+        const char *caption;
+    } reminders[] = { { 10, "09:00", "换证" }, { 1, "14:00", "复查" }, { 10, "08:00", "走访" } };
+    for (const auto &t : reminders)
+        exec(QStringLiteral("insert into t_TXrec(F_mainID,F_AwokeDate,F_AwokeTime,F_Caption,F_Memo1,F_OperName,"
+                            "F_editDate) values(?,?,?,?,?,?,?)"),
+            QVariantList { 2, today.addDays(t.days).toString(Qt::ISODate), QString::fromUtf8(t.time),
+                QString::fromUtf8(t.caption), "", "admin", "2024-01-01 09:00:00" });
+    Report r;
+    QVERIFY(r.loadTemplate(QStringLiteral("frAwokeFx")));
+    Reports::bindDefaultData(r, QStringLiteral("frAwokeFx"));
+    auto out = prepare(r);
+    QVERIFY(out);
+    QStringList captions;
+    for (const QString &t : allTexts(*out))
+        if (QStringList { "换证", "复查", "走访", "低保复审" }.contains(t))
+            captions << t;
+    QCOMPARE(captions, (QStringList { "复查", "低保复审", "走访", "换证" }));
 }
 
 QTEST_MAIN(TestReports)
