@@ -10,16 +10,13 @@
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "grid/DataGrid.h"
+#include "mainwin/DesktopOpener.h"
 #include "support/Messages.h"
 
-#include <QCoreApplication>
 #include <QDate>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QUrl>
 #include <csignal>
 #include <cstdio>
@@ -82,31 +79,6 @@ void errorLine(const QString &text)
 {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
-}
-
-// Qt hands a file to xdg-open and reports success once that has started, even
-// when xdg-open then finds no program for the file. Wait for its verdict; an
-// editor that keeps xdg-open waiting is running and so counts as opened.
-bool openWithDesktop(const QUrl &url)
-{
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty())
-        return false;
-    auto *process = new QProcess(QCoreApplication::instance());
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(opener, { url.toLocalFile() });
-    if (!process->waitForStarted()) {
-        process->deleteLater();
-        return false;
-    }
-    if (!process->waitForFinished(5000))
-        return true;
-    return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-#else
-    return QDesktopServices::openUrl(url);
-#endif
 }
 
 } // namespace
@@ -267,7 +239,7 @@ bool designTemplate(const QString &name, QWidget *)
         }
     }
     const QUrl url = QUrl::fromLocalFile(path);
-    const bool opened = designOpener() ? designOpener()(url) : openWithDesktop(url);
+    const bool opened = designOpener() ? designOpener()(url) : DesktopOpener::openFile(path);
     if (!opened)
         ShowMess(QStringLiteral("没有找到可以编辑报表模板的程序。\r请用文本编辑器打开下面的模板文件进行修改：\r%1")
                      .arg(QDir::toNativeSeparators(path)),

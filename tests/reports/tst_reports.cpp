@@ -1467,38 +1467,51 @@ void TestReports::staticTextsShowWhole()
 
 void TestReports::designSaysWhenNoProgram_data()
 {
-    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("handler"); // the desktop's program for the file's type
     QTest::addColumn<bool>("opened");
-    QTest::newRow("no program for the file") << 3 << false;
-    QTest::newRow("editor opened") << 0 << true;
+    QTest::newRow("no program for the file") << "" << false;
+    QTest::newRow("editor opened") << "org.gnome.TextEditor.desktop" << true;
 }
 
 void TestReports::designSaysWhenNoProgram()
 {
-    QFETCH(int, exitCode);
+    QFETCH(QString, handler);
     QFETCH(bool, opened);
-    // the desktop's opener stands in as a script that answers as xdg-open does
+    // the desktop's tools stand in as scripts that answer as xdg-mime and xdg-open do
     QTemporaryDir bin;
-    QFile script(bin.filePath(QStringLiteral("xdg-open")));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\necho \"$1\" > \"%1\"\nexit %2\n")
-                     .arg(bin.filePath(QStringLiteral("asked")))
-                     .arg(exitCode)
-                     .toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
+    const QString asked = bin.filePath(QStringLiteral("asked"));
+    auto script = [&bin](const QString &name, const QString &body) {
+        QFile f(bin.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    };
+    script(
+        QStringLiteral("xdg-mime"), handler.isEmpty() ? QStringLiteral("exit 0") : QStringLiteral("echo ") + handler);
+    script(QStringLiteral("xdg-open"), QStringLiteral("echo \"$1\" > '%1'").arg(asked));
+    const QByteArray path = qgetenv("PATH"), display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
     const bool result = Reports::designTemplate(QStringLiteral("frHkList"), nullptr);
     qputenv("PATH", path);
+    if (!display.isNull())
+        qputenv("DISPLAY", display);
+    if (!wayland.isNull())
+        qputenv("WAYLAND_DISPLAY", wayland);
     const QString file = AppPaths::templateFolder() + QStringLiteral("frHkList.fr3");
-    QFile asked(bin.filePath(QStringLiteral("asked")));
-    QVERIFY(asked.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromLocal8Bit(asked.readAll()).trimmed(), file);
     QCOMPARE(result, opened);
     QCOMPARE(m_messages->messages.size(), opened ? 0 : 1);
-    if (!opened)
+    if (opened) {
+        QTRY_VERIFY(QFileInfo(asked).size() > 0);
+        QFile f(asked);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(f.readAll()).trimmed(), file);
+    } else {
         QVERIFY(m_messages->messages.first().text.contains(QDir::toNativeSeparators(file)));
+        QVERIFY(!QFileInfo::exists(asked));
+    }
 }
 
 void TestReports::stoppedBatchKeepsLastOutput_data()
