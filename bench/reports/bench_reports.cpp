@@ -24,6 +24,7 @@
 #include <map>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -191,22 +192,27 @@ void BM_PageCost(benchmark::State &state)
                                .arg(QString::fromUtf8(c.page), QString::fromUtf8(c.bands))
                                .toUtf8();
     const QString out = registers().dir.path() + QStringLiteral("/cost.pdf");
+    // processor time of this thread: other work on the machine does not count
+    auto cpuMs = [] {
+        timespec t {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
     double layoutPerPage = 0, worstPage = 0;
     int pages = 0;
     for (auto _ : state) {
         Rpt::Report report;
         report.setTemplate(Rpt::Template::fromXml(xml));
-        auto start = std::chrono::steady_clock::now();
+        const double start = cpuMs();
         auto laidOut = report.prepare();
         pages = laidOut->pageCount();
-        layoutPerPage = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()
-            / std::max(1, pages);
+        layoutPerPage = (cpuMs() - start) / std::max(1, pages);
         // the PDF writer's pace, page by page: the dearest page counts
         worstPage = 0;
-        auto last = std::chrono::steady_clock::now();
+        double last = cpuMs();
         Rpt::ReportOutput::writePdf(*laidOut, out, nullptr, [&](int, int) {
-            const auto now = std::chrono::steady_clock::now();
-            worstPage = std::max(worstPage, std::chrono::duration<double, std::milli>(now - last).count());
+            const double now = cpuMs();
+            worstPage = std::max(worstPage, now - last);
             last = now;
             return true;
         });

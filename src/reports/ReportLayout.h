@@ -38,7 +38,7 @@ class Layout
 {
 public:
     // What one sheet may hold, so that no template makes a page slow to draw.
-    static constexpr int kMaxItemsPerPage = 4000;
+    static constexpr int kMaxItemsPerPage = 1000;
 
     Layout(Report &report, PreparedReport &out, const Report::Progress &progress)
         : m_report(report)

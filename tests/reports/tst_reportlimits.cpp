@@ -188,12 +188,12 @@ void TestReportLimits::pageCostIsBounded_data()
     const QString fiveMemos = memo.repeated(5);
     QTest::newRow("huge RowCount, zero-height band")
         << page(QStringLiteral("<TfrxMasterData Height=\"0\" RowCount=\"1000000\">%1</TfrxMasterData>").arg(fiveMemos))
-        << 20 << QStringLiteral("一页最多打印");
+        << 60 << QStringLiteral("一页最多打印");
     QTest::newRow("zero sizes") << page(QStringLiteral("<TfrxMasterData Height=\"0\" RowCount=\"10000\">"
                                                        "<TfrxMemoView Width=\"0\" Height=\"0\" Text=\"甲乙丙\"/>"
                                                        "<TfrxLineView Width=\"0\" Height=\"0\"/>"
                                                        "<TfrxShapeView Width=\"0\" Height=\"0\"/></TfrxMasterData>"))
-                                << 10 << QStringLiteral("一页最多打印");
+                                << 40 << QStringLiteral("一页最多打印");
     QTest::newRow("zero paper and band") << page(
         QStringLiteral("<TfrxMasterData Height=\"0\" RowCount=\"100\">%1</TfrxMasterData>").arg(memo),
         QStringLiteral("PaperWidth=\"0\" PaperHeight=\"0\" LeftMargin=\"0\" RightMargin=\"0\" TopMargin=\"0\" "
