@@ -2,9 +2,11 @@
 // pages, and laying out plus writing the PDF; the one-form-per-resident register
 // (frHkDengJiBiao) laid out. Counters give pages per second, the
 // bytes the laid-out pages hold and how far the process grew while they were made.
+// BM_PageCost times the dearest page of templates with extreme values.
 #include "RegisterGenerator.h"
 #include "app/AppPaths.h"
 #include "data/Database.h"
+#include "reports/PreparedReport.h"
 #include "reports/Report.h"
 #include "reports/ReportOutput.h"
 #include "reports/Reports.h"
@@ -13,13 +15,16 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <malloc.h>
 #include <map>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -146,7 +151,78 @@ void BM_PrepareDengJiBiao(benchmark::State &state)
 {
     prepareList(state, false, QStringLiteral("frHkDengJiBiao"));
 }
-BENCHMARK(BM_PrepareDengJiBiao)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PrepareDengJiBiao)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Templates that ask for too much: the dearest page, laid out and written to a PDF.
+struct CostCase
+{
+    const char *name;
+    const char *page; // attributes of the page
+    const char *bands;
+};
+
+const CostCase kCostCases[] = {
+    { "huge RowCount, zero-height band", "", R"(<TfrxMasterData Height="0" RowCount="1000000">
+        <TfrxMemoView Width="60" Height="12" Text="[Line#]"/><TfrxMemoView Left="60" Width="60" Height="12"
+        Frame.Typ="15" Text="[Line#]"/></TfrxMasterData>)" },
+    { "zero sizes", "", R"(<TfrxMasterData Height="0" RowCount="10000"><TfrxMemoView Width="0" Height="0"
+        Text="甲乙丙"/><TfrxLineView Width="0" Height="0"/><TfrxShapeView Width="0" Height="0"/></TfrxMasterData>)" },
+    { "huge Columns", "", R"(<TfrxMasterData Height="20" RowCount="10000" Columns="1000000"><TfrxMemoView
+        Width="60" Height="20" Text="[Line#]"/></TfrxMasterData>)" },
+    { "tiny font, long text", "", R"(<TfrxMasterData Height="20" RowCount="20" Stretched="True"><TfrxMemoView
+        Width="1" Height="20" Font.Height="-1" StretchMode="smActualHeight" Text="北京市朝阳区幸福里小区北京市朝阳区幸福里小区北京市朝阳区幸福里小区北京市朝阳区幸福里小区北京市朝阳区幸福里小区北京市朝阳区幸福里小区北京市朝阳区幸福里小区北京市朝阳区幸福里小区"/></TfrxMasterData>)" },
+    { "huge font", "", R"(<TfrxMasterData Height="20" RowCount="20"><TfrxMemoView Width="100" Height="20"
+        Font.Height="-100000000" Text="大"/></TfrxMasterData>)" },
+    { "huge geometry", "", R"(<TfrxMasterData Height="1e30" RowCount="3"><TfrxMemoView Left="1e300"
+        Width="1e30" Height="1e30" Frame.Typ="15" Text="远"/></TfrxMasterData>)" },
+    { "huge paper", R"(PaperWidth="1e9" PaperHeight="1e9")", R"(<TfrxMasterData Height="20" RowCount="1000">
+        <TfrxMemoView Width="60" Height="20" Text="[Line#]"/></TfrxMasterData>)" },
+    { "margins past the paper", R"(LeftMargin="200" RightMargin="200" TopMargin="500")",
+        R"(<TfrxMasterData Height="20" RowCount="1000"><TfrxMemoView Width="60" Height="20" Text="[Line#]"/>
+        </TfrxMasterData>)" },
+    { "huge frame width", "", R"(<TfrxMasterData Height="20" RowCount="1000"><TfrxMemoView Width="100"
+        Height="20" Frame.Typ="15" Frame.Width="1e9" Text="框"/></TfrxMasterData>)" },
+};
+
+void BM_PageCost(benchmark::State &state)
+{
+    const CostCase &c = kCostCases[state.range(0)];
+    state.SetLabel(c.name);
+    const QByteArray xml = QStringLiteral("<TfrxReport><TfrxReportPage %1>%2</TfrxReportPage></TfrxReport>")
+                               .arg(QString::fromUtf8(c.page), QString::fromUtf8(c.bands))
+                               .toUtf8();
+    const QString out = registers().dir.path() + QStringLiteral("/cost.pdf");
+    // processor time of this thread: other work on the machine does not count
+    auto cpuMs = [] {
+        timespec t {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    double layoutPerPage = 0, worstPage = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        Rpt::Report report;
+        report.setTemplate(Rpt::Template::fromXml(xml));
+        const double start = cpuMs();
+        auto laidOut = report.prepare();
+        pages = laidOut->pageCount();
+        layoutPerPage = (cpuMs() - start) / std::max(1, pages);
+        // the PDF writer's pace, page by page: the dearest page counts
+        worstPage = 0;
+        double last = cpuMs();
+        Rpt::ReportOutput::writePdf(*laidOut, out, nullptr, [&](int, int) {
+            const double now = cpuMs();
+            worstPage = std::max(worstPage, now - last);
+            last = now;
+            return true;
+        });
+    }
+    state.counters["pages"] = pages;
+    state.counters["layout_ms/page"] = layoutPerPage;
+    state.counters["pdf_worst_ms/page"] = worstPage;
+    state.counters["worst_ms/page"] = layoutPerPage + worstPage;
+}
+BENCHMARK(BM_PageCost)->DenseRange(0, int(std::size(kCostCases)) - 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "PdfTextLayer.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QGlyphRun>
 #include <QMap>
@@ -87,36 +88,51 @@ struct Xref
     std::map<int, XrefEntry> entries;
 };
 
-bool readXref(const QByteArray &pdf, Xref &x)
+// The xref table and trailer from tail, the file's bytes from offset base to its end.
+bool readXref(const QByteArray &tail, qint64 base, Xref &x)
 {
-    const qsizetype sx = pdf.lastIndexOf("startxref");
+    const qsizetype sx = tail.lastIndexOf("startxref");
     if (sx < 0)
         return false;
     bool ok = false;
-    x.position = pdf.mid(sx + 9, 32).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
-    if (!ok || x.position < 0 || !pdf.mid(x.position, 4).startsWith("xref"))
+    x.position = tail.mid(sx + 9, 32).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+    if (!ok || x.position < base || !tail.mid(x.position - base, 4).startsWith("xref"))
         return false;
-    x.trailer = pdf.indexOf("trailer", x.position);
-    if (x.trailer < 0)
+    const qsizetype trailer = tail.indexOf("trailer", x.position - base);
+    if (trailer < 0)
         return false;
-    const QList<QByteArray> tokens = pdf.mid(x.position + 4, x.trailer - x.position - 4).simplified().split(' ');
-    qsizetype i = 0;
-    while (i + 1 < tokens.size()) {
-        const int first = tokens.at(i).toInt(&ok);
-        const int count = ok ? tokens.at(i + 1).toInt(&ok) : 0;
-        if (!ok || count < 0 || i + 2 + qsizetype(count) * 3 > tokens.size())
+    x.trailer = base + trailer;
+    // token by token: a long list has hundreds of thousands of entries
+    const char *p = tail.constData() + (x.position - base) + 4;
+    const char *const end = tail.constData() + trailer;
+    auto token = [&]() -> QByteArrayView {
+        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r'))
+            ++p;
+        const char *from = p;
+        while (p < end && *p != ' ' && *p != '\n' && *p != '\r')
+            ++p;
+        return QByteArrayView(from, p - from);
+    };
+    for (QByteArrayView t = token(); !t.isEmpty(); t = token()) {
+        const int first = t.toInt(&ok);
+        const int count = ok ? token().toInt(&ok) : 0;
+        if (!ok || count < 0)
             return false;
         x.sections.emplace_back(first, count);
-        i += 2;
-        for (int k = 0; k < count; ++k, i += 3) {
+        for (int k = 0; k < count; ++k) {
             XrefEntry e;
-            e.offset = tokens.at(i).toLongLong();
-            e.generation = tokens.at(i + 1).toInt();
-            e.type = tokens.at(i + 2).isEmpty() ? 'f' : tokens.at(i + 2).at(0);
+            e.offset = token().toLongLong(&ok);
+            if (!ok)
+                return false;
+            e.generation = token().toInt(&ok);
+            const QByteArrayView type = token();
+            if (!ok || type.isEmpty())
+                return false;
+            e.type = type.at(0);
             x.entries[first + k] = e;
         }
     }
-    return i == tokens.size() || (tokens.size() == 1 && tokens.front().isEmpty());
+    return true;
 }
 
 // One parsed ToUnicode map: code → UTF-16 units.
@@ -420,24 +436,75 @@ PdfTextLayer::Supplementary PdfTextLayer::supplementary() const
     return out;
 }
 
-QByteArray PdfTextLayer::repairBytes(
-    const QByteArray &pdf, const QHash<char32_t, char32_t> &corrections, const Supplementary &supplementary)
+namespace {
+
+constexpr qint64 kChunk = 4 << 20;
+constexpr qint64 kLookBack = 4096; // a font's dictionary before its /ToUnicode key
+
+QByteArray readAt(QIODevice &in, qint64 at, qint64 length)
 {
-    if (corrections.isEmpty() && supplementary.isEmpty())
-        return pdf;
-    Xref xref;
-    if (!readXref(pdf, xref))
-        return pdf;
-    // bytes, not a regular expression over a QString: a PDF with photos is large
-    QHash<int, QByteArray> cmaps; // ToUnicode object → its font's BaseFont
+    return in.seek(at) ? in.read(length) : QByteArray();
+}
+
+// The ToUnicode objects and the BaseFont of the font naming each, read a piece
+// at a time: a list of thousands of pages writes a file far larger than the
+// memory the program may take.
+QHash<int, QByteArray> findCMaps(QIODevice &in, qint64 end)
+{
+    QHash<int, QByteArray> cmaps;
     const QByteArray key = "/ToUnicode ";
-    for (qsizetype at = pdf.indexOf(key); at >= 0 && at < xref.position; at = pdf.indexOf(key, at + 1)) {
-        const QList<QByteArray> ref = pdf.mid(at + key.size(), 24).simplified().split(' ');
-        bool ok = false;
-        const int number = ref.value(0).toInt(&ok);
-        if (ok && ref.size() >= 3 && ref.at(1) == "0" && ref.at(2).startsWith('R'))
-            cmaps.insert(number, baseFontBefore(pdf, at));
+    qint64 done = 0; // every key starting before this was handled
+    for (qint64 from = 0; done < end;) {
+        const qint64 base = std::max<qint64>(0, from - kLookBack);
+        const QByteArray buf = readAt(in, base, std::min(end, from + kChunk) - base);
+        if (buf.isEmpty())
+            break;
+        const bool last = base + buf.size() >= end;
+        qint64 next = base + buf.size();
+        for (qsizetype at = buf.indexOf(key, done - base); at >= 0; at = buf.indexOf(key, at + 1)) {
+            if (!last && at + 64 > buf.size()) {
+                next = base + at; // its reference lies in the next piece
+                break;
+            }
+            const QList<QByteArray> ref = buf.mid(at + key.size(), 24).simplified().split(' ');
+            bool ok = false;
+            const int number = ref.value(0).toInt(&ok);
+            if (ok && ref.size() >= 3 && ref.at(1) == "0" && ref.at(2).startsWith('R'))
+                cmaps.insert(number, baseFontBefore(buf, at));
+        }
+        done = last ? end : next;
+        from = done;
     }
+    return cmaps;
+}
+
+} // namespace
+
+bool PdfTextLayer::repairDevice(QIODevice &in, QIODevice &out, const QHash<char32_t, char32_t> &corrections,
+    const Supplementary &supplementary, bool *changed)
+{
+    *changed = false;
+    if (corrections.isEmpty() && supplementary.isEmpty())
+        return true;
+    const qint64 size = in.size();
+    const QByteArray end = readAt(in, std::max<qint64>(0, size - 1024), 1024);
+    const qsizetype sx = end.lastIndexOf("startxref");
+    bool ok = false;
+    const qint64 xrefAt = sx < 0 ? -1 : end.mid(sx + 9, 32).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+    if (!ok || xrefAt < 0 || xrefAt >= size)
+        return true; // not a file we understand: left as it is
+    const QByteArray tail = readAt(in, xrefAt, size - xrefAt);
+    Xref xref;
+    if (!readXref(tail, xrefAt, xref))
+        return true;
+    const QHash<int, QByteArray> cmaps = findCMaps(in, xref.position);
+
+    std::vector<qint64> starts; // of every object, to know where each one ends
+    for (const auto &[number, e] : xref.entries)
+        if (e.type == 'n')
+            starts.push_back(e.offset);
+    starts.push_back(xref.position);
+    std::sort(starts.begin(), starts.end());
 
     struct Replacement
     {
@@ -450,64 +517,99 @@ QByteArray PdfTextLayer::repairBytes(
         const auto e = xref.entries.find(number);
         if (e == xref.entries.end() || e->second.type != 'n')
             continue;
-        qint64 end = 0;
+        const qint64 offset = e->second.offset;
+        const auto following = std::upper_bound(starts.begin(), starts.end(), offset);
+        if (following == starts.end())
+            continue;
+        const QByteArray object = readAt(in, offset, *following - offset);
+        qint64 objectEnd = 0;
         QByteArray stream;
         CMap map;
-        if (!readStreamObject(pdf, e->second.offset, number, end, stream) || !parseCMap(stream, map))
+        if (!readStreamObject(object, 0, number, objectEnd, stream) || !parseCMap(stream, map))
             continue;
-        bool changed = applyCorrections(map, corrections);
+        bool fixed = applyCorrections(map, corrections);
         const auto extra = supplementary.constFind(cm.value());
         if (extra != supplementary.constEnd() && !map.isEmpty())
-            changed = fillGaps(map, extra.value()) || changed;
-        if (!changed)
+            fixed = fillGaps(map, extra.value()) || fixed;
+        if (!fixed)
             continue;
         const QByteArray cmap = writeCMap(map);
-        const QByteArray object = QByteArray::number(number) + " 0 obj\n<< /Length " + QByteArray::number(cmap.size())
-            + " >>\nstream\n" + cmap + "\nendstream\nendobj\n";
-        replacements.push_back({ e->second.offset, end, object });
+        replacements.push_back({ offset, offset + objectEnd,
+            QByteArray::number(number) + " 0 obj\n<< /Length " + QByteArray::number(cmap.size()) + " >>\nstream\n"
+                + cmap + "\nendstream\nendobj\n" });
     }
     if (replacements.empty())
-        return pdf;
+        return true;
     std::sort(replacements.begin(), replacements.end(),
         [](const Replacement &a, const Replacement &b) { return a.start < b.start; });
+    for (size_t i = 1; i < replacements.size(); ++i)
+        if (replacements[i].start < replacements[i - 1].end)
+            return true; // overlapping objects: not a file we understand
 
-    QByteArray out;
-    out.reserve(pdf.size() + 4096);
-    qint64 at = 0;
+    qint64 written = 0;
+    auto put = [&](const QByteArray &bytes) {
+        if (out.write(bytes) != bytes.size())
+            return false;
+        written += bytes.size();
+        return true;
+    };
+    auto copy = [&](qint64 from, qint64 to) {
+        for (qint64 at = from; at < to; at += kChunk) {
+            const QByteArray piece = readAt(in, at, std::min(kChunk, to - at));
+            if (piece.size() != std::min(kChunk, to - at) || !put(piece))
+                return false;
+        }
+        return true;
+    };
     std::vector<std::pair<qint64, qint64>> shifts; // old end → accumulated growth
-    qint64 growth = 0;
+    qint64 growth = 0, at = 0;
     for (const Replacement &r : replacements) {
-        if (r.start < at)
-            return pdf; // overlapping objects: not a file we understand
-        out += pdf.mid(at, r.start - at);
-        out += r.bytes;
+        if (!copy(at, r.start) || !put(r.bytes))
+            return false;
         growth += r.bytes.size() - (r.end - r.start);
         shifts.emplace_back(r.end, growth);
         at = r.end;
     }
-    out += pdf.mid(at, xref.position - at);
+    if (!copy(at, xref.position))
+        return false;
     auto moved = [&](qint64 offset) {
         qint64 g = 0;
-        for (const auto &[end, total] : shifts)
-            if (offset >= end)
+        for (const auto &[shiftEnd, total] : shifts)
+            if (offset >= shiftEnd)
                 g = total;
         return offset + g;
     };
-    const qint64 newXref = out.size();
-    out += "xref\n";
+    const qint64 newXref = written;
+    QByteArray table = "xref\n";
     for (const auto &[first, count] : xref.sections) {
-        out += QByteArray::number(first) + ' ' + QByteArray::number(count) + '\n';
+        table += QByteArray::number(first) + ' ' + QByteArray::number(count) + '\n';
         for (int k = 0; k < count; ++k) {
             const XrefEntry &e = xref.entries[first + k];
             const qint64 offset = e.type == 'n' ? moved(e.offset) : e.offset;
-            out += QByteArray::number(offset).rightJustified(10, '0') + ' '
+            table += QByteArray::number(offset).rightJustified(10, '0') + ' '
                 + QByteArray::number(e.generation).rightJustified(5, '0') + ' ' + e.type + " \n";
         }
     }
-    const qsizetype sx = pdf.lastIndexOf("startxref");
-    out += pdf.mid(xref.trailer, sx - xref.trailer);
-    out += "startxref\n" + QByteArray::number(newXref) + "\n%%EOF\n";
-    return out;
+    const qsizetype tailStartxref = tail.lastIndexOf("startxref");
+    table += tail.mid(xref.trailer - xrefAt, tailStartxref - (xref.trailer - xrefAt));
+    table += "startxref\n" + QByteArray::number(newXref) + "\n%%EOF\n";
+    if (!put(table))
+        return false;
+    *changed = true;
+    return true;
+}
+
+QByteArray PdfTextLayer::repairBytes(
+    const QByteArray &pdf, const QHash<char32_t, char32_t> &corrections, const Supplementary &supplementary)
+{
+    QBuffer in;
+    in.setData(pdf);
+    QBuffer out;
+    bool changed = false;
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)
+        || !repairDevice(in, out, corrections, supplementary, &changed) || !changed)
+        return pdf;
+    return out.data();
 }
 
 bool PdfTextLayer::repair(const QString &path, QString *error) const
@@ -522,13 +624,19 @@ bool PdfTextLayer::repair(const QString &path, QString *error) const
             *error = in.errorString();
         return false;
     }
-    const QByteArray pdf = in.readAll();
-    in.close();
-    const QByteArray repaired = repairBytes(pdf, fix, extra);
-    if (repaired == pdf)
-        return true;
+    // the mended copy replaces the file only when whole
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(repaired) != repaired.size() || !out.commit()) {
+    bool changed = false;
+    if (!out.open(QIODevice::WriteOnly) || !repairDevice(in, out, fix, extra, &changed)) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    if (!changed) {
+        out.cancelWriting();
+        return true;
+    }
+    if (!out.commit()) {
         if (error)
             *error = out.errorString();
         return false;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <vector>
 
+class QIODevice;
+
 namespace Rpt {
 
 // Qt's PDF writer names every embedded glyph by the lowest code point the font
@@ -41,6 +43,11 @@ public:
         const QByteArray &pdf, const QHash<char32_t, char32_t> &corrections, const Supplementary &supplementary = {});
 
 private:
+    // Copies in to out with the maps mended; changed is false (and out of no
+    // use) when nothing needed mending or the file is not one we understand.
+    static bool repairDevice(QIODevice &in, QIODevice &out, const QHash<char32_t, char32_t> &corrections,
+        const Supplementary &supplementary, bool *changed);
+
     QHash<QString, QFont> m_fonts; // by QFont::key()
     QHash<QString, QSet<char32_t>> m_chars; // by QFont::key()
     std::vector<std::pair<QString, QString>> m_drawn; // font key, text with characters beyond U+FFFF

@@ -1,11 +1,15 @@
 #include "PreparedReport.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFontDatabase>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTemporaryFile>
 #include <QTextLayout>
 #include <algorithm>
+#include <type_traits>
 
 namespace Rpt {
 
@@ -258,12 +262,157 @@ QFont PreparedReport::fontOf(const ReportObject &o)
     return f;
 }
 
+PreparedReport::PreparedReport() = default;
+PreparedReport::~PreparedReport() = default;
+
+// A spooled page is its item count and text length, then the items and the
+// text as they lie in memory: written and read back by the same process.
+static_assert(std::is_trivially_copyable_v<PageItem>);
+
+PreparedPage &PreparedReport::addPage(int templatePage)
+{
+    m_pages.emplace_back();
+    m_pages.back().templatePage = templatePage;
+    return m_pages.back();
+}
+
+void PreparedReport::finishPage()
+{
+    if (m_pages.empty())
+        return;
+    PreparedPage &last = m_pages.back();
+    last.items.shrink_to_fit();
+    last.text.squeeze();
+    m_heldBytes += bytesOf(last);
+    while (m_heldBytes > m_holdLimit && m_spooled + 1 < pageCount() && !m_spoolFailed) {
+        PreparedPage &oldest = m_pages[size_t(m_spooled)];
+        qint64 offset = 0;
+        if (!spool(oldest, &offset)) {
+            m_spoolFailed = true; // a full disk costs memory, never pages
+            break;
+        }
+        m_heldBytes -= bytesOf(oldest);
+        // assigning {} would keep the capacity
+        oldest.items = std::vector<PageItem>();
+        oldest.text = QString();
+        m_offsets.push_back(offset);
+        ++m_spooled;
+    }
+}
+
+bool PreparedReport::openSpoolEnd(qint64 *offset)
+{
+    if (!m_spool) {
+        m_spool = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("zuzav-pages-XXXXXX")));
+        if (!m_spool->open())
+            return false;
+    }
+    *offset = m_spool->size();
+    return m_spool->seek(*offset);
+}
+
+qint32 PreparedReport::addImage(QImage image)
+{
+    m_heldImageBytes += image.sizeInBytes();
+    m_images.push_back(std::move(image));
+    m_imageOffsets.push_back(-1);
+    spoolImages();
+    return qint32(m_images.size() - 1);
+}
+
+void PreparedReport::spoolImages()
+{
+    while (m_heldImageBytes > m_holdLimit && m_firstHeldImage < m_images.size() && !m_spoolFailed) {
+        QImage &oldest = m_images[m_firstHeldImage];
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        // photos as JPEG at a quality no print tells apart; drawings keep every pixel
+        const bool photo = !oldest.hasAlphaChannel() && oldest.colorCount() == 0;
+        qint64 offset = 0;
+        const bool saved = oldest.save(&buffer, photo ? "JPG" : "PNG", photo ? 95 : -1);
+        const quint32 length = quint32(bytes.size());
+        if (!saved || !openSpoolEnd(&offset)
+            || m_spool->write(reinterpret_cast<const char *>(&length), sizeof length) != qint64(sizeof length)
+            || m_spool->write(bytes) != bytes.size()) {
+            m_spoolFailed = true; // a full disk costs memory, never pictures
+            break;
+        }
+        m_heldImageBytes -= oldest.sizeInBytes();
+        oldest = QImage();
+        m_imageOffsets[m_firstHeldImage] = offset;
+        ++m_firstHeldImage;
+    }
+}
+
+QImage PreparedReport::image(int index) const
+{
+    if (index < 0 || index >= imageCount())
+        return {};
+    const qint64 offset = m_imageOffsets[size_t(index)];
+    if (offset < 0)
+        return m_images[size_t(index)];
+    quint32 length = 0;
+    if (!m_spool->seek(offset) || m_spool->read(reinterpret_cast<char *>(&length), sizeof length) != 4)
+        return {};
+    return QImage::fromData(m_spool->read(length));
+}
+
+bool PreparedReport::spool(PreparedPage &page, qint64 *offset)
+{
+    if (!openSpoolEnd(offset))
+        return false;
+    const quint32 head[2] = { quint32(page.items.size()), quint32(page.text.size()) };
+    const qint64 itemBytes = qint64(page.items.size() * sizeof(PageItem));
+    const qint64 textBytes = qint64(page.text.size()) * 2;
+    return m_spool->write(reinterpret_cast<const char *>(head), sizeof head) == qint64(sizeof head)
+        && m_spool->write(reinterpret_cast<const char *>(page.items.data()), itemBytes) == itemBytes
+        && m_spool->write(reinterpret_cast<const char *>(page.text.constData()), textBytes) == textBytes;
+}
+
+const PreparedPage &PreparedReport::pageRef(int index) const
+{
+    if (index >= m_spooled)
+        return m_pages.at(size_t(index));
+    if (index == m_cachedIndex)
+        return m_cached;
+    m_cached = PreparedPage();
+    m_cached.templatePage = m_pages.at(size_t(index)).templatePage;
+    m_cachedIndex = index;
+    quint32 head[2] = { 0, 0 };
+    if (!m_spool->seek(m_offsets.at(size_t(index)))
+        || m_spool->read(reinterpret_cast<char *>(head), sizeof head) != qint64(sizeof head))
+        return m_cached;
+    std::vector<PageItem> items(head[0]);
+    QString text(qsizetype(head[1]), Qt::Uninitialized);
+    const qint64 itemBytes = qint64(items.size() * sizeof(PageItem));
+    const qint64 textBytes = qint64(text.size()) * 2;
+    if (m_spool->read(reinterpret_cast<char *>(items.data()), itemBytes) != itemBytes
+        || m_spool->read(reinterpret_cast<char *>(text.data()), textBytes) != textBytes)
+        return m_cached;
+    m_cached.items = std::move(items);
+    m_cached.text = std::move(text);
+    return m_cached;
+}
+
+PreparedPage PreparedReport::page(int index) const
+{
+    if (index < 0 || index >= pageCount())
+        return {};
+    return pageRef(index);
+}
+
+qint64 PreparedReport::bytesOf(const PreparedPage &page)
+{
+    return qint64(page.items.capacity() * sizeof(PageItem)) + qint64(page.text.capacity()) * 2;
+}
+
 const Page &PreparedReport::pageTemplate(int page) const
 {
     static const Page fallback;
     if (!source || page < 0 || page >= pageCount())
         return fallback;
-    const int t = pages.at(page).templatePage;
+    const int t = m_pages.at(size_t(page)).templatePage;
     return t >= 0 && t < int(source->pages.size()) ? source->pages.at(t) : fallback;
 }
 
@@ -281,7 +430,7 @@ QSizeF PreparedReport::pageSizePx(int page) const
 
 QString PreparedReport::itemText(int page, const PageItem &item) const
 {
-    QString t = pages.at(page).text.mid(item.textPos, item.textLength);
+    QString t = pageRef(page).text.mid(item.textPos, item.textLength);
     if (item.flags & PageItem::NeedsTotal)
         t.replace(QChar(kTotalMark), QString::number(pageCount()));
     return t;
@@ -292,7 +441,7 @@ QStringList PreparedReport::pageTexts(int page) const
     QStringList out;
     if (page < 0 || page >= pageCount())
         return out;
-    for (const PageItem &item : pages.at(page).items)
+    for (const PageItem &item : pageRef(page).items)
         if (item.kind == PageItem::Text && item.textLength > 0)
             out << itemText(page, item);
     return out;
@@ -302,7 +451,7 @@ void PreparedReport::paintPage(QPainter &p, int page) const
 {
     if (page < 0 || page >= pageCount())
         return;
-    const PreparedPage &pg = pages.at(page);
+    const PreparedPage &pg = pageRef(page);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -339,9 +488,10 @@ void PreparedReport::paintPage(QPainter &p, int page) const
             p.setBrush(Qt::NoBrush);
             break;
         case PageItem::Picture:
-            if ((item.image >= 0 && item.image < int(images.size())) || !o.picture.isNull()) {
+            if (QImage img = image(item.image); !img.isNull() || !o.picture.isNull()) {
                 // a field's picture, else the one kept in the template
-                const QImage &img = item.image >= 0 && item.image < int(images.size()) ? images.at(item.image) : o.picture;
+                if (img.isNull())
+                    img = o.picture;
                 const QSizeF s = QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio);
                 const QRectF target(r.center() - QPointF(s.width() / 2, s.height() / 2), s);
                 p.drawImage(target, img);
@@ -374,11 +524,12 @@ void PreparedReport::paintPage(QPainter &p, int page) const
 
 qint64 PreparedReport::memoryBytes() const
 {
-    qint64 bytes = qint64(pages.capacity() * sizeof(PreparedPage));
-    for (const PreparedPage &pg : pages)
-        bytes += qint64(pg.items.capacity() * sizeof(PageItem)) + qint64(pg.text.capacity()) * 2;
-    for (const QImage &img : images)
-        bytes += img.sizeInBytes();
+    qint64 bytes = qint64(m_pages.capacity() * sizeof(PreparedPage)) + qint64(m_offsets.capacity() * sizeof(qint64));
+    for (const PreparedPage &page : m_pages)
+        bytes += bytesOf(page);
+    bytes += bytesOf(m_cached);
+    bytes += m_heldImageBytes + qint64(m_images.capacity() * sizeof(QImage))
+        + qint64(m_imageOffsets.capacity() * sizeof(qint64));
     return bytes;
 }
 

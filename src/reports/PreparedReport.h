@@ -12,6 +12,7 @@
 #include <vector>
 
 class QPainter;
+class QTemporaryFile;
 
 namespace Rpt {
 
@@ -25,7 +26,7 @@ struct PageItem
     quint32 textPos = 0;
     quint32 textLength = 0;
     quint32 object = 0; // index into PreparedReport::objects
-    qint32 image = -1; // index into PreparedReport::images
+    qint32 image = -1; // PreparedReport::image(index)
     Kind kind = Text;
     quint8 flags = 0;
 };
@@ -52,21 +53,38 @@ struct LaidOutText
     bool overflowsWidth = false;
 };
 
-// Laid-out pages as compact display lists: memory grows with what the pages
-// show, not with a picture of each page.
+// Laid-out pages as compact display lists. The most recent pages stay in
+// memory; older ones go to a temporary file, so that a list of any length
+// holds a few megabytes of pages and is read back one page at a time.
 class PreparedReport
 {
 public:
+    PreparedReport();
+    ~PreparedReport();
+    PreparedReport(const PreparedReport &) = delete;
+    PreparedReport &operator=(const PreparedReport &) = delete;
+
     // The private-use character that stands for the page total until painting.
     static constexpr char16_t kTotalMark = 0xE000;
 
     std::shared_ptr<const Template> source;
     std::vector<const ReportObject *> objects;
-    std::vector<PreparedPage> pages;
-    std::vector<QImage> images;
     QStringList warnings;
 
-    int pageCount() const { return int(pages.size()); }
+    int pageCount() const { return int(m_pages.size()); }
+    // A copy of a page, read back from the spool when it went there.
+    PreparedPage page(int index) const;
+    // The layout fills the last page; finishing it lets it go to the spool.
+    PreparedPage &addPage(int templatePage);
+    PreparedPage &lastPage() { return m_pages.back(); }
+    void finishPage();
+    // Pictures, spooled like pages when many: a register of photos must fit.
+    qint32 addImage(QImage image);
+    QImage image(int index) const;
+    int imageCount() const { return int(m_images.size()); }
+    // Pages held in memory beyond this many bytes are spooled.
+    void setHoldLimit(qint64 bytes) { m_holdLimit = bytes; }
+    int spooledPages() const { return m_spooled; }
     const Page &pageTemplate(int page) const;
     QSizeF pageSizeMm(int page) const;
     QSizeF pageSizePx(int page) const;
@@ -77,7 +95,7 @@ public:
     QStringList pageTexts(int page) const;
     QString itemText(int page, const PageItem &item) const;
 
-    // Bytes held by the laid-out pages: items, texts and pictures.
+    // Bytes held in memory by the laid-out pages: items, texts and pictures.
     qint64 memoryBytes() const;
 
     static QFont fontOf(const ReportObject &o);
@@ -85,6 +103,28 @@ public:
     static qreal textHeight(const ReportObject &o, qreal width, const QString &text);
     static LaidOutText layoutText(const ReportObject &o, const QRectF &cell, const QString &text);
     static void drawText(QPainter &painter, const QRectF &cell, const ReportObject &o, const QString &text);
+
+private:
+    const PreparedPage &pageRef(int index) const;
+    static qint64 bytesOf(const PreparedPage &page);
+    bool spool(PreparedPage &page, qint64 *offset);
+    bool openSpoolEnd(qint64 *offset);
+
+    void spoolImages();
+
+    std::vector<PreparedPage> m_pages; // a spooled page keeps only its templatePage here
+    std::vector<qint64> m_offsets; // of spooled pages in the spool file
+    int m_spooled = 0; // pages 0 .. m_spooled-1 are in the spool file
+    qint64 m_heldBytes = 0; // of finished pages still in memory
+    qint64 m_holdLimit = 16 << 20;
+    std::unique_ptr<QTemporaryFile> m_spool;
+    bool m_spoolFailed = false; // then everything stays in memory
+    std::vector<QImage> m_images; // null once spooled
+    std::vector<qint64> m_imageOffsets; // -1 while held
+    size_t m_firstHeldImage = 0;
+    qint64 m_heldImageBytes = 0;
+    mutable PreparedPage m_cached;
+    mutable int m_cachedIndex = -1;
 };
 
 } // namespace Rpt

@@ -189,6 +189,7 @@ std::unique_ptr<PreparedReport> Report::prepare(const Progress &progress)
     m_runWarnings.clear();
     m_runTime = m_printTime.isValid() ? m_printTime : QDateTime::currentDateTime();
     auto out = std::make_unique<PreparedReport>();
+    out->setHoldLimit(m_holdLimit);
     Layout layout(*this, *out, progress);
     const bool done = layout.run();
     if (!done)
@@ -196,9 +197,12 @@ std::unique_ptr<PreparedReport> Report::prepare(const Progress &progress)
     if (layout.totalInExpression()) {
         // an expression that calculates with TotalPages# needs the count of a first pass
         m_runWarnings.clear(); // the second pass says again what still holds
+        const int total = out->pageCount();
+        out.reset();
         auto again = std::make_unique<PreparedReport>();
+        again->setHoldLimit(m_holdLimit);
         Layout second(*this, *again, progress);
-        second.setKnownTotal(out->pageCount());
+        second.setKnownTotal(total);
         if (!second.run())
             return nullptr;
         out = std::move(again);

@@ -48,6 +48,8 @@ public:
     // Called every few hundred rows with rows done and rows in the current
     // data band; returning false stops the layout.
     using Progress = std::function<bool(qint64 done, qint64 total)>;
+    // Laid-out pages beyond this many bytes wait in a temporary file.
+    void setPageHoldLimit(qint64 bytes) { m_holdLimit = bytes; }
     // Lays out every page. Null only when cancelled.
     std::unique_ptr<PreparedReport> prepare(const Progress &progress = {});
 
@@ -80,6 +82,7 @@ private:
     QDateTime m_printTime;
     QDateTime m_runTime;
     QStringList m_runWarnings;
+    qint64 m_holdLimit = 16 << 20;
 };
 
 // Formats one field value as a memo with this display format shows it: null

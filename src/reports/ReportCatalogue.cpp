@@ -46,7 +46,9 @@ const QString kReminderSql = QStringLiteral(
     "select c.F_HKtype,c.F_ID,c.F_LDcode,c.F_HScode, c.F_code,c.F_name,c.F_sex,c.F_SFZcode,c.F_HJaddress,"
     "c.F_HKxingzhi, t.F_awokeDate,t.F_awokeTime,t.F_caption,t.F_memo1,t.F_editDate, t.F_operName, "
     "DateDiff(\"y\",date(),t.F_awokeDate) as f_num from t_TXrec as t left join ZuZav as c on t.F_mainID = c.F_mainID "
-    "where DateDiff(\"y\",date(),t.F_awokeDate) >= 0 and DateDiff(\"y\",date(),t.F_awokeDate) <= 30 ");
+    "where DateDiff(\"y\",date(),t.F_awokeDate) >= 0 and DateDiff(\"y\",date(),t.F_awokeDate) <= 30 "
+    // due order, as the reminder window lists them
+    "order by t.F_awokeDate, t.F_awokeTime, t.F_ID");
 
 QString personList(const QString &extra, const QString &where)
 {

@@ -466,8 +466,7 @@ double Layout::layoutBand(const CompiledBand &cb, std::vector<Placed> &placed)
                     const QSize most = (co.o->geometry.size() * 300.0 / 96.0).toSize();
                     if (img.width() > most.width() || img.height() > most.height())
                         img = img.scaled(most, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                    p.image = qint32(m_out.images.size());
-                    m_out.images.push_back(std::move(img));
+                    p.image = m_out.addImage(std::move(img));
                 }
             }
         }
@@ -515,7 +514,7 @@ double Layout::layoutBand(const CompiledBand &cb, std::vector<Placed> &placed)
 
 void Layout::place(const std::vector<Placed> &placed, double x, double y)
 {
-    PreparedPage &pg = m_out.pages.back();
+    PreparedPage &pg = m_out.lastPage();
     for (const Placed &p : placed) {
         PageItem item;
         item.x = float(x + p.r.x());
@@ -564,16 +563,14 @@ void Layout::endPage()
         const double h = m_bands[m_pageFooter].b->geometry.height();
         printFixed(m_pageFooter, m_area.bottom() - h);
     }
-    m_out.pages.back().items.shrink_to_fit();
-    m_out.pages.back().text.squeeze();
+    m_out.finishPage();
     m_pageOpen = false;
 }
 
 void Layout::newPage()
 {
     endPage();
-    m_out.pages.push_back({});
-    m_out.pages.back().templatePage = m_pageIndex;
+    m_out.addPage(m_pageIndex);
     m_pageOpen = true;
     m_pageHasData = false;
     m_y = m_area.top();
@@ -615,7 +612,14 @@ void Layout::printBand(int band, bool data)
     // sheet is split rather than moved on and on
     const bool fitsNextSheet = m_bodyTop - m_titleOnSheet + h <= bottom + 0.01;
     const bool moveOn = m_y > m_bodyTop + 0.01 || (m_titleOnSheet > 0 && fitsNextSheet);
-    if (data && m_y + h > bottom + 0.01 && moveOn && !mayStartHere) {
+    // rows that take no room would all pile up on one sheet: a sheet holds so many objects
+    const bool crowded
+        = data && m_pageHasData && m_out.lastPage().items.size() + placed.size() > size_t(kMaxItemsPerPage);
+    if (crowded)
+        warn(QStringLiteral("一页最多打印 %1 个对象，数据带 %2 的其余部分移到下一页")
+                 .arg(kMaxItemsPerPage)
+                 .arg(m_bands[band].b->name));
+    if (crowded || (data && m_y + h > bottom + 0.01 && moveOn && !mayStartHere)) {
         newPage();
         layoutBand(m_bands[band], placed); // page numbers may have changed
     }

@@ -37,6 +37,9 @@ private:
 class Layout
 {
 public:
+    // What one sheet may hold, so that no template makes a page slow to draw.
+    static constexpr int kMaxItemsPerPage = 1000;
+
     Layout(Report &report, PreparedReport &out, const Report::Progress &progress)
         : m_report(report)
         , m_out(out)

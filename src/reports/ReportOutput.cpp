@@ -73,7 +73,7 @@ bool ReportOutput::writePdf(
             painter.scale(scale, scale);
             report.paintPage(painter, i);
             painter.restore();
-            for (const PageItem &item : report.pages.at(i).items)
+            for (const PageItem &item : report.page(i).items)
                 if (item.kind == PageItem::Text && item.textLength > 0)
                     layer.addText(PreparedReport::fontOf(*report.objects.at(item.object)), report.itemText(i, item));
         }
@@ -252,7 +252,7 @@ bool writeLayout(lxw_workbook *wb, const PreparedReport &report, const ReportOut
     };
     std::vector<double> xs;
     for (int p = 0; p < report.pageCount(); ++p)
-        for (const PageItem &it : report.pages.at(p).items)
+        for (const PageItem &it : report.page(p).items)
             if (wanted(report, p, it)) {
                 xs.push_back(it.x);
                 xs.push_back(double(it.x) + it.w);
@@ -308,7 +308,8 @@ bool writeLayout(lxw_workbook *wb, const PreparedReport &report, const ReportOut
         };
         std::vector<const PageItem *> items;
         std::vector<double> ys;
-        for (const PageItem &it : report.pages.at(p).items)
+        const PreparedPage page = report.page(p);
+        for (const PageItem &it : page.items)
             if (wanted(report, p, it)) {
                 items.push_back(&it);
                 ys.push_back(it.y);

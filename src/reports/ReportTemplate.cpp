@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -437,6 +438,57 @@ ReportObject readObject(ObjectType type, const QXmlStreamAttributes &a)
     return o;
 }
 
+// Values beyond what any sheet of paper needs are brought within it, so that
+// no template can make a page cost seconds or a preview picture gigabytes.
+struct Limits
+{
+    static constexpr double kMaxPaperMm = 5080; // 200 inches, the largest page a PDF holds
+    static constexpr double kMinPrintableMm = 10;
+    static constexpr int kMaxFontPx = 1000;
+    static constexpr double kMaxFrameWidth = 100;
+
+    QSet<QString> adjusted;
+
+    double fit(double v, double low, double high, const char *attribute)
+    {
+        if (v >= low && v <= high)
+            return v;
+        adjusted.insert(QString::fromLatin1(attribute));
+        return std::clamp(v, low, high);
+    }
+
+    QRectF fit(const QRectF &r)
+    {
+        // a negative size is drawn as none, like a number that cannot be read
+        const double extent = mmToPx(kMaxPaperMm);
+        return QRectF(fit(r.x(), -extent, extent, "Left"), fit(r.y(), -extent, extent, "Top"),
+            fit(std::max(0.0, r.width()), 0, extent, "Width"), fit(std::max(0.0, r.height()), 0, extent, "Height"));
+    }
+
+    void fit(Page &page)
+    {
+        page.paperWidth = fit(page.paperWidth, 0, kMaxPaperMm, "PaperWidth");
+        page.paperHeight = fit(page.paperHeight, 0, kMaxPaperMm, "PaperHeight");
+        // margins that leave no room to print: the sheet is used whole
+        const auto margins = [&](double &a, double &b, double paper, const char *first, const char *second) {
+            if (a < 0 || b < 0 || a + b > paper - kMinPrintableMm) {
+                adjusted.insert(QString::fromLatin1(a < 0 || a + b > paper - kMinPrintableMm ? first : second));
+                a = b = 0;
+            }
+        };
+        margins(page.leftMargin, page.rightMargin, page.paperWidth, "LeftMargin", "RightMargin");
+        margins(page.topMargin, page.bottomMargin, page.paperHeight, "TopMargin", "BottomMargin");
+        for (Band &b : page.bands) {
+            b.geometry = fit(b.geometry);
+            for (ReportObject &o : b.objects) {
+                o.geometry = fit(o.geometry);
+                o.fontHeight = int(fit(o.fontHeight, 1, kMaxFontPx, "Font.Height"));
+                o.frameWidth = fit(o.frameWidth, 0, kMaxFrameWidth, "Frame.Width");
+            }
+        }
+    }
+};
+
 } // namespace
 
 QImage pictureFromPropData(const QString &propData)
@@ -693,6 +745,14 @@ Template Template::fromXml(const QByteArray &xml)
         if (t.pages.empty())
             t.error = r.errorString();
         t.incomplete = true;
+    }
+    Limits limits;
+    for (Page &page : t.pages)
+        limits.fit(page);
+    if (!limits.adjusted.isEmpty()) {
+        QStringList names = limits.adjusted.values();
+        names.sort();
+        t.warnings << QStringLiteral("超出可用范围的数值已调整：%1").arg(names.join(QStringLiteral("、")));
     }
     if (ignoredTopLevel)
         t.warnings << QStringLiteral("模板中的数据页、变量和脚本不被使用");

@@ -13,7 +13,6 @@
 #include "grid/DataGrid.h"
 #include "support/Messages.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>

@@ -213,7 +213,7 @@ void TestPdfText::shippedTemplatesGiveBackWhatTheyPrint()
     for (int p = 0; p < out->pageCount(); ++p) {
         // what is shown: lines that do not fit their cell are left out
         QString shown;
-        for (const PageItem &it : out->pages.at(p).items)
+        for (const PageItem &it : out->page(p).items)
             if (it.kind == PageItem::Text && it.textLength > 0)
                 for (const TextPiece &piece : PreparedReport::layoutText(
                          *out->objects.at(it.object), QRectF(it.x, it.y, it.w, it.h), out->itemText(p, it))

@@ -33,6 +33,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <csignal>
+#include <optional>
 #include <unzip.h>
 
 using namespace Rpt;
@@ -168,12 +169,12 @@ std::unique_ptr<PreparedReport> prepare(Report &r)
     return r.prepare();
 }
 
-const PageItem *itemWithText(const PreparedReport &r, int page, const QString &text)
+std::optional<PageItem> itemWithText(const PreparedReport &r, int page, const QString &text)
 {
-    for (const PageItem &it : r.pages.at(page).items)
+    for (const PageItem &it : r.page(page).items)
         if (it.kind == PageItem::Text && r.itemText(page, it) == text)
-            return &it;
-    return nullptr;
+            return it;
+    return std::nullopt;
 }
 
 using Cells = QHash<QString, QString>;
@@ -275,9 +276,9 @@ PaintedMemo paintMemo(const QString &attributes, const QString &text)
                  .arg(attributes, text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("&#10;"))))));
     PaintedMemo m;
     m.out = prepare(r);
-    if (!m.out || m.out->pageCount() == 0 || m.out->pages.at(0).items.empty())
+    if (!m.out || m.out->pageCount() == 0 || m.out->page(0).items.empty())
         return m;
-    const PageItem &it = m.out->pages.at(0).items.front();
+    const PageItem it = m.out->page(0).items.front();
     m.inner = QRectF(it.x, it.y, it.w, it.h).adjusted(2, 1, -2, -1);
     m.image = QImage(m.out->pageSizePx(0).toSize(), QImage::Format_RGB32);
     m.image.fill(Qt::white);
@@ -392,6 +393,7 @@ private slots:
     void overflowShowsWholeLines();
     void justifiedLinesSpreadTheirRoom_data();
     void justifiedLinesSpreadTheirRoom();
+    void reminderListInDueOrder();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -545,7 +547,7 @@ void TestReports::stretchGrowsBandAndShiftsBelow()
     auto out = prepare(r);
     QVERIFY(out);
     QVERIFY(r.warnings().isEmpty());
-    const auto &items = out->pages.at(0).items;
+    const auto items = out->page(0).items;
     QCOMPARE(int(items.size()), 6);
     const PageItem &grown = items[0];
     QVERIFY2(grown.h > 60, qPrintable(QString::number(grown.h)));
@@ -582,14 +584,14 @@ void TestReports::pageBreaksRepeatHeadersAndFooters()
         QCOMPARE(t.count(QStringLiteral("页眉")), 1);
         QCOMPARE(t.count(QStringLiteral("页脚")), 1);
         QCOMPARE(t.count(QStringLiteral("标题")), p == 0 ? 1 : 0);
-        const PageItem *footer = itemWithText(*out, p, QStringLiteral("页脚"));
+        const auto footer = itemWithText(*out, p, QStringLiteral("页脚"));
         QVERIFY(footer);
         QVERIFY(qAbs(footer->y - (out->pageSizePx(p).height() - 25)) < 0.01);
         for (const QString &s : t)
             if (s.startsWith(QStringLiteral("行")))
                 rows << s;
         // no row crosses into the footer
-        for (const PageItem &it : out->pages.at(p).items)
+        for (const PageItem &it : out->page(p).items)
             if (out->itemText(p, it).startsWith(QStringLiteral("行")))
                 QVERIFY(it.y + it.h <= footer->y + 0.01);
     }
@@ -637,7 +639,7 @@ void TestReports::titleBeforeOrAfterHeader()
             titleFirst ? QStringList({ QStringLiteral("标题"), QStringLiteral("页眉") })
                        : QStringList({ QStringLiteral("页眉"), QStringLiteral("标题") }));
         // margins of 10 mm by default
-        QVERIFY(qAbs(out->pages.at(0).items.at(0).y - mmToPx(10)) < 0.01);
+        QVERIFY(qAbs(out->page(0).items.at(0).y - mmToPx(10)) < 0.01);
     }
 }
 
@@ -867,10 +869,10 @@ void TestReports::xmlRoundTrip()
     QCOMPARE(second->pageCount(), first->pageCount());
     for (int p = 0; p < first->pageCount(); ++p) {
         QCOMPARE(second->pageTexts(p), first->pageTexts(p));
-        QCOMPARE(second->pages.at(p).items.size(), first->pages.at(p).items.size());
-        for (size_t i = 0; i < first->pages.at(p).items.size(); ++i) {
-            const PageItem &a = first->pages.at(p).items.at(i);
-            const PageItem &b = second->pages.at(p).items.at(i);
+        QCOMPARE(second->page(p).items.size(), first->page(p).items.size());
+        for (size_t i = 0; i < first->page(p).items.size(); ++i) {
+            const PageItem a = first->page(p).items.at(i);
+            const PageItem b = second->page(p).items.at(i);
             QCOMPARE(QRectF(a.x, a.y, a.w, a.h), QRectF(b.x, b.y, b.w, b.h));
         }
     }
@@ -998,7 +1000,7 @@ void TestReports::printGridAsShown()
     QCOMPARE(t.last(), printed);
     QVERIFY(t.contains(QStringLiteral("第 1 页，共 1 页")));
     // the date sits at the right of the page footer
-    const PageItem *date = itemWithText(*shown, 0, printed);
+    const auto date = itemWithText(*shown, 0, printed);
     QVERIFY(date);
     QCOMPARE(shown->objects.at(date->object)->hAlign, HAlign::Right);
     QVERIFY(date->x + date->w > shown->pageSizePx(0).width() - mmToPx(10) - 1);
@@ -1029,7 +1031,7 @@ void TestReports::printGridStretchesRowsInMode0()
     auto heightOfName = [&](int mode) {
         auto rep = Reports::gridReport(&grid, QStringLiteral("t"), {}, {}, mode);
         auto out = rep->prepare();
-        const PageItem *name = itemWithText(*out, 0, QStringLiteral("张伟"));
+        const auto name = itemWithText(*out, 0, QStringLiteral("张伟"));
         return name ? name->h : -1.f;
     };
     const float fitted = heightOfName(1);
@@ -1798,13 +1800,13 @@ void TestReports::photoPrintsFromDefaultData()
     QVERIFY(out->pageCount() >= 2);
     for (int p = 0; p < 2; ++p) {
         int pictures = 0;
-        for (const PageItem &it : out->pages.at(p).items)
+        for (const PageItem &it : out->page(p).items)
             if (it.kind == PageItem::Picture && it.image >= 0)
                 ++pictures;
         QCOMPARE(pictures, p == 1 ? 1 : 0);
     }
-    QCOMPARE(out->images.size(), size_t(1));
-    QCOMPARE(out->images.front().pixelColor(0, 0), QColor(Qt::darkGreen));
+    QCOMPARE(out->imageCount(), 1);
+    QCOMPARE(out->image(0).pixelColor(0, 0), QColor(Qt::darkGreen));
 }
 
 void TestReports::childBandsAndSystemMemos()
@@ -1819,7 +1821,7 @@ void TestReports::childBandsAndSystemMemos()
     auto out = prepare(r);
     QVERIFY2(out->warnings.isEmpty(), qPrintable(out->warnings.join('|')));
     QCOMPARE(out->pageTexts(0), QStringList({ "行1", "附：1 第1页", "行2", "附：2 第1页" }));
-    const PageItem *second = itemWithText(*out, 0, QStringLiteral("行2"));
+    const auto second = itemWithText(*out, 0, QStringLiteral("行2"));
     QVERIFY(second);
     QCOMPARE(second->y, 40.f);
 }
@@ -1900,8 +1902,9 @@ void TestReports::checkBoxKeepsItsSizeInsideItsFrame()
         "<TfrxCheckBoxView Left=\"100\" Width=\"32\" Height=\"22\" Frame.Typ=\"15\" StretchMode=\"smMaxHeight\" "
         "DataSetName=\"d\" DataField=\"F\"/></TfrxMasterData>"))));
     auto out = prepare(r);
+    const PreparedPage first0 = out->page(0);
     std::vector<const PageItem *> boxes;
-    for (const PageItem &it : out->pages.at(0).items)
+    for (const PageItem &it : first0.items)
         if (it.kind == PageItem::Check)
             boxes.push_back(&it);
     QCOMPARE(int(boxes.size()), 2);
@@ -1967,7 +1970,7 @@ void TestReports::tallBandsGoOnToNextSheet()
     QVERIFY2(out->warnings.isEmpty(), qPrintable(out->warnings.join('|')));
     QStringList got;
     for (int p = 0; p < out->pageCount(); ++p)
-        for (const PageItem &it : out->pages.at(p).items)
+        for (const PageItem &it : out->page(p).items)
             got << QStringLiteral("%1:%2:%3").arg(p + 1).arg(out->itemText(p, it)).arg(qRound(it.y));
     QCOMPARE(got, placed);
 }
@@ -2069,6 +2072,33 @@ void TestReports::justifiedLinesSpreadTheirRoom()
         QVERIFY2(m.inner.right() - last > 100, qPrintable(QString::number(m.inner.right() - last)));
     // the room is shared out, not poured into one space
     QVERIFY2(widestGap < widestGapBelow, qPrintable(QString::number(widestGap)));
+}
+
+void TestReports::reminderListInDueOrder()
+{
+    // entered out of order; the one of the fixture is due in three days, in the morning
+    const QDate today = QDate::currentDate();
+    const struct
+    {
+        int days;
+        const char *time;
+        const char *caption;
+    } reminders[] = { { 10, "09:00", "换证" }, { 1, "14:00", "复查" }, { 10, "08:00", "走访" } };
+    for (const auto &t : reminders)
+        exec(QStringLiteral("insert into t_TXrec(F_mainID,F_AwokeDate,F_AwokeTime,F_Caption,F_Memo1,F_OperName,"
+                            "F_editDate) values(?,?,?,?,?,?,?)"),
+            QVariantList { 2, today.addDays(t.days).toString(Qt::ISODate), QString::fromUtf8(t.time),
+                QString::fromUtf8(t.caption), "", "admin", "2024-01-01 09:00:00" });
+    Report r;
+    QVERIFY(r.loadTemplate(QStringLiteral("frAwokeFx")));
+    Reports::bindDefaultData(r, QStringLiteral("frAwokeFx"));
+    auto out = prepare(r);
+    QVERIFY(out);
+    QStringList captions;
+    for (const QString &t : allTexts(*out))
+        if (QStringList { "换证", "复查", "走访", "低保复审" }.contains(t))
+            captions << t;
+    QCOMPARE(captions, (QStringList { "复查", "低保复审", "走访", "换证" }));
 }
 
 QTEST_MAIN(TestReports)
