@@ -1,22 +1,23 @@
 #include "PasswordChangeDialog.h"
 
 #include "OperatorStore.h"
+#include "Session.h"
 #include "ui_PasswordChangeDialog.h"
 
 #include "data/DbError.h"
-#include "data/RunValues.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
 
 #include <QKeyEvent>
 #include <QSqlError>
 
-PasswordChangeDialog::PasswordChangeDialog(QWidget *parent)
+PasswordChangeDialog::PasswordChangeDialog(const Session &session, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::PasswordChangeDialog)
+    , m_session(session)
 {
     ui->setupUi(this);
-    ui->lblOperator->setText(QStringLiteral("当前操作员：") + Run::CurrentOperator + QLatin1Char(' '));
+    ui->lblOperator->setText(QStringLiteral("当前操作员：") + m_session.operatorName + QLatin1Char(' '));
     connect(ui->btnOK, &QPushButton::clicked, this, &PasswordChangeDialog::confirm);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -31,7 +32,7 @@ void PasswordChangeDialog::confirm()
     using R = OperatorStore::PasswordResult;
     DbError::clearLast();
     const R r = OperatorStore::changePassword(
-        Run::CurrentOperator, ui->edtOldPass->text(), ui->edtNewPass->text(), ui->edtRepPass->text());
+        m_session.operatorName, ui->edtOldPass->text(), ui->edtNewPass->text(), ui->edtRepPass->text());
     // A typing mistake keeps the dialog open at the box to correct, so that the
     // clerk does not start over from the menu.
     switch (r) {
@@ -71,9 +72,9 @@ void PasswordChangeDialog::keyPressEvent(QKeyEvent *e)
     QDialog::keyPressEvent(e);
 }
 
-void showPasswordChange(QWidget *parent)
+void showPasswordChange(const Session &session, QWidget *parent)
 {
-    PasswordChangeDialog dlg(parent);
+    PasswordChangeDialog dlg(session, parent);
     DispFormPos(&dlg, 1);
     dlg.exec();
 }

@@ -80,12 +80,12 @@ bool actionVisible(QWidget *w, const QString &name)
 
 } // namespace
 
-void SetLimits(QWidget *w, const QString &loginName)
+void SetLimits(QWidget *w, const QString &operatorName)
 {
-    const bool admin = isAdministrator(loginName);
+    const bool admin = isAdministrator(operatorName);
     QHash<QString, bool> menuVisible;
     for (const Entry &e : catalogue()) {
-        const bool v = admin || DataModule::HasPermission(e.code);
+        const bool v = admin || DataModule::HasPermission(operatorName, e.code);
         setActionVisible(w, QStringLiteral("Action") + e.code, v);
         menuVisible[e.menu] = menuVisible.value(e.menu) || v;
     }

@@ -18,8 +18,8 @@ const QList<Entry> &catalogue();
 
 // Shows the commands the operator holds and hides the others on the main window:
 // actions "Action<code>" (plus 901–906 following 201–206 and 31 following 301)
-// and the top menus mi100 … mi500. loginName is the name as typed at login.
-void SetLimits(QWidget *mainWindow, const QString &loginName);
+// and the top menus mi100 … mi500.
+void SetLimits(QWidget *mainWindow, const QString &operatorName);
 
 bool isAdministrator(const QString &loginName);
 

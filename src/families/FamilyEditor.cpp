@@ -2,10 +2,10 @@
 
 #include "ui_FamilyEditor.h"
 
+#include "auth/Session.h"
 #include "codes/CodePickerDialog.h"
 #include "data/DataModule.h"
 #include "data/RowSnapshot.h"
-#include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "support/Messages.h"
 
@@ -32,7 +32,7 @@ void FamilyEditor::residentsChanged()
         residentsHandler()();
 }
 
-FamilyEditor::FamilyEditor(DataGrid *list, QWidget *parent)
+FamilyEditor::FamilyEditor(DataGrid *list, const Session &session, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::FamilyEditor)
     , m_list(list)
@@ -47,6 +47,7 @@ FamilyEditor::FamilyEditor(DataGrid *list, QWidget *parent)
         connect(a, &QAction::triggered, this, [this, i] { navigate(i); });
     }
     ui->ceSRprice->setDecimals(4);
+    ui->ceSRprice->setDisplayFormat(session.amountFormat);
     ui->ceSRprice->setMaximum(1e12);
     ui->ceSRprice->setMinimum(-1e12);
     auto total = [this] {

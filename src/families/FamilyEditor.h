@@ -6,6 +6,7 @@
 #include <functional>
 
 class DataGrid;
+class Session;
 class QComboBox;
 
 namespace Ui {
@@ -20,7 +21,7 @@ class FamilyEditor : public QDialog
 public:
     // list: the family grid that opened the editor (current row, navigator,
     // reopened on the saved family).
-    explicit FamilyEditor(DataGrid *list, QWidget *parent = nullptr);
+    FamilyEditor(DataGrid *list, const Session &session, QWidget *parent = nullptr);
     ~FamilyEditor() override;
 
     // 0 add, 1 edit the list's current row; shows the form modally.

@@ -5,6 +5,7 @@
 #include "FamilyEditor.h"
 #include "FamilyGrid.h"
 #include "FamilyStore.h"
+#include "auth/Session.h"
 #include "codes/ButtonKeys.h"
 #include "grid/GridExport.h"
 #include "grid/SqlRowModel.h"
@@ -14,16 +15,17 @@
 
 #include <QKeyEvent>
 
-FamilyList::FamilyList(QWidget *parent)
+FamilyList::FamilyList(const Session &session, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::FamilyList)
+    , m_session(session)
     , m_rows(new SqlRowModel(this))
 {
     ui->setupUi(this);
     ui->cbbFieldType->addItems(FamilyStore::fieldCaptions());
     ui->cbbFieldType->setCurrentIndex(-1);
     ui->splitter->setStretchFactor(1, 1);
-    setupFamilyGrid(ui->DBGridEh1, m_rows, QStringLiteral("JiaTingGL"));
+    setupFamilyGrid(ui->DBGridEh1, m_rows, QStringLiteral("JiaTingGL"), session.amountFormat);
     ui->DBGridEh1->setRowStyleRule([this](int row) -> std::optional<DataGrid::RowStyle> {
         if (m_rows->value(row, QStringLiteral("F_flag")).toBool())
             return DataGrid::RowStyle { QColor(Qt::red), palette().color(QPalette::Button) };
@@ -75,9 +77,9 @@ FamilyList::~FamilyList()
     delete ui;
 }
 
-void FamilyList::open(QWidget *parent)
+void FamilyList::open(const Session &session, QWidget *parent)
 {
-    FamilyList list(parent);
+    FamilyList list(session, parent);
     DispFormPos(&list, 2);
     list.exec();
 }
@@ -108,7 +110,7 @@ void FamilyList::openEditor(int mode)
         ShowMess(QStringLiteral("此表为空，没有记录需要修改！"), MessError);
         return;
     }
-    FamilyEditor editor(ui->DBGridEh1, this);
+    FamilyEditor editor(ui->DBGridEh1, m_session, this);
     DispFormPos(&editor, 1);
     editor.ShowEditor(mode);
     ui->StatusPanel2->setText(QStringLiteral("记录数：") + QString::number(m_rows->rowCount()));

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class Session;
 class SqlRowModel;
 
 namespace Ui {
@@ -14,11 +15,11 @@ class FamilyList : public QDialog
 {
     Q_OBJECT
 public:
-    explicit FamilyList(QWidget *parent = nullptr);
+    explicit FamilyList(const Session &session, QWidget *parent = nullptr);
     ~FamilyList() override;
 
     // Creates the list, places it and shows it modally.
-    static void open(QWidget *parent);
+    static void open(const Session &session, QWidget *parent);
 
     // Runs the search of the filter controls; false when it failed.
     bool search();
@@ -34,5 +35,6 @@ private:
     void updateNavigation();
 
     Ui::FamilyList *ui;
+    const Session &m_session;
     SqlRowModel *m_rows;
 };

@@ -5,6 +5,7 @@
 #include "FamilyEditor.h"
 #include "FamilyGrid.h"
 #include "FamilyStore.h"
+#include "auth/Session.h"
 #include "grid/SqlRowModel.h"
 #include "residents/ResidentEditor.h"
 #include "support/FormPos.h"
@@ -12,14 +13,15 @@
 #include <QKeyEvent>
 #include <QShortcut>
 
-FamilyPicker::FamilyPicker(QWidget *parent)
+FamilyPicker::FamilyPicker(const Session &session, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::FamilyPicker)
+    , m_session(session)
     , m_rows(new SqlRowModel(this))
 {
     ui->setupUi(this);
     ui->splitter->setStretchFactor(1, 1);
-    setupFamilyGrid(ui->DBGridEh1, m_rows, QStringLiteral("dlgJiaTingXz"));
+    setupFamilyGrid(ui->DBGridEh1, m_rows, QStringLiteral("dlgJiaTingXz"), session.amountFormat);
     connect(ui->btnSearch, &QPushButton::clicked, this, &FamilyPicker::search);
     auto *f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
     connect(f8, &QShortcut::activated, this, &FamilyPicker::search);
@@ -65,7 +67,7 @@ bool FamilyPicker::search()
 
 void FamilyPicker::addFamily()
 {
-    FamilyEditor editor(ui->DBGridEh1, this);
+    FamilyEditor editor(ui->DBGridEh1, m_session, this);
     editor.SetFromPicker(true);
     DispFormPos(&editor, 1);
     editor.ShowEditor(0);
@@ -102,9 +104,9 @@ QString FamilyPicker::PickFamily(const QString &code, FamilyValues *out, bool *c
     return v("F_code").toString();
 }
 
-bool FamilyPicker::pick(const QString &code, FamilyValues *out, QWidget *parent)
+bool FamilyPicker::pick(const QString &code, FamilyValues *out, const Session &session, QWidget *parent)
 {
-    FamilyPicker picker(parent);
+    FamilyPicker picker(session, parent);
     DispFormPos(&picker, 1);
     bool chosen = false;
     picker.PickFamily(code, out, &chosen);

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class Session;
 class SqlRowModel;
 struct FamilyValues;
 
@@ -15,7 +16,7 @@ class FamilyPicker : public QDialog
 {
     Q_OBJECT
 public:
-    explicit FamilyPicker(QWidget *parent = nullptr);
+    explicit FamilyPicker(const Session &session, QWidget *parent = nullptr);
     ~FamilyPicker() override;
 
     // Shows the picker on the family numbered code; returns the chosen number,
@@ -23,7 +24,7 @@ public:
     QString PickFamily(const QString &code, FamilyValues *out = nullptr, bool *chosen = nullptr);
 
     // The resident editor's hook: true with the family's values when one was chosen.
-    static bool pick(const QString &code, FamilyValues *out, QWidget *parent);
+    static bool pick(const QString &code, FamilyValues *out, const Session &session, QWidget *parent);
 
     bool search();
     SqlRowModel *rows() const { return m_rows; }
@@ -36,5 +37,6 @@ private:
     void refill();
 
     Ui::FamilyPicker *ui;
+    const Session &m_session;
     SqlRowModel *m_rows;
 };

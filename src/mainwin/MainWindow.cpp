@@ -7,6 +7,7 @@
 #include "ResidentListPanel.h"
 #include "ResidentStore.h"
 #include "addressbook/AddressBookList.h"
+#include "app/AppInfo.h"
 #include "app/AppPaths.h"
 #include "app/IniFile.h"
 #include "app/Startup.h"
@@ -18,7 +19,6 @@
 #include "codes/CodeTableManager.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
-#include "data/RunValues.h"
 #include "families/FamilyEditor.h"
 #include "families/FamilyList.h"
 #include "families/FamilyPicker.h"
@@ -67,15 +67,16 @@ namespace {
 const QString kClockFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 }
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(const Session &session, QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
+    , m_session(session)
 {
     ui->setupUi(this);
-    setWindowTitle(Run::AppTitle);
+    setWindowTitle(AppInfo::AppTitle);
 
     const QStringList initial
-        = { QStringLiteral(" 当前用户"), QString(), QStringLiteral(" 当前日期时间"), QString(), Run::AppTitle };
+        = { QStringLiteral(" 当前用户"), QString(), QStringLiteral(" 当前日期时间"), QString(), AppInfo::AppTitle };
     const int widths[] = { 70, 120, 100, 160, 0 };
     for (int i = 0; i < 5; ++i) {
         auto *l = new QLabel(initial.at(i), this);
@@ -278,7 +279,7 @@ void MainWindow::createHandlers()
     m_handlers.insert(QStringLiteral("actWhatsNew"), [this] { openHelpFile(QStringLiteral("help/whatisnew.txt")); });
     m_handlers.insert(QStringLiteral("actWebsite"), [this] { openHelpFile(QStringLiteral("help/contact.html")); });
     m_handlers.insert(QStringLiteral("actAbout"), [this] { showAbout(); });
-    m_handlers.insert(QStringLiteral("Action102"), [this] { showPasswordChange(this); });
+    m_handlers.insert(QStringLiteral("Action102"), [this] { showPasswordChange(m_session, this); });
     m_handlers.insert(QStringLiteral("Action103"), [this] { showOperatorList(this); });
     m_handlers.insert(QStringLiteral("Action104"), [this] { showCodeManager(this); });
     m_handlers.insert(QStringLiteral("Action401"), [this] { showStatsChart(this); });
@@ -288,36 +289,47 @@ void MainWindow::createHandlers()
               { "Action408", StatsStore::List::MovedIn }, { "Action409", StatsStore::List::MovedOut },
               { "Action410", StatsStore::List::Cancelled }, { "Action411", StatsStore::List::Families } };
     for (const auto &[name, list] : statsLists)
-        m_handlers.insert(QString::fromLatin1(name), [this, list] { showStatsList(list, this); });
+        m_handlers.insert(QString::fromLatin1(name), [this, list] { showStatsList(list, m_session, this); });
     m_handlers.insert(QStringLiteral("Action101"), [this] { showCommunityInfo(this); });
-    m_handlers.insert(
-        QStringLiteral("Action105"), [this] { showCustomSettings(this, [this] { emit listRebuildRequested(); }); });
+    m_handlers.insert(QStringLiteral("Action105"),
+        [this] { showCustomSettings(m_session, this, [this] { emit listRebuildRequested(); }); });
     m_handlers.insert(
         QStringLiteral("Action502"), [this] { showDataClearing(this, [this] { emit listRebuildRequested(); }); });
-    m_handlers.insert(QStringLiteral("Action209"), [this] { AddressBookList::Open(this); });
+    m_handlers.insert(QStringLiteral("Action209"), [this] { AddressBookList::Open(residentAdder(), this); });
     m_handlers.insert(QStringLiteral("Action501"), [this] {
-        if (showExcelImport(this))
+        if (showExcelImport(m_session, this))
             emit listRebuildRequested();
     });
-    m_handlers.insert(
-        QStringLiteral("Action503"), [this] { showBackupRestore(this, [this] { emit listRebuildRequested(); }); });
-    m_handlers.insert(QStringLiteral("Action208"), [this] { ReliefList::Open(this); });
+    m_handlers.insert(QStringLiteral("Action503"),
+        [this] { showBackupRestore(m_session, this, [this] { emit listRebuildRequested(); }); });
+    m_handlers.insert(QStringLiteral("Action208"), [this] { ReliefList::Open(residentAdder(), this); });
     m_handlers.insert(QStringLiteral("Action404"), [this] { ReliefStatistics::Open(this); });
     ChangeRecordEditor::setCodePicker(
         [](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
             CodePickerDialog::pickCode(parent, type, caption, combo);
         });
-    m_handlers.insert(QStringLiteral("Action210"), [this] { FamilyList::open(this); });
+    m_handlers.insert(QStringLiteral("Action210"), [this] { FamilyList::open(m_session, this); });
     m_handlers.insert(QStringLiteral("Action402"), [this] {
         ReminderWindow::open(
-            residentLocator(), this, [this] { m_list->detailGrid3()->refresh(QStringLiteral("F_ID")); });
+            m_session, residentLocator(), this, [this] { m_list->detailGrid3()->refresh(QStringLiteral("F_ID")); });
     });
-    ResidentEditor::setFamilyPicker(&FamilyPicker::pick);
+    ResidentEditor::setFamilyPicker([this](const QString &code, FamilyValues *out, QWidget *parent) {
+        return FamilyPicker::pick(code, out, m_session, parent);
+    });
     // a family copied into its members, or deleted, changes rows of the resident list
     FamilyEditor::setResidentsChanged([self = QPointer<MainWindow>(this)] {
         if (self && self->m_list)
             self->m_list->reopenAt(QStringLiteral("F_ID"), self->m_list->currentValue(QStringLiteral("F_ID")));
     });
+}
+
+std::function<void(ResidentCursor *, QWidget *)> MainWindow::residentAdder()
+{
+    return [this](ResidentCursor *cursor, QWidget *parent) {
+        ResidentEditor editor(cursor, m_session, parent);
+        editor.SetFromPicker(true);
+        editor.ShowEditor(ResidentEditor::Add);
+    };
 }
 
 std::function<void(qint64)> MainWindow::residentLocator()
@@ -395,8 +407,8 @@ void MainWindow::firstShow()
     m_shown = true;
     // Dates are always shown and compared as yyyy-MM-dd, whatever the locale says.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    setWindowTitle(Run::ProductTitle.trimmed() + QLatin1Char(' ') + Run::ProductVersion.trimmed());
-    setStatusPanel(1, QLatin1Char(' ') + Run::CurrentOperator);
+    setWindowTitle(AppInfo::ProductTitle.trimmed() + QLatin1Char(' ') + AppInfo::ProductVersion.trimmed());
+    setStatusPanel(1, QLatin1Char(' ') + m_session.operatorName);
     updateClock();
 
     const int ibak = appConfig().readInteger(QStringLiteral("config"), QStringLiteral("ibak"), 0);
@@ -405,19 +417,33 @@ void MainWindow::firstShow()
         DataModule::AutoBackup();
     m_list->firstShowSetup();
     ReminderWindow::showStartupPopup(
-        residentLocator(), this, [this] { m_list->detailGrid3()->refresh(QStringLiteral("F_ID")); });
+        m_session, residentLocator(), this, [this] { m_list->detailGrid3()->refresh(QStringLiteral("F_ID")); });
+}
+
+void MainWindow::startSession(const Session &session, const QString &typedName)
+{
+    m_session = session;
+    Permissions::SetLimits(this, m_session.operatorName);
+    setStatusPanel(1, typedName);
+    setStatusPanel(3,
+        QLatin1Char(' ')
+            + QDateTime(QDate::currentDate(), QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 }
 
 void MainWindow::relogin(bool fromToolbar)
 {
-    ShowLogin(LoginDialog::ChangeOperator, this);
+    LoginDialog login(LoginDialog::ChangeOperator, m_session.operatorName, isVisible() ? this : nullptr);
+    login.exec();
+    if (login.outcome() == LoginDialog::LoggedIn)
+        startSession(login.session(), login.typedName());
     if (fromToolbar)
         emit listRebuildRequested();
 }
 
 void MainWindow::closeEvent(QCloseEvent *e)
 {
-    if (ShowMess(QStringLiteral("真的要退出“") + Run::ProductTitle.trimmed() + QStringLiteral("”吗？"), MessQuestion)
+    if (ShowMess(
+            QStringLiteral("真的要退出“") + AppInfo::ProductTitle.trimmed() + QStringLiteral("”吗？"), MessQuestion)
         == MessOk)
         e->accept();
     else

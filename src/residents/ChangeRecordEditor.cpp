@@ -3,9 +3,9 @@
 #include "ui_ChangeRecordEditor.h"
 
 #include "ChangeRecordStore.h"
+#include "auth/Session.h"
 #include "data/DataModule.h"
 #include "data/RowSnapshot.h"
-#include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "support/Messages.h"
@@ -28,11 +28,13 @@ void ChangeRecordEditor::setCodePicker(CodePicker picker)
     codePicker() = std::move(picker);
 }
 
-ChangeRecordEditor::ChangeRecordEditor(DataGrid *changeList, PersonValue person, QWidget *parent)
+ChangeRecordEditor::ChangeRecordEditor(
+    DataGrid *changeList, PersonValue person, const Session &session, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ChangeRecordEditor)
     , m_list(changeList)
     , m_person(std::move(person))
+    , m_session(session)
 {
     ui->setupUi(this);
     const QStringList nav
@@ -96,7 +98,7 @@ void ChangeRecordEditor::ClearRecord()
     ui->Memo2->clear();
     ui->Memo3->clear();
     ui->Memo4->clear();
-    ui->cbbEmpName->setEditText(Run::CurrentOperator);
+    ui->cbbEmpName->setEditText(m_session.operatorName);
     m_editDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     ui->edtEditDate->setText(m_editDate);
 }

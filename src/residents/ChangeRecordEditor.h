@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class DataGrid;
+class Session;
 
 namespace Ui {
 class ChangeRecordEditor;
@@ -19,7 +20,7 @@ class ChangeRecordEditor : public QDialog
 public:
     // changeList: the main window's change-record grid (navigator, current row,
     // reopened after saving); person: the resident list's current row.
-    ChangeRecordEditor(DataGrid *changeList, PersonValue person, QWidget *parent = nullptr);
+    ChangeRecordEditor(DataGrid *changeList, PersonValue person, const Session &session, QWidget *parent = nullptr);
     ~ChangeRecordEditor() override;
 
     // 0 add, 1 edit the change list's current row; shows the form modally.
@@ -48,6 +49,7 @@ private:
     Ui::ChangeRecordEditor *ui;
     DataGrid *m_list;
     PersonValue m_person;
+    const Session &m_session;
     bool m_edit = false;
     QString m_editDate;
     ChangeRecord m_loaded; // the record as loaded, with what the form showed of it

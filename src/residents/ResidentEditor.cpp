@@ -5,10 +5,10 @@
 #include "IdentityNumber.h"
 #include "PhotoViewer.h"
 #include "ResidentCursor.h"
+#include "auth/Session.h"
 #include "codes/CodePickerDialog.h"
 #include "data/DataModule.h"
 #include "data/RowSnapshot.h"
-#include "data/RunValues.h"
 #include "grid/DisplayFormat.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
@@ -116,10 +116,11 @@ void ResidentEditor::setFamilyPicker(FamilyPicker picker)
     familyPicker() = std::move(picker);
 }
 
-ResidentEditor::ResidentEditor(ResidentCursor *cursor, QWidget *parent)
+ResidentEditor::ResidentEditor(ResidentCursor *cursor, const Session &session, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ResidentEditor)
     , m_cursor(cursor)
+    , m_session(session)
 {
     ui->setupUi(this);
     ui->PageControl1->setCurrentIndex(0);
@@ -195,9 +196,9 @@ ResidentEditor::~ResidentEditor()
     delete ui;
 }
 
-bool ResidentEditor::Open(int mode, ResidentCursor *cursor, QWidget *parent)
+bool ResidentEditor::Open(int mode, ResidentCursor *cursor, const Session &session, QWidget *parent)
 {
-    ResidentEditor form(cursor, parent);
+    ResidentEditor form(cursor, session, parent);
     form.ShowEditor(mode);
     return form.m_savedAny;
 }
@@ -217,11 +218,11 @@ bool ResidentEditor::prepare(int mode)
 
     // custom captions and the money format, as the settings stand now
     for (int i = 0; i < int(std::size(kCustomLabels)); ++i) {
-        const QString caption = Run::CustomValues[i + 1].trimmed();
+        const QString caption = m_session.customValues[i + 1].trimmed();
         if (!caption.isEmpty())
             findChild<QLabel *>(QLatin1String(kCustomLabels[i]))->setText(caption + QStringLiteral("："));
     }
-    ui->ceSRprice->setDisplayFormat(Run::AmountFormat);
+    ui->ceSRprice->setDisplayFormat(m_session.amountFormat);
     ApplyImeName(this);
 
     if (mode == Edit) {
@@ -259,7 +260,7 @@ void ResidentEditor::fillLists()
 // With automatic numbering the number is the program's: shown, not typed.
 void ResidentEditor::prepareNumber()
 {
-    const bool automatic = Run::AutoNumbering && !m_edit;
+    const bool automatic = m_session.autoNumbering && !m_edit;
     bool locked = false;
     if (automatic) {
         try {
@@ -435,7 +436,7 @@ void ResidentEditor::ClearRecord()
     m_loading = true;
     for (const Binding &b : kBindings) {
         const QLatin1String name(b.control);
-        if (name == QLatin1String("edtcode") && Run::AutoNumbering && ui->edtcode->isReadOnly())
+        if (name == QLatin1String("edtcode") && m_session.autoNumbering && ui->edtcode->isReadOnly())
             continue;
         if (keepFamily && std::find(std::begin(kFamilyGroup), std::end(kFamilyGroup), name) != std::end(kFamilyGroup))
             continue;
@@ -589,7 +590,7 @@ bool ResidentEditor::save()
     }
 
     const QString code = ui->edtcode->text().trimmed();
-    if (!code.isEmpty() && !Run::AutoNumbering && ResidentRecordStore::otherWithCode(code, key) != 0) {
+    if (!code.isEmpty() && !m_session.autoNumbering && ResidentRecordStore::otherWithCode(code, key) != 0) {
         ShowMess(QStringLiteral("户口编号重复，请重新输入！"), MessInfo);
         focusControl(ui->edtcode);
         return false;
@@ -611,7 +612,7 @@ bool ResidentEditor::save()
         }
     }
 
-    ResidentRecordStore::Outcome o = ResidentRecordStore::save(r, Run::AutoNumbering);
+    ResidentRecordStore::Outcome o = ResidentRecordStore::save(r, m_session.autoNumbering);
     while (o.result == ResidentRecordStore::Result::Changed) {
         const QString details
             = RowConflict::describe(QStringLiteral("ZuZav"), o.differences, &ResidentRecordStore::caption);
@@ -620,7 +621,7 @@ bool ResidentEditor::save()
             return false;
         }
         r.read = o.current;
-        o = ResidentRecordStore::save(r, Run::AutoNumbering);
+        o = ResidentRecordStore::save(r, m_session.autoNumbering);
     }
     switch (o.result) {
     case ResidentRecordStore::Result::Saved:

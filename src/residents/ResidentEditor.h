@@ -7,6 +7,7 @@
 #include <functional>
 
 class ResidentCursor;
+class Session;
 
 namespace Ui {
 class ResidentEditor;
@@ -40,11 +41,11 @@ public:
 
     // cursor: the list the person is read from, walked by the navigator and
     // reopened on the saved row; may be null for adding only.
-    explicit ResidentEditor(ResidentCursor *cursor, QWidget *parent = nullptr);
+    ResidentEditor(ResidentCursor *cursor, const Session &session, QWidget *parent = nullptr);
     ~ResidentEditor() override;
 
     // Creates the editor, runs ShowEditor(mode) and frees it; true when at least one person was saved.
-    static bool Open(int mode, ResidentCursor *cursor, QWidget *parent = nullptr);
+    static bool Open(int mode, ResidentCursor *cursor, const Session &session, QWidget *parent = nullptr);
 
     // Fills the lists, prepares the mode and shows the form modally.
     int ShowEditor(int mode);
@@ -104,6 +105,7 @@ private:
 
     Ui::ResidentEditor *ui;
     ResidentCursor *m_cursor;
+    const Session &m_session;
     bool m_edit = false;
     bool m_fromPicker = false;
     bool m_loading = false;

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
+#include "auth/Session.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
-#include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "residents/ChangeRecordEditor.h"
@@ -63,13 +63,10 @@ private slots:
     void init()
     {
         m_home = std::make_unique<TestHome>();
-        Run::CurrentOperator = QStringLiteral("李干事");
+        m_session = Session();
+        m_session.operatorName = QStringLiteral("李干事");
     }
-    void cleanup()
-    {
-        m_home.reset();
-        Run::CurrentOperator.clear();
-    }
+    void cleanup() { m_home.reset(); }
 
     void summary_data();
     void summary();
@@ -89,6 +86,7 @@ private:
         return w.findChild<T *>(QString::fromLatin1(name));
     }
     std::unique_ptr<TestHome> m_home;
+    Session m_session;
 };
 
 void TestChangeRecords::summary_data()
@@ -123,7 +121,7 @@ void TestChangeRecords::summary()
 void TestChangeRecords::addWithContinuousEntry()
 {
     ChangeFixture fx;
-    ChangeRecordEditor dlg(&fx.grid, fx.person);
+    ChangeRecordEditor dlg(&fx.grid, fx.person, m_session);
     QTimer::singleShot(0, [&] {
         QCOMPARE(dlg.windowTitle(), QStringLiteral("户口项目变更 - 新增"));
         QVERIFY(child<QPlainTextEdit>(dlg, "Memo1")->toPlainText().contains(QStringLiteral("王小红")));
@@ -169,8 +167,8 @@ void TestChangeRecords::addWithContinuousEntry()
 void TestChangeRecords::emptyRecordSaves()
 {
     ChangeFixture fx;
-    Run::CurrentOperator.clear();
-    ChangeRecordEditor dlg(&fx.grid, fx.person);
+    m_session.operatorName.clear();
+    ChangeRecordEditor dlg(&fx.grid, fx.person, m_session);
     QTimer::singleShot(0, [&] {
         child<QCheckBox>(dlg, "cbContinue")->setChecked(false);
         QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
@@ -189,7 +187,7 @@ void TestChangeRecords::editKeepsEntryTimeAndPerson()
         QStringLiteral("update t_BGrec set F_editDate = '2020-01-02 08:00:00' where F_ID = ?"), QVariantList { id });
     fx.grid.refresh();
     fx.grid.setCurrentRow(0);
-    ChangeRecordEditor dlg(&fx.grid, fx.person);
+    ChangeRecordEditor dlg(&fx.grid, fx.person, m_session);
     QTimer::singleShot(0, [&] {
         QCOMPARE(dlg.windowTitle(), QStringLiteral("户口项目变更 - 修改"));
         QVERIFY(!child<QCheckBox>(dlg, "cbContinue")->isVisible());
@@ -216,7 +214,7 @@ void TestChangeRecords::navigatorWalksTheList()
     fx.add(QStringLiteral("2022-01-01"), QStringLiteral("三"));
     fx.grid.refresh();
     fx.grid.setCurrentRow(0);
-    ChangeRecordEditor dlg(&fx.grid, fx.person);
+    ChangeRecordEditor dlg(&fx.grid, fx.person, m_session);
     QTimer::singleShot(0, [&] {
         auto type = [&] { return child<QComboBox>(dlg, "cbbBGtype")->currentText(); };
         QCOMPARE(type(), QStringLiteral("一"));
@@ -241,7 +239,7 @@ void TestChangeRecords::failedSaveKeepsForm()
     DataModule::ExecSql(
         QStringLiteral("create trigger no_insert before insert on t_BGrec begin select raise(abort, 'locked'); end"));
     MessageRecorder rec;
-    ChangeRecordEditor dlg(&fx.grid, fx.person);
+    ChangeRecordEditor dlg(&fx.grid, fx.person, m_session);
     QTimer::singleShot(0, [&] {
         child<QPlainTextEdit>(dlg, "Memo3")->setPlainText(QStringLiteral("保留的内容"));
         child<QCheckBox>(dlg, "cbContinue")->setChecked(false);
@@ -296,7 +294,7 @@ void TestChangeRecords::changedElsewhereWhileOpen()
     fx.grid.setCurrentRow(0);
     MessageRecorder rec;
     rec.answers << answer;
-    ChangeRecordEditor dlg(&fx.grid, fx.person);
+    ChangeRecordEditor dlg(&fx.grid, fx.person, m_session);
     QTimer::singleShot(0, [&] {
         // another workstation corrects the remark while this one types the new content
         QVERIFY(writeFromElsewhere(

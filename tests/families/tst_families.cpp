@@ -1,7 +1,7 @@
 #include "TestSupport.h"
+#include "auth/Session.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
-#include "data/RunValues.h"
 #include "families/FamilyEditor.h"
 #include "families/FamilyList.h"
 #include "families/FamilyPicker.h"
@@ -93,7 +93,8 @@ private slots:
     void init()
     {
         m_home = std::make_unique<TestHome>();
-        Run::CurrentOperator = QStringLiteral("admin");
+        m_session = Session();
+        m_session.operatorName = QStringLiteral("admin");
         insertRegister();
     }
     void cleanup()
@@ -128,6 +129,7 @@ private slots:
 
 private:
     std::unique_ptr<TestHome> m_home;
+    Session m_session;
 };
 
 void TestFamilies::search_data()
@@ -332,11 +334,11 @@ void TestFamilies::unchangedSaveKeepsTheRow()
     // a total that does not add up and an income finer than the box shows
     QVERIFY(DataModule::ExecSql(
         QStringLiteral("update t_JTinfo set F_Znum = 7, F_SRprice = 1.234567, F_HJstatus = '旧状况' where F_ID = 1")));
-    FamilyList list;
+    FamilyList list(m_session);
     auto *grid = list.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
     QVERIFY(grid->locate(QStringLiteral("F_ID"), 1));
     const Family before = familyByCode(QStringLiteral("00000001"));
-    FamilyEditor editor(grid);
+    FamilyEditor editor(grid, m_session);
     QTimer::singleShot(0, [&] { QTest::mouseClick(child<QPushButton>(&editor, "Button1"), Qt::LeftButton); });
     QCOMPARE(editor.ShowEditor(1), int(QDialog::Accepted));
     const Family after = familyByCode(QStringLiteral("00000001"));
@@ -359,7 +361,7 @@ void TestFamilies::deleteReleasesMembers()
     QFETCH(int, answer);
     QFETCH(int, families);
     QFETCH(int, members);
-    FamilyList list;
+    FamilyList list(m_session);
     int reloaded = 0;
     FamilyEditor::setResidentsChanged([&] { ++reloaded; });
     auto *grid = list.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
@@ -383,12 +385,12 @@ void TestFamilies::deleteReleasesMembers()
 
 void TestFamilies::changedElsewhereIsAsked()
 {
-    FamilyList list;
+    FamilyList list(m_session);
     auto *grid = list.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
     QVERIFY(grid->locate(QStringLiteral("F_code"), QStringLiteral("00000002")));
     MessageRecorder rec;
     rec.answers << MessCancel;
-    FamilyEditor editor(grid);
+    FamilyEditor editor(grid, m_session);
     QTimer::singleShot(0, [&] {
         QVERIFY(
             writeFromElsewhere(QStringLiteral("update t_JTinfo set F_JTphone = '别处电话' where F_code = '00000002'")));
@@ -410,7 +412,7 @@ void TestFamilies::changedElsewhereIsAsked()
 
 void TestFamilies::listShowsDisabledInRedAndFilters()
 {
-    FamilyList list;
+    FamilyList list(m_session);
     auto *grid = list.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
     QCOMPARE(list.rows()->rowCount(), 3);
     QCOMPARE(child<QLabel>(&list, "StatusPanel2")->text(), QStringLiteral("记录数：3"));
@@ -450,7 +452,7 @@ void TestFamilies::editWithCopyFromTheList()
 {
     int reloaded = 0;
     FamilyEditor::setResidentsChanged([&] { ++reloaded; });
-    FamilyList list;
+    FamilyList list(m_session);
     auto *grid = list.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
     QVERIFY(grid->locate(QStringLiteral("F_code"), QStringLiteral("00000001")));
     whenShown<FamilyEditor>([&](FamilyEditor *e) {
@@ -476,7 +478,7 @@ void TestFamilies::editWithCopyFromTheList()
 
 void TestFamilies::addFamiliesInARow()
 {
-    FamilyList list;
+    FamilyList list(m_session);
     auto *grid = list.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
     MessageRecorder rec;
     whenShown<FamilyEditor>([&](FamilyEditor *e) {
@@ -510,7 +512,7 @@ void TestFamilies::addFamiliesInARow()
 
 void TestFamilies::countsAddUp()
 {
-    FamilyEditor editor(nullptr);
+    FamilyEditor editor(nullptr, m_session);
     QTimer::singleShot(0, [&] {
         auto *total = child<QSpinBox>(&editor, "rceZnum");
         QVERIFY(total->isReadOnly());
@@ -528,8 +530,10 @@ void TestFamilies::countsAddUp()
 // and, with no present address yet, the address.
 void TestFamilies::pickerFillsTheResidentEditor()
 {
-    ResidentEditor::setFamilyPicker(&FamilyPicker::pick);
-    ResidentEditor editor(nullptr);
+    ResidentEditor::setFamilyPicker([this](const QString &code, FamilyValues *out, QWidget *parent) {
+        return FamilyPicker::pick(code, out, m_session, parent);
+    });
+    ResidentEditor editor(nullptr, m_session);
     QVERIFY(editor.prepare(ResidentEditor::Add));
     auto *button = child<QToolButton>(&editor, "sbJTcode");
     QVERIFY(!button->isHidden());
@@ -556,7 +560,7 @@ void TestFamilies::pickerFillsTheResidentEditor()
 
 void TestFamilies::pickerAddsAFamily()
 {
-    FamilyPicker picker;
+    FamilyPicker picker(m_session);
     whenShown<FamilyEditor>([](FamilyEditor *e) {
         QVERIFY(!child<QCheckBox>(e, "CheckBox1")->isVisible());
         child<QLineEdit>(e, "edtHZname")->setText(QStringLiteral("现场新建"));
@@ -575,7 +579,7 @@ void TestFamilies::pickerAddsAFamily()
 
 void TestFamilies::openedFromTheMainWindow()
 {
-    MainWindow main;
+    MainWindow main(m_session);
     main.firstShow();
     MessageRecorder rec;
     bool shown = false;
@@ -594,7 +598,7 @@ void TestFamilies::failedSaveKeepsTheForm()
     QVERIFY(DataModule::ExecSql(
         QStringLiteral("create trigger no_insert before insert on t_JTinfo begin select raise(abort, 'locked'); end")));
     MessageRecorder rec;
-    FamilyEditor editor(nullptr);
+    FamilyEditor editor(nullptr, m_session);
     QTimer::singleShot(0, [&] {
         child<QLineEdit>(&editor, "edtHZname")->setText(QStringLiteral("保留的户主"));
         child<QCheckBox>(&editor, "CheckBox1")->setChecked(false);

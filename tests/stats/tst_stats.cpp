@@ -1,6 +1,6 @@
 #include "TestSupport.h"
+#include "auth/Session.h"
 #include "data/Database.h"
-#include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/GridExport.h"
 #include "grid/SqlRowModel.h"
@@ -163,6 +163,7 @@ private slots:
 
 private:
     std::unique_ptr<TestHome> m_home;
+    Session m_session;
     std::unique_ptr<MessageRecorder> m_messages;
     int m_previews = 0;
     std::shared_ptr<Rpt::Report> m_lastReport;
@@ -172,8 +173,9 @@ private:
 void TestStats::init()
 {
     m_home = std::make_unique<TestHome>();
+    m_session = Session();
     m_messages = std::make_unique<MessageRecorder>();
-    Run::CurrentOperator = QStringLiteral("admin");
+    m_session.operatorName = QStringLiteral("admin");
     addResidents();
     m_previews = 0;
     Reports::setPreviewPresenter(
@@ -257,7 +259,7 @@ void TestStats::statements()
 void TestStats::everyFilterHasItsControl()
 {
     for (const StatsStore::ListDefinition &definition : StatsStore::lists()) {
-        StatsListDialog dialog(definition.list);
+        StatsListDialog dialog(definition.list, m_session);
         QCOMPARE(dialog.objectName(), definition.objectName);
         QCOMPARE(dialog.windowTitle(), definition.caption);
         for (const StatsStore::FilterSpec &f : definition.filters) {
@@ -276,7 +278,7 @@ void TestStats::everyFilterHasItsControl()
 
 void TestStats::queryShowsCountAndDates()
 {
-    StatsListDialog dialog(List::MovedIn);
+    StatsListDialog dialog(List::MovedIn, m_session);
     dialog.show();
     auto *dates = child<QWidget>(&dialog, "pCSdate");
     QVERIFY(!dates->isVisible());
@@ -305,7 +307,7 @@ void TestStats::queryShowsCountAndDates()
 
 void TestStats::cancelledRowsAreRed()
 {
-    StatsListDialog dialog(List::Community);
+    StatsListDialog dialog(List::Community, m_session);
     dialog.show();
     QTest::mouseClick(child<QRadioButton>(&dialog, "RadioGroup1_0"), Qt::LeftButton);
     dialog.query();
@@ -330,7 +332,7 @@ void TestStats::cancelledRowsAreRed()
 
 void TestStats::navigationButtons()
 {
-    StatsListDialog dialog(List::MovedIn);
+    StatsListDialog dialog(List::MovedIn, m_session);
     dialog.show();
     dialog.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -365,7 +367,7 @@ void TestStats::navigationButtons()
 
 void TestStats::escapeCloses()
 {
-    StatsListDialog dialog(List::AddressBook);
+    StatsListDialog dialog(List::AddressBook, m_session);
     dialog.show();
     dialog.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -376,7 +378,7 @@ void TestStats::escapeCloses()
 
 void TestStats::printNeedsRows()
 {
-    StatsListDialog dialog(List::Deceased);
+    StatsListDialog dialog(List::Deceased, m_session);
     dialog.show();
     QTest::mouseClick(child<QRadioButton>(&dialog, "RadioGroup1_1"), Qt::LeftButton);
     child<QLineEdit>(&dialog, "edtName")->setText(QStringLiteral("无此人"));
@@ -400,7 +402,8 @@ void TestStats::printNeedsRows()
 
 void TestStats::stoppedFamilies()
 {
-    StatsListDialog dialog(List::Families);
+    m_session.amountFormat = QStringLiteral("￥,0.000");
+    StatsListDialog dialog(List::Families, m_session);
     auto *stopped = child<QCheckBox>(&dialog, "CheckBox1");
     stopped->setChecked(true); // before any query: nothing to count
     QCOMPARE(panelText(&dialog), QString());
@@ -410,12 +413,12 @@ void TestStats::stoppedFamilies()
     stopped->setChecked(true);
     QCOMPARE(panelText(&dialog), QStringLiteral("记录数/3"));
     auto *grid = child<DataGrid>(&dialog, "DBGridEh1");
-    QCOMPARE(grid->column(grid->columnOfField(QStringLiteral("F_SRprice"))).displayFormat, Run::AmountFormat);
+    QCOMPARE(grid->column(grid->columnOfField(QStringLiteral("F_SRprice"))).displayFormat, m_session.amountFormat);
 }
 
 void TestStats::saveLayoutAsks()
 {
-    StatsListDialog dialog(List::Cancelled);
+    StatsListDialog dialog(List::Cancelled, m_session);
     auto *save = dialog.findChild<QAction *>(QStringLiteral("actSaveLayout"));
     QVERIFY(save);
     m_messages->answers << MessCancel;
@@ -426,7 +429,7 @@ void TestStats::saveLayoutAsks()
 
 void TestStats::designAndExport()
 {
-    StatsListDialog dialog(List::MovedIn);
+    StatsListDialog dialog(List::MovedIn, m_session);
     dialog.show();
     QTest::mouseClick(child<QRadioButton>(&dialog, "RadioGroup1_1"), Qt::LeftButton);
     child<QLineEdit>(&dialog, "edtName")->setText(QStringLiteral("无此人"));
@@ -464,7 +467,7 @@ void TestStats::designAndExport()
 
 void TestStats::comboRefillAndEnter()
 {
-    StatsListDialog dialog(List::Families);
+    StatsListDialog dialog(List::Families, m_session);
     dialog.show();
     dialog.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -484,7 +487,7 @@ void TestStats::comboRefillAndEnter()
 
 void TestStats::addressBookSorts()
 {
-    StatsListDialog dialog(List::AddressBook);
+    StatsListDialog dialog(List::AddressBook, m_session);
     dialog.show();
     dialog.query();
     auto *grid = child<DataGrid>(&dialog, "DBGridEh1");
@@ -506,7 +509,7 @@ void TestStats::addressBookSorts()
 
 void TestStats::mainWindowOpensLists()
 {
-    MainWindow main;
+    MainWindow main(m_session);
     const QList<std::pair<const char *, QString>> actions
         = { { "Action403", "TfrmTXLdetailTJ" }, { "Action405", "TfrmSQdetailTJ" }, { "Action406", "TfrmXZdetailTJ" },
               { "Action407", "TfrmSWdetailTJ" }, { "Action408", "TfrmQRdetailTJ" }, { "Action409", "TfrmQCdetailTJ" },
