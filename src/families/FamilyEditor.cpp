@@ -13,29 +13,11 @@
 #include <QHash>
 #include <QKeyEvent>
 
-namespace {
-std::function<void()> &residentsHandler()
-{
-    static std::function<void()> h;
-    return h;
-}
-} // namespace
-
-void FamilyEditor::setResidentsChanged(std::function<void()> handler)
-{
-    residentsHandler() = std::move(handler);
-}
-
-void FamilyEditor::residentsChanged()
-{
-    if (residentsHandler())
-        residentsHandler()();
-}
-
-FamilyEditor::FamilyEditor(DataGrid *list, const Session &session, QWidget *parent)
+FamilyEditor::FamilyEditor(DataGrid *list, const Session &session, ResidentsChanged residentsChanged, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::FamilyEditor)
     , m_list(list)
+    , m_residentsChanged(std::move(residentsChanged))
 {
     ui->setupUi(this);
     const char *const nav[] = { "tbFirst", "tbPrior", "tbNext", "tbLast" };
@@ -281,8 +263,8 @@ bool FamilyEditor::save()
         return false;
     }
     m_savedCode = r.code;
-    if (copy)
-        residentsChanged();
+    if (copy && m_residentsChanged)
+        m_residentsChanged();
     if (m_list) {
         m_list->refresh(QStringLiteral("F_ID"));
         m_list->locate(QStringLiteral("F_code"), r.code);

@@ -15,10 +15,11 @@
 
 #include <QKeyEvent>
 
-FamilyList::FamilyList(const Session &session, QWidget *parent)
+FamilyList::FamilyList(const Session &session, std::function<void()> residentsChanged, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::FamilyList)
     , m_session(session)
+    , m_residentsChanged(std::move(residentsChanged))
     , m_rows(new SqlRowModel(this))
 {
     ui->setupUi(this);
@@ -77,9 +78,9 @@ FamilyList::~FamilyList()
     delete ui;
 }
 
-void FamilyList::open(const Session &session, QWidget *parent)
+void FamilyList::open(const Session &session, std::function<void()> residentsChanged, QWidget *parent)
 {
-    FamilyList list(session, parent);
+    FamilyList list(session, std::move(residentsChanged), parent);
     DispFormPos(&list, 2);
     list.exec();
 }
@@ -110,7 +111,7 @@ void FamilyList::openEditor(int mode)
         ShowMess(QStringLiteral("此表为空，没有记录需要修改！"), MessError);
         return;
     }
-    FamilyEditor editor(ui->DBGridEh1, m_session, this);
+    FamilyEditor editor(ui->DBGridEh1, m_session, m_residentsChanged, this);
     DispFormPos(&editor, 1);
     editor.ShowEditor(mode);
     ui->StatusPanel2->setText(QStringLiteral("记录数：") + QString::number(m_rows->rowCount()));
@@ -131,8 +132,8 @@ void FamilyList::deleteFamily()
     const int row = ui->DBGridEh1->currentRow();
     if (!FamilyStore::remove(ui->DBGridEh1->currentValue(QStringLiteral("F_ID")).toLongLong(), code))
         return;
-    if (members > 0)
-        FamilyEditor::residentsChanged();
+    if (members > 0 && m_residentsChanged)
+        m_residentsChanged();
     m_rows->refresh();
     if (m_rows->rowCount() > 0)
         ui->DBGridEh1->setCurrentRow(qMin(row, m_rows->rowCount() - 1));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class Session;
 class SqlRowModel;
@@ -15,11 +16,12 @@ class FamilyList : public QDialog
 {
     Q_OBJECT
 public:
-    explicit FamilyList(const Session &session, QWidget *parent = nullptr);
+    // residentsChanged: told when members' rows changed (copy or delete).
+    explicit FamilyList(const Session &session, std::function<void()> residentsChanged = {}, QWidget *parent = nullptr);
     ~FamilyList() override;
 
     // Creates the list, places it and shows it modally.
-    static void open(const Session &session, QWidget *parent);
+    static void open(const Session &session, std::function<void()> residentsChanged, QWidget *parent);
 
     // Runs the search of the filter controls; false when it failed.
     bool search();
@@ -36,5 +38,6 @@ private:
 
     Ui::FamilyList *ui;
     const Session &m_session;
+    std::function<void()> m_residentsChanged;
     SqlRowModel *m_rows;
 };

@@ -13,10 +13,11 @@
 #include <QKeyEvent>
 #include <QShortcut>
 
-FamilyPicker::FamilyPicker(const Session &session, QWidget *parent)
+FamilyPicker::FamilyPicker(const Session &session, std::function<void()> residentsChanged, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::FamilyPicker)
     , m_session(session)
+    , m_residentsChanged(std::move(residentsChanged))
     , m_rows(new SqlRowModel(this))
 {
     ui->setupUi(this);
@@ -67,7 +68,7 @@ bool FamilyPicker::search()
 
 void FamilyPicker::addFamily()
 {
-    FamilyEditor editor(ui->DBGridEh1, m_session, this);
+    FamilyEditor editor(ui->DBGridEh1, m_session, m_residentsChanged, this);
     editor.SetFromPicker(true);
     DispFormPos(&editor, 1);
     editor.ShowEditor(0);
@@ -104,9 +105,10 @@ QString FamilyPicker::PickFamily(const QString &code, FamilyValues *out, bool *c
     return v("F_code").toString();
 }
 
-bool FamilyPicker::pick(const QString &code, FamilyValues *out, const Session &session, QWidget *parent)
+bool FamilyPicker::pick(const QString &code, FamilyValues *out, const Session &session,
+    std::function<void()> residentsChanged, QWidget *parent)
 {
-    FamilyPicker picker(session, parent);
+    FamilyPicker picker(session, std::move(residentsChanged), parent);
     DispFormPos(&picker, 1);
     bool chosen = false;
     picker.PickFamily(code, out, &chosen);

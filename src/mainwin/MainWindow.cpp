@@ -304,29 +304,38 @@ void MainWindow::createHandlers()
         [this] { showBackupRestore(m_session, this, [this] { emit listRebuildRequested(); }); });
     m_handlers.insert(QStringLiteral("Action208"), [this] { ReliefList::Open(residentAdder(), this); });
     m_handlers.insert(QStringLiteral("Action404"), [this] { ReliefStatistics::Open(this); });
-    ChangeRecordEditor::setCodePicker(
-        [](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
-            CodePickerDialog::pickCode(parent, type, caption, combo);
-        });
-    m_handlers.insert(QStringLiteral("Action210"), [this] { FamilyList::open(m_session, this); });
+    m_handlers.insert(
+        QStringLiteral("Action210"), [this] { FamilyList::open(m_session, residentsChangedNotice(), this); });
     m_handlers.insert(QStringLiteral("Action402"), [this] {
         ReminderWindow::open(
             m_session, residentLocator(), this, [this] { m_list->detailGrid3()->refresh(QStringLiteral("F_ID")); });
     });
-    ResidentEditor::setFamilyPicker([this](const QString &code, FamilyValues *out, QWidget *parent) {
-        return FamilyPicker::pick(code, out, m_session, parent);
-    });
+}
+
+std::function<void()> MainWindow::residentsChangedNotice()
+{
     // a family copied into its members, or deleted, changes rows of the resident list
-    FamilyEditor::setResidentsChanged([self = QPointer<MainWindow>(this)] {
-        if (self && self->m_list)
-            self->m_list->reopenAt(QStringLiteral("F_ID"), self->m_list->currentValue(QStringLiteral("F_ID")));
-    });
+    return [this] { m_list->reopenAt(QStringLiteral("F_ID"), m_list->currentValue(QStringLiteral("F_ID"))); };
+}
+
+std::function<bool(const QString &, FamilyValues *, QWidget *)> MainWindow::familyPicker()
+{
+    return [this](const QString &code, FamilyValues *out, QWidget *parent) {
+        return FamilyPicker::pick(code, out, m_session, residentsChangedNotice(), parent);
+    };
+}
+
+std::function<void(const QString &, const QString &, QComboBox *, QWidget *)> MainWindow::codePicker()
+{
+    return [](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
+        CodePickerDialog::pickCode(parent, type, caption, combo);
+    };
 }
 
 std::function<void(ResidentCursor *, QWidget *)> MainWindow::residentAdder()
 {
     return [this](ResidentCursor *cursor, QWidget *parent) {
-        ResidentEditor editor(cursor, m_session, parent);
+        ResidentEditor editor(cursor, m_session, familyPicker(), parent);
         editor.SetFromPicker(true);
         editor.ShowEditor(ResidentEditor::Add);
     };

@@ -10,6 +10,8 @@ class QLabel;
 class QTimer;
 class QAction;
 class QMenu;
+class QComboBox;
+struct FamilyValues;
 class ResidentCursor;
 class ResidentListPanel;
 namespace Reports {
@@ -94,6 +96,10 @@ private:
     void detailSaveLayout();
     // Moves the resident list to the resident with this key (reminder window).
     std::function<void(qint64)> residentLocator();
+    // What the editors opened from here are given in place of the rooms they do not know.
+    std::function<void()> residentsChangedNotice();
+    std::function<bool(const QString &code, FamilyValues *out, QWidget *parent)> familyPicker();
+    std::function<void(const QString &type, const QString &caption, QComboBox *combo, QWidget *parent)> codePicker();
     // Adds a person from a resident picker, with this window's session.
     std::function<void(ResidentCursor *cursor, QWidget *parent)> residentAdder();
 

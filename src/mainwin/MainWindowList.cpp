@@ -112,7 +112,7 @@ void MainWindow::createListHandlers()
     m_handlers.insert(QStringLiteral("Action903"), [this] { m_list->deleteResident(); });
     m_handlers.insert(QStringLiteral("Action901"), [this] {
         ListPanelCursor cursor(m_list);
-        ResidentEditor::Open(ResidentEditor::Add, &cursor, m_session, this);
+        ResidentEditor::Open(ResidentEditor::Add, &cursor, m_session, familyPicker(), this);
     });
     m_handlers.insert(QStringLiteral("Action902"), [this] {
         if (m_list->rowCount() == 0) {
@@ -120,7 +120,7 @@ void MainWindow::createListHandlers()
             return;
         }
         ListPanelCursor cursor(m_list);
-        ResidentEditor::Open(ResidentEditor::Edit, &cursor, m_session, this);
+        ResidentEditor::Open(ResidentEditor::Edit, &cursor, m_session, familyPicker(), this);
     });
     m_handlers.insert(QStringLiteral("Action207"), [this] {
         if (m_list->rowCount() == 0) {
@@ -128,7 +128,7 @@ void MainWindow::createListHandlers()
             return;
         }
         ListPanelCursor cursor(m_list);
-        ResidentEditor::Open(ResidentEditor::Copy, &cursor, m_session, this);
+        ResidentEditor::Open(ResidentEditor::Copy, &cursor, m_session, familyPicker(), this);
     });
     m_handlers.insert(QStringLiteral("Action904"), [this] {
         if (const auto sort = SortOrderDialog::run(m_list->grid()))
@@ -168,7 +168,8 @@ void MainWindow::detailAdd()
     }
     if (page == 1) {
         ChangeRecordEditor editor(
-            m_list->detailGrid1(), [this](const QString &f) { return m_list->currentValue(f); }, m_session, this);
+            m_list->detailGrid1(), [this](const QString &f) { return m_list->currentValue(f); }, m_session,
+            codePicker(), this);
         editor.ShowEditor(0);
     } else {
         ReminderEditor editor(
@@ -186,7 +187,8 @@ void MainWindow::detailEdit()
             return;
         }
         ChangeRecordEditor editor(
-            m_list->detailGrid1(), [this](const QString &f) { return m_list->currentValue(f); }, m_session, this);
+            m_list->detailGrid1(), [this](const QString &f) { return m_list->currentValue(f); }, m_session,
+            codePicker(), this);
         editor.ShowEditor(1);
     } else if (page == 3) {
         if (m_list->detailModel3()->rowCount() == 0) {

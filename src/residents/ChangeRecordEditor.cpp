@@ -15,26 +15,14 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 
-namespace {
-ChangeRecordEditor::CodePicker &codePicker()
-{
-    static ChangeRecordEditor::CodePicker p;
-    return p;
-}
-} // namespace
-
-void ChangeRecordEditor::setCodePicker(CodePicker picker)
-{
-    codePicker() = std::move(picker);
-}
-
 ChangeRecordEditor::ChangeRecordEditor(
-    DataGrid *changeList, PersonValue person, const Session &session, QWidget *parent)
+    DataGrid *changeList, PersonValue person, const Session &session, CodePicker codePicker, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ChangeRecordEditor)
     , m_list(changeList)
     , m_person(std::move(person))
     , m_session(session)
+    , m_codePicker(std::move(codePicker))
 {
     ui->setupUi(this);
     const QStringList nav
@@ -51,12 +39,12 @@ ChangeRecordEditor::ChangeRecordEditor(
     ui->cbbEmpName->installEventFilter(this);
     ui->cbbEmpName->lineEdit()->installEventFilter(this);
     connect(ui->btnAddType, &QToolButton::clicked, this, [this] {
-        if (codePicker())
-            codePicker()(QStringLiteral("bgtype"), QStringLiteral("变更类型"), ui->cbbBGtype, this);
+        if (m_codePicker)
+            m_codePicker(QStringLiteral("bgtype"), QStringLiteral("变更类型"), ui->cbbBGtype, this);
     });
     connect(ui->btnAddEmp, &QToolButton::clicked, this, [this] {
-        if (codePicker())
-            codePicker()(QStringLiteral("empname"), QStringLiteral("经手人"), ui->cbbEmpName, this);
+        if (m_codePicker)
+            m_codePicker(QStringLiteral("empname"), QStringLiteral("经手人"), ui->cbbEmpName, this);
     });
 }
 
@@ -75,8 +63,8 @@ int ChangeRecordEditor::ShowEditor(int mode)
         LoadRecord();
     else
         ClearRecord();
-    ui->btnAddType->setVisible(static_cast<bool>(codePicker()));
-    ui->btnAddEmp->setVisible(static_cast<bool>(codePicker()));
+    ui->btnAddType->setVisible(static_cast<bool>(m_codePicker));
+    ui->btnAddEmp->setVisible(static_cast<bool>(m_codePicker));
     return exec();
 }
 

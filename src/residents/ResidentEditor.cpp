@@ -97,12 +97,6 @@ constexpr std::pair<const char *, const char *> kStatusDates[] = { { "cbQRflag",
 constexpr const char *kCustomLabels[]
     = { "lblZF1", "lblZF2", "lblZF3", "lblZF4", "lblZF5", "lblSZ1", "lblSZ2", "lblSZ3", "lblRQ1", "lblRQ2", "lblRQ3" };
 
-ResidentEditor::FamilyPicker &familyPicker()
-{
-    static ResidentEditor::FamilyPicker p;
-    return p;
-}
-
 QDate storedDate(const QVariant &v)
 {
     const QDate d = DisplayFormat::toDateTime(v).date();
@@ -111,16 +105,13 @@ QDate storedDate(const QVariant &v)
 
 } // namespace
 
-void ResidentEditor::setFamilyPicker(FamilyPicker picker)
-{
-    familyPicker() = std::move(picker);
-}
-
-ResidentEditor::ResidentEditor(ResidentCursor *cursor, const Session &session, QWidget *parent)
+ResidentEditor::ResidentEditor(
+    ResidentCursor *cursor, const Session &session, FamilyPicker familyPicker, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ResidentEditor)
     , m_cursor(cursor)
     , m_session(session)
+    , m_familyPicker(std::move(familyPicker))
 {
     ui->setupUi(this);
     ui->PageControl1->setCurrentIndex(0);
@@ -196,9 +187,10 @@ ResidentEditor::~ResidentEditor()
     delete ui;
 }
 
-bool ResidentEditor::Open(int mode, ResidentCursor *cursor, const Session &session, QWidget *parent)
+bool ResidentEditor::Open(
+    int mode, ResidentCursor *cursor, const Session &session, FamilyPicker familyPicker, QWidget *parent)
 {
-    ResidentEditor form(cursor, session, parent);
+    ResidentEditor form(cursor, session, std::move(familyPicker), parent);
     form.ShowEditor(mode);
     return form.m_savedAny;
 }
@@ -214,7 +206,7 @@ int ResidentEditor::ShowEditor(int mode)
 bool ResidentEditor::prepare(int mode)
 {
     fillLists();
-    ui->sbJTcode->setVisible(static_cast<bool>(familyPicker()));
+    ui->sbJTcode->setVisible(static_cast<bool>(m_familyPicker));
 
     // custom captions and the money format, as the settings stand now
     for (int i = 0; i < int(std::size(kCustomLabels)); ++i) {
@@ -702,7 +694,7 @@ void ResidentEditor::pickCode(int index)
 void ResidentEditor::pickFamily()
 {
     FamilyValues f;
-    if (familyPicker() && familyPicker()(ui->edtJTcode->text(), &f, this))
+    if (m_familyPicker && m_familyPicker(ui->edtJTcode->text(), &f, this))
         applyFamily(f);
 }
 

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 // A person and the change-record grid of the main window, as the editor sees them.
@@ -79,6 +80,7 @@ private slots:
     void textRoundTrips();
     void changedElsewhereWhileOpen_data();
     void changedElsewhereWhileOpen();
+    void codePickerComesFromTheCreator();
 
 private:
     template <typename T> static T *child(QWidget &w, const char *name)
@@ -317,6 +319,37 @@ void TestChangeRecords::changedElsewhereWhileOpen()
     QVERIFY(Database::exec(q, QStringLiteral("select F_Memo2, F_Memo3 from t_BGrec")) && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("新内容"));
     QCOMPARE(q.value(1).toString(), answer == MessOk ? QString() : QStringLiteral("别处补的备注"));
+}
+
+// The "…" buttons open whatever code picker the creator gave, and are hidden without one.
+void TestChangeRecords::codePickerComesFromTheCreator()
+{
+    ChangeFixture fx;
+    {
+        ChangeRecordEditor dlg(&fx.grid, fx.person, m_session);
+        QTimer::singleShot(0, [&] {
+            QVERIFY(!child<QToolButton>(dlg, "btnAddType")->isVisible());
+            QVERIFY(!child<QToolButton>(dlg, "btnAddEmp")->isVisible());
+            dlg.reject();
+        });
+        dlg.ShowEditor(0);
+    }
+    QStringList asked;
+    ChangeRecordEditor dlg(&fx.grid, fx.person, m_session,
+        [&](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
+            asked << type + QLatin1Char('/') + caption;
+            QCOMPARE(parent, static_cast<QWidget *>(&dlg));
+            combo->setEditText(QStringLiteral("选中的"));
+        });
+    QTimer::singleShot(0, [&] {
+        QTest::mouseClick(child<QToolButton>(dlg, "btnAddType"), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(dlg, "btnAddEmp"), Qt::LeftButton);
+        QCOMPARE(child<QComboBox>(dlg, "cbbBGtype")->currentText(), QStringLiteral("选中的"));
+        QCOMPARE(child<QComboBox>(dlg, "cbbEmpName")->currentText(), QStringLiteral("选中的"));
+        dlg.reject();
+    });
+    dlg.ShowEditor(0);
+    QCOMPARE(asked, (QStringList { QStringLiteral("bgtype/变更类型"), QStringLiteral("empname/经手人") }));
 }
 
 QTEST_MAIN(TestChangeRecords)

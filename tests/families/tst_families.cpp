@@ -97,12 +97,7 @@ private slots:
         m_session.operatorName = QStringLiteral("admin");
         insertRegister();
     }
-    void cleanup()
-    {
-        FamilyEditor::setResidentsChanged({});
-        ResidentEditor::setFamilyPicker({});
-        m_home.reset();
-    }
+    void cleanup() { m_home.reset(); }
 
     void search_data();
     void search();
@@ -361,9 +356,8 @@ void TestFamilies::deleteReleasesMembers()
     QFETCH(int, answer);
     QFETCH(int, families);
     QFETCH(int, members);
-    FamilyList list(m_session);
     int reloaded = 0;
-    FamilyEditor::setResidentsChanged([&] { ++reloaded; });
+    FamilyList list(m_session, [&] { ++reloaded; });
     auto *grid = list.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
     QVERIFY(grid->locate(QStringLiteral("F_code"), QStringLiteral("00000001")));
     MessageRecorder rec;
@@ -451,8 +445,7 @@ void TestFamilies::listShowsDisabledInRedAndFilters()
 void TestFamilies::editWithCopyFromTheList()
 {
     int reloaded = 0;
-    FamilyEditor::setResidentsChanged([&] { ++reloaded; });
-    FamilyList list(m_session);
+    FamilyList list(m_session, [&] { ++reloaded; });
     auto *grid = list.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
     QVERIFY(grid->locate(QStringLiteral("F_code"), QStringLiteral("00000001")));
     whenShown<FamilyEditor>([&](FamilyEditor *e) {
@@ -530,10 +523,9 @@ void TestFamilies::countsAddUp()
 // and, with no present address yet, the address.
 void TestFamilies::pickerFillsTheResidentEditor()
 {
-    ResidentEditor::setFamilyPicker([this](const QString &code, FamilyValues *out, QWidget *parent) {
-        return FamilyPicker::pick(code, out, m_session, parent);
+    ResidentEditor editor(nullptr, m_session, [this](const QString &code, FamilyValues *out, QWidget *parent) {
+        return FamilyPicker::pick(code, out, m_session, {}, parent);
     });
-    ResidentEditor editor(nullptr, m_session);
     QVERIFY(editor.prepare(ResidentEditor::Add));
     auto *button = child<QToolButton>(&editor, "sbJTcode");
     QVERIFY(!button->isHidden());

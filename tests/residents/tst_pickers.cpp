@@ -264,7 +264,7 @@ void TestPickers::pickerAddsResidentOnTheSpot()
     // the main window's way of adding a person from the picker
     const Session session;
     ResidentPicker picker([&session](ResidentCursor *cursor, QWidget *parent) {
-        ResidentEditor editor(cursor, session, parent);
+        ResidentEditor editor(cursor, session, {}, parent);
         editor.SetFromPicker(true);
         editor.ShowEditor(ResidentEditor::Add);
     });

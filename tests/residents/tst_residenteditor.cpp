@@ -207,7 +207,6 @@ void TestResidentEditor::init()
     m_session = Session();
     m_messages = std::make_unique<MessageRecorder>();
     m_files = std::make_unique<FileDialogAnswers>();
-    ResidentEditor::setFamilyPicker({});
 }
 
 void TestResidentEditor::cleanup()
@@ -1124,7 +1123,7 @@ void TestResidentEditor::familyPicker()
         QCOMPARE(child<QLineEdit>(f, "edtJTcode")->focusPolicy(), Qt::ClickFocus);
     }
     QString askedWith;
-    ResidentEditor::setFamilyPicker([&askedWith](const QString &code, FamilyValues *out, QWidget *) {
+    const auto picker = [&askedWith](const QString &code, FamilyValues *out, QWidget *) {
         askedWith = code;
         out->code = QStringLiteral("JT0007");
         out->headName = QStringLiteral("户主");
@@ -1137,13 +1136,12 @@ void TestResidentEditor::familyPicker()
         out->militaryFamily = true;
         out->subsistence = true;
         return true;
-    });
-    ResidentEditor f(&cursor, m_session);
+    };
+    ResidentEditor f(&cursor, m_session, picker);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     setText(f, "edtJTcode", QStringLiteral("JT0001"));
     child<QToolButton>(f, "sbJTcode")->click();
-    ResidentEditor::setFamilyPicker({});
     QCOMPARE(askedWith, QStringLiteral("JT0001"));
     QCOMPARE(child<QLineEdit>(f, "edtJTcode")->text(), QStringLiteral("JT0007"));
     QCOMPARE(child<QLineEdit>(f, "edtHZname")->text(), QStringLiteral("户主"));
@@ -1331,7 +1329,7 @@ void TestResidentEditor::openRunsModally()
         d->findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(false);
         d->findChild<QPushButton *>(save ? QStringLiteral("Button1") : QStringLiteral("Button2"))->click();
     });
-    QCOMPARE(ResidentEditor::Open(ResidentEditor::Add, &cursor, m_session, nullptr), save);
+    QCOMPARE(ResidentEditor::Open(ResidentEditor::Add, &cursor, m_session, {}, nullptr), save);
     QCOMPARE(persons(), save ? 1 : 0);
 }
 
