@@ -65,7 +65,19 @@
 
 namespace {
 const QString kClockFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+using P = Permission;
+
+QString actionOf(Permission p)
+{
+    return Permissions::actionName(p);
 }
+
+QString listActionOf(Permission p)
+{
+    return Permissions::listActionName(p);
+}
+} // namespace
 
 MainWindow::MainWindow(const Session &session, QWidget *parent)
     : QMainWindow(parent)
@@ -138,12 +150,11 @@ QAction *MainWindow::proxy(QAction *source, const QString &caption)
 void MainWindow::createActions()
 {
     for (const Permissions::Entry &e : Permissions::catalogue())
-        newAction(QStringLiteral("Action") + e.code, e.caption);
-    const QStringList mainCaptions = { QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("删除"),
-        QStringLiteral("排序..."), QStringLiteral("显示字段选择"), QStringLiteral("保存当前网格") };
-    for (int i = 0; i < mainCaptions.size(); ++i)
-        newAction(QStringLiteral("Action90%1").arg(i + 1), mainCaptions.at(i));
-    newAction(QStringLiteral("Action31"), QStringLiteral("导出"));
+        newAction(actionOf(e.permission), e.caption);
+    // the resident list's own commands, under the permissions of the detail pages' ones
+    for (const Permissions::Entry &e : Permissions::catalogue())
+        if (const QString twin = listActionOf(e.permission); !twin.isEmpty())
+            newAction(twin, e.caption);
     newAction(QStringLiteral("actRelogin"), QStringLiteral("重新登录"));
     newAction(QStringLiteral("actExit"), QStringLiteral("退出系统"));
     newAction(QStringLiteral("actClearEmpty"), QStringLiteral("清空户口空行"));
@@ -160,27 +171,27 @@ void MainWindow::createActions()
     newAction(QStringLiteral("actWebsite"), QStringLiteral("浏览作者的网站"));
 
     QStyle *s = style();
-    const QList<QPair<const char *, QStyle::StandardPixmap>> icons = {
-        { "Action901", QStyle::SP_FileIcon },
-        { "Action207", QStyle::SP_FileDialogNewFolder },
-        { "Action902", QStyle::SP_FileDialogDetailedView },
-        { "Action903", QStyle::SP_TrashIcon },
-        { "Action402", QStyle::SP_MessageBoxInformation },
-        { "Action904", QStyle::SP_ArrowDown },
-        { "Action210", QStyle::SP_DirHomeIcon },
-        { "Action208", QStyle::SP_DialogHelpButton },
-        { "Action209", QStyle::SP_DriveNetIcon },
-        { "tbRelogin", QStyle::SP_BrowserReload },
-        { "tbClose", QStyle::SP_DialogCloseButton },
-        { "Action201", QStyle::SP_FileIcon },
-        { "Action202", QStyle::SP_FileDialogDetailedView },
-        { "Action203", QStyle::SP_TrashIcon },
-        { "Action204", QStyle::SP_ArrowDown },
-        { "Action301", QStyle::SP_DialogSaveButton },
-        { "Action31", QStyle::SP_DialogSaveButton },
+    const QList<QPair<QString, QStyle::StandardPixmap>> icons = {
+        { listActionOf(P::AddResident), QStyle::SP_FileIcon },
+        { actionOf(P::CopyResident), QStyle::SP_FileDialogNewFolder },
+        { listActionOf(P::EditResident), QStyle::SP_FileDialogDetailedView },
+        { listActionOf(P::DeleteResident), QStyle::SP_TrashIcon },
+        { actionOf(P::Reminders), QStyle::SP_MessageBoxInformation },
+        { listActionOf(P::SortList), QStyle::SP_ArrowDown },
+        { actionOf(P::FamilyRecords), QStyle::SP_DirHomeIcon },
+        { actionOf(P::ReliefRegister), QStyle::SP_DialogHelpButton },
+        { actionOf(P::AddressBook), QStyle::SP_DriveNetIcon },
+        { QStringLiteral("tbRelogin"), QStyle::SP_BrowserReload },
+        { QStringLiteral("tbClose"), QStyle::SP_DialogCloseButton },
+        { actionOf(P::AddResident), QStyle::SP_FileIcon },
+        { actionOf(P::EditResident), QStyle::SP_FileDialogDetailedView },
+        { actionOf(P::DeleteResident), QStyle::SP_TrashIcon },
+        { actionOf(P::SortList), QStyle::SP_ArrowDown },
+        { actionOf(P::ExportList), QStyle::SP_DialogSaveButton },
+        { listActionOf(P::ExportList), QStyle::SP_DialogSaveButton },
     };
-    for (const auto &[name, pix] : icons)
-        action(QString::fromLatin1(name))->setIcon(s->standardIcon(pix));
+    for (const auto &[actionName, pix] : icons)
+        action(actionName)->setIcon(s->standardIcon(pix));
 }
 
 void MainWindow::createMenus()
@@ -196,17 +207,27 @@ void MainWindow::createMenus()
         }
     };
     add(ui->mi100,
-        { "Action101", "Action102", "Action103", "-", "Action104", "Action105", "-", "actRelogin", "actExit" });
+        { actionOf(P::CommunityInfo), actionOf(P::ChangePassword), actionOf(P::OperatorRights), "-",
+            actionOf(P::CodeTables), actionOf(P::CustomSettings), "-", "actRelogin", "actExit" });
     add(ui->mi200,
-        { "Action901", "Action207", "Action902", "Action903", "-", "Action210=家庭档案表", "Action208", "Action209",
-            "-", "Action904", "Action31", "-", "Action905", "Action906" });
+        { listActionOf(P::AddResident), actionOf(P::CopyResident), listActionOf(P::EditResident),
+            listActionOf(P::DeleteResident), "-", actionOf(P::FamilyRecords) + QStringLiteral("=家庭档案表"),
+            actionOf(P::ReliefRegister), actionOf(P::AddressBook), "-", listActionOf(P::SortList),
+            listActionOf(P::ExportList), "-", listActionOf(P::ChooseColumns), listActionOf(P::SaveGridLayout) });
     add(ui->mi300,
-        { "Action31", "Action302", "-", "Action303", "Action305", "Action304", "Action306", "Action307", "Action308",
-            "Action309", "Action310", "Action311", "Action312", "Action313" });
+        { listActionOf(P::ExportList), actionOf(P::ReportDesign), "-", actionOf(P::PrintResidentDetails),
+            actionOf(P::PrintResidentList), actionOf(P::PrintDetailsWithChanges), actionOf(P::PrintRegistrationForm),
+            actionOf(P::PrintBookletsByType), actionOf(P::MarriageCertificate), actionOf(P::OnlyChildCertificate),
+            actionOf(P::RegistrationCertificate), actionOf(P::DeathCertificate), actionOf(P::PovertyCertificate),
+            actionOf(P::SubsistenceCertificate) });
     add(ui->mi400,
-        { "Action401", "Action402", "-", "Action403", "Action404", "Action405", "Action406", "Action407", "Action408",
-            "Action409", "Action410", "Action411" });
-    add(ui->mi500, { "Action501", "actClearEmpty", "Action502", "Action503", "-", "Action504", "Action505" });
+        { actionOf(P::StatsChart), actionOf(P::Reminders), "-", actionOf(P::AddressBookStats), actionOf(P::ReliefStats),
+            actionOf(P::CommunityList), actionOf(P::NewResidentStats), actionOf(P::DeceasedStats),
+            actionOf(P::MovedInStats), actionOf(P::MovedOutStats), actionOf(P::CancelledStats),
+            actionOf(P::FamilyStats) });
+    add(ui->mi500,
+        { actionOf(P::ImportResidents), "actClearEmpty", actionOf(P::ClearData), actionOf(P::BackupRestore), "-",
+            actionOf(P::CompactDatabase), actionOf(P::ConnectDatabase) });
 
     auto toggle = [this](const QString &name, const QString &caption, std::function<void(bool)> apply) {
         auto *a = new QAction(caption, this);
@@ -234,20 +255,22 @@ void MainWindow::createToolBar()
     QToolBar *tb = ui->ToolBar1;
     tb->addAction(action(QStringLiteral("tbRelogin")));
     tb->addSeparator();
-    tb->addAction(proxy(action(QStringLiteral("Action210")), QStringLiteral("家庭档案")));
-    tb->addAction(proxy(action(QStringLiteral("Action208")), QStringLiteral("救助对象")));
-    tb->addAction(proxy(action(QStringLiteral("Action209")), QStringLiteral("通讯录")));
+    tb->addAction(proxy(action(actionOf(P::FamilyRecords)), QStringLiteral("家庭档案")));
+    tb->addAction(proxy(action(actionOf(P::ReliefRegister)), QStringLiteral("救助对象")));
+    tb->addAction(proxy(action(actionOf(P::AddressBook)), QStringLiteral("通讯录")));
     tb->addSeparator();
-    for (const char *n : { "Action901", "Action207", "Action902", "Action903" })
-        tb->addAction(action(QString::fromLatin1(n)));
+    for (const QString &n : { listActionOf(P::AddResident), actionOf(P::CopyResident), listActionOf(P::EditResident),
+             listActionOf(P::DeleteResident) })
+        tb->addAction(action(n));
     tb->addSeparator();
-    tb->addAction(action(QStringLiteral("Action402")));
-    tb->addAction(proxy(action(QStringLiteral("Action904")), QStringLiteral("排序")));
+    tb->addAction(action(actionOf(P::Reminders)));
+    tb->addAction(proxy(action(listActionOf(P::SortList)), QStringLiteral("排序")));
 
     auto *printMenu = new QMenu(this);
     printMenu->setObjectName(QStringLiteral("pmPrint"));
-    for (int code = 303; code <= 313; ++code)
-        printMenu->addAction(action(QStringLiteral("Action%1").arg(code)));
+    for (const Permissions::Entry &e : Permissions::catalogue())
+        if (e.permission >= P::PrintResidentDetails && e.permission <= P::SubsistenceCertificate)
+            printMenu->addAction(action(actionOf(e.permission)));
     auto *printButton = new QToolButton(this);
     printButton->setObjectName(QStringLiteral("tbPrint"));
     printButton->setText(QStringLiteral("打印"));
@@ -266,8 +289,8 @@ void MainWindow::createHandlers()
     m_handlers.insert(QStringLiteral("tbRelogin"), [this] { relogin(true); });
     m_handlers.insert(QStringLiteral("actExit"), [this] { close(); });
     m_handlers.insert(QStringLiteral("tbClose"), [this] { close(); });
-    m_handlers.insert(QStringLiteral("Action505"), [this] { Startup::chooseDatabaseLocation(this); });
-    m_handlers.insert(QStringLiteral("Action504"), [this] { compactDatabase(); });
+    m_handlers.insert(actionOf(P::ConnectDatabase), [this] { Startup::chooseDatabaseLocation(this); });
+    m_handlers.insert(actionOf(P::CompactDatabase), [this] { compactDatabase(); });
     m_handlers.insert(QStringLiteral("actClearEmpty"), [this] { clearEmptyRows(); });
     m_handlers.insert(QStringLiteral("actCalc"), [this] { runTool(calculatorPrograms(), QStringLiteral("计算器")); });
     m_handlers.insert(
@@ -279,34 +302,34 @@ void MainWindow::createHandlers()
     m_handlers.insert(QStringLiteral("actWhatsNew"), [this] { openHelpFile(QStringLiteral("help/whatisnew.txt")); });
     m_handlers.insert(QStringLiteral("actWebsite"), [this] { openHelpFile(QStringLiteral("help/contact.html")); });
     m_handlers.insert(QStringLiteral("actAbout"), [this] { showAbout(); });
-    m_handlers.insert(QStringLiteral("Action102"), [this] { showPasswordChange(m_session, this); });
-    m_handlers.insert(QStringLiteral("Action103"), [this] { showOperatorList(this); });
-    m_handlers.insert(QStringLiteral("Action104"), [this] { showCodeManager(this); });
-    m_handlers.insert(QStringLiteral("Action401"), [this] { showStatsChart(this); });
-    const QList<std::pair<const char *, StatsStore::List>> statsLists
-        = { { "Action403", StatsStore::List::AddressBook }, { "Action405", StatsStore::List::Community },
-              { "Action406", StatsStore::List::NewBorn }, { "Action407", StatsStore::List::Deceased },
-              { "Action408", StatsStore::List::MovedIn }, { "Action409", StatsStore::List::MovedOut },
-              { "Action410", StatsStore::List::Cancelled }, { "Action411", StatsStore::List::Families } };
-    for (const auto &[name, list] : statsLists)
-        m_handlers.insert(QString::fromLatin1(name), [this, list] { showStatsList(list, m_session, this); });
-    m_handlers.insert(QStringLiteral("Action101"), [this] { showCommunityInfo(this); });
-    m_handlers.insert(QStringLiteral("Action105"),
+    m_handlers.insert(actionOf(P::ChangePassword), [this] { showPasswordChange(m_session, this); });
+    m_handlers.insert(actionOf(P::OperatorRights), [this] { showOperatorList(this); });
+    m_handlers.insert(actionOf(P::CodeTables), [this] { showCodeManager(this); });
+    m_handlers.insert(actionOf(P::StatsChart), [this] { showStatsChart(this); });
+    const QList<std::pair<Permission, StatsStore::List>> statsLists
+        = { { P::AddressBookStats, StatsStore::List::AddressBook }, { P::CommunityList, StatsStore::List::Community },
+              { P::NewResidentStats, StatsStore::List::NewBorn }, { P::DeceasedStats, StatsStore::List::Deceased },
+              { P::MovedInStats, StatsStore::List::MovedIn }, { P::MovedOutStats, StatsStore::List::MovedOut },
+              { P::CancelledStats, StatsStore::List::Cancelled }, { P::FamilyStats, StatsStore::List::Families } };
+    for (const auto &[permission, list] : statsLists)
+        m_handlers.insert(actionOf(permission), [this, list] { showStatsList(list, m_session, this); });
+    m_handlers.insert(actionOf(P::CommunityInfo), [this] { showCommunityInfo(this); });
+    m_handlers.insert(actionOf(P::CustomSettings),
         [this] { showCustomSettings(m_session, this, [this] { emit listRebuildRequested(); }); });
     m_handlers.insert(
-        QStringLiteral("Action502"), [this] { showDataClearing(this, [this] { emit listRebuildRequested(); }); });
-    m_handlers.insert(QStringLiteral("Action209"), [this] { AddressBookList::Open(residentAdder(), this); });
-    m_handlers.insert(QStringLiteral("Action501"), [this] {
+        actionOf(P::ClearData), [this] { showDataClearing(this, [this] { emit listRebuildRequested(); }); });
+    m_handlers.insert(actionOf(P::AddressBook), [this] { AddressBookList::Open(residentAdder(), this); });
+    m_handlers.insert(actionOf(P::ImportResidents), [this] {
         if (showExcelImport(m_session, this))
             emit listRebuildRequested();
     });
-    m_handlers.insert(QStringLiteral("Action503"),
+    m_handlers.insert(actionOf(P::BackupRestore),
         [this] { showBackupRestore(m_session, this, [this] { emit listRebuildRequested(); }); });
-    m_handlers.insert(QStringLiteral("Action208"), [this] { ReliefList::Open(residentAdder(), this); });
-    m_handlers.insert(QStringLiteral("Action404"), [this] { ReliefStatistics::Open(this); });
+    m_handlers.insert(actionOf(P::ReliefRegister), [this] { ReliefList::Open(residentAdder(), this); });
+    m_handlers.insert(actionOf(P::ReliefStats), [this] { ReliefStatistics::Open(this); });
     m_handlers.insert(
-        QStringLiteral("Action210"), [this] { FamilyList::open(m_session, residentsChangedNotice(), this); });
-    m_handlers.insert(QStringLiteral("Action402"), [this] {
+        actionOf(P::FamilyRecords), [this] { FamilyList::open(m_session, residentsChangedNotice(), this); });
+    m_handlers.insert(actionOf(P::Reminders), [this] {
         ReminderWindow::open(
             m_session, residentLocator(), this, [this] { m_list->detailGrid3()->refresh(QStringLiteral("F_ID")); });
     });
@@ -481,11 +504,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *e)
     if (editing)
         return false;
     if (ctrl && ke->key() == Qt::Key_A)
-        return runIfVisible(QStringLiteral("Action201"));
+        return runIfVisible(actionOf(P::AddResident));
     if (ctrl && ke->key() == Qt::Key_E)
-        return runIfVisible(QStringLiteral("Action202"));
+        return runIfVisible(actionOf(P::EditResident));
     if ((ctrl && ke->key() == Qt::Key_S) || (plain && ke->key() == Qt::Key_Delete))
-        return runIfVisible(QStringLiteral("Action203"));
+        return runIfVisible(actionOf(P::DeleteResident));
     return false;
 }
 

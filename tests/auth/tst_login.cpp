@@ -5,6 +5,7 @@
 #include "auth/Permissions.h"
 #include "auth/Session.h"
 #include "data/DataModule.h"
+#include "data/Database.h"
 #include "mainwin/MainWindow.h"
 #include "support/Messages.h"
 #include "support/Passwords.h"
@@ -38,6 +39,9 @@ private slots:
     void changingOperatorReplacesRights();
     void enterMovesOn();
     void reloginReplacesTheSession();
+    void permissionNames_data();
+    void permissionNames();
+    void catalogueMatchesStoredCodes();
 
 private:
     void addOperator(const QString &name, const QString &password, const QStringList &codes);
@@ -119,7 +123,8 @@ void TestLogin::adminWithEmptyPassword()
     // the status bar shows the name as typed until the first show
     QCOMPARE(main.statusPanel(1), typed);
     for (const Permissions::Entry &e : Permissions::catalogue())
-        QVERIFY2(main.action(QStringLiteral("Action") + e.code)->isVisible(), qPrintable(e.code));
+        QVERIFY2(main.action(Permissions::actionName(e.permission))->isVisible(),
+            qPrintable(Permissions::code(e.permission)));
     QCOMPARE(IniFile(AppPaths::configFile()).readString(QStringLiteral("Config"), QStringLiteral("CurOperName")),
         typed.trimmed());
 }
@@ -345,6 +350,63 @@ void TestLogin::reloginReplacesTheSession()
     QCOMPARE(main.statusPanel(1), QStringLiteral(" clerk"));
     QVERIFY(!visible(main, "Action503"));
     QVERIFY(visible(main, "Action101"));
+}
+
+void TestLogin::permissionNames_data()
+{
+    QTest::addColumn<Permission>("permission");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("listAction");
+    QTest::newRow("delete") << Permission::DeleteResident << "203"
+                            << "Action203"
+                            << "Action903";
+    QTest::newRow("add") << Permission::AddResident << "201"
+                         << "Action201"
+                         << "Action901";
+    QTest::newRow("save layout") << Permission::SaveGridLayout << "206"
+                                 << "Action206"
+                                 << "Action906";
+    QTest::newRow("copy") << Permission::CopyResident << "207"
+                          << "Action207"
+                          << "";
+    QTest::newRow("export") << Permission::ExportList << "301"
+                            << "Action301"
+                            << "Action31";
+    QTest::newRow("connect") << Permission::ConnectDatabase << "505"
+                             << "Action505"
+                             << "";
+}
+
+void TestLogin::permissionNames()
+{
+    QFETCH(Permission, permission);
+    QFETCH(QString, code);
+    QFETCH(QString, action);
+    QFETCH(QString, listAction);
+    QCOMPARE(Permissions::code(permission), code);
+    QCOMPARE(Permissions::actionName(permission), action);
+    QCOMPARE(Permissions::listActionName(permission), listAction);
+}
+
+// Every permission of the catalogue is a code the delivered database grants by,
+// and a command of the main window.
+void TestLogin::catalogueMatchesStoredCodes()
+{
+    QStringList stored;
+    QSqlQuery q(Database::db());
+    QVERIFY(q.exec(QStringLiteral("select F_code from Limits order by F_code")));
+    while (q.next())
+        stored << q.value(0).toString();
+    QStringList known;
+    MainWindow main;
+    for (const Permissions::Entry &e : Permissions::catalogue()) {
+        known << Permissions::code(e.permission);
+        QVERIFY2(main.action(Permissions::actionName(e.permission)), qPrintable(known.last()));
+        if (const QString twin = Permissions::listActionName(e.permission); !twin.isEmpty())
+            QVERIFY2(main.action(twin), qPrintable(twin));
+    }
+    QCOMPARE(known, stored);
 }
 
 QTEST_MAIN(TestLogin)

@@ -63,8 +63,8 @@ QStringList heldCodes(const QString &name)
 {
     QStringList out;
     for (const Permissions::Entry &e : Permissions::catalogue())
-        if (DataModule::HasPermission(name, e.code))
-            out << e.code;
+        if (DataModule::HasPermission(name, Permissions::code(e.permission)))
+            out << Permissions::code(e.permission);
     return out;
 }
 
