@@ -10,10 +10,11 @@
 #include <QPlainTextEdit>
 #include <QShortcut>
 
-AddressBookEditor::AddressBookEditor(DataGrid *list, QWidget *parent)
+AddressBookEditor::AddressBookEditor(DataGrid *list, ResidentPicker::AddResident addResident, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::AddressBookEditor)
     , m_list(list)
+    , m_addResident(std::move(addResident))
 {
     ui->setupUi(this);
     EnterMovesFocus::install(this, EnterMovesFocus::ClickAnyButton);
@@ -150,7 +151,7 @@ void AddressBookEditor::pickResident()
 {
     if (m_edit)
         return;
-    ResidentPicker picker(this);
+    ResidentPicker picker(m_addResident, this);
     picker.setCategory(ResidentPickStore::AddressBook);
     const qint64 chosen = picker.PickResident(m_entry.id);
     if (chosen == m_entry.id || chosen <= 0)

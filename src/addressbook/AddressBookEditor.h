@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AddressBookStore.h"
+#include "residents/ResidentPicker.h"
 
 #include <QDialog>
 
@@ -18,7 +19,8 @@ class AddressBookEditor : public QDialog
     Q_OBJECT
 public:
     // list: the address book's grid, read in edit mode and walked by the navigator.
-    explicit AddressBookEditor(DataGrid *list, QWidget *parent = nullptr);
+    // addResident: for the resident picker's "新增户口".
+    explicit AddressBookEditor(DataGrid *list, ResidentPicker::AddResident addResident = {}, QWidget *parent = nullptr);
     ~AddressBookEditor() override;
 
     int ShowEditor(bool edit);
@@ -54,6 +56,7 @@ private:
 
     Ui::AddressBookEditor *ui;
     DataGrid *m_list;
+    ResidentPicker::AddResident m_addResident;
     bool m_edit = false;
     AddressEntry m_entry; // the resident as loaded or picked
 };

@@ -43,9 +43,10 @@ QList<GridColumn> designedColumns()
 
 } // namespace
 
-AddressBookList::AddressBookList(QWidget *parent)
+AddressBookList::AddressBookList(ResidentPicker::AddResident addResident, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::AddressBookList)
+    , m_addResident(std::move(addResident))
     , m_rows(new SqlRowModel(this))
 {
     ui->setupUi(this);
@@ -118,9 +119,9 @@ AddressBookList::~AddressBookList()
     delete ui;
 }
 
-void AddressBookList::Open(QWidget *parent)
+void AddressBookList::Open(ResidentPicker::AddResident addResident, QWidget *parent)
 {
-    AddressBookList list(parent);
+    AddressBookList list(std::move(addResident), parent);
     DispFormPos(&list, 2);
     list.exec();
 }
@@ -198,7 +199,7 @@ void AddressBookList::move(int where)
 
 void AddressBookList::addEntry()
 {
-    AddressBookEditor editor(ui->DBGridEh1, this);
+    AddressBookEditor editor(ui->DBGridEh1, m_addResident, this);
     connect(&editor, &AddressBookEditor::saved, this, &AddressBookList::reopenAt);
     DispFormPos(&editor, 1);
     editor.ShowEditor(false);
@@ -210,7 +211,7 @@ void AddressBookList::editEntry()
         ShowMess(QStringLiteral("此表为空，没有记录需要修改！"), MessError);
         return;
     }
-    AddressBookEditor editor(ui->DBGridEh1, this);
+    AddressBookEditor editor(ui->DBGridEh1, m_addResident, this);
     connect(&editor, &AddressBookEditor::saved, this, &AddressBookList::reopenAt);
     DispFormPos(&editor, 1);
     editor.ShowEditor(true);

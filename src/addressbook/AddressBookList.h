@@ -1,5 +1,7 @@
 #pragma once
 
+#include "residents/ResidentPicker.h"
+
 #include <QDialog>
 
 class DataGrid;
@@ -16,11 +18,12 @@ class AddressBookList : public QDialog
 {
     Q_OBJECT
 public:
-    explicit AddressBookList(QWidget *parent = nullptr);
+    // addResident: for the resident picker of the editor.
+    explicit AddressBookList(ResidentPicker::AddResident addResident = {}, QWidget *parent = nullptr);
     ~AddressBookList() override;
 
     // Creates the list, places and shows it modally, and frees it.
-    static void Open(QWidget *parent);
+    static void Open(ResidentPicker::AddResident addResident, QWidget *parent);
 
     // Rebuilds the list from the filter; false when it could not be opened.
     bool refreshList();
@@ -50,6 +53,7 @@ private:
     void updateButtons();
 
     Ui::AddressBookList *ui;
+    ResidentPicker::AddResident m_addResident;
     SqlRowModel *m_rows;
     QList<QLabel *> m_panels;
     bool m_shown = false;

@@ -1,9 +1,9 @@
 #include "Program.h"
 
+#include "AppInfo.h"
 #include "SplashScreen.h"
 #include "Startup.h"
 #include "auth/LoginDialog.h"
-#include "data/RunValues.h"
 #include "mainwin/MainWindow.h"
 #include "support/FileDialogs.h"
 
@@ -22,7 +22,7 @@ void initApplication(QApplication &app)
 {
     initResources();
     app.setApplicationName(QStringLiteral("ZuZav"));
-    app.setApplicationDisplayName(Run::AppTitle);
+    app.setApplicationDisplayName(AppInfo::AppTitle);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     if (!installQtChinese())
         qWarning("qtbase_zh_CN not found: Qt's own dialogs stay in English (install qt6-translations-l10n)");
@@ -33,7 +33,7 @@ int run(QApplication &app)
     auto *splash = new SplashScreen;
     splash->show();
     splash->setStatus(splash->status());
-    app.setApplicationDisplayName(Run::AppTitle);
+    app.setApplicationDisplayName(AppInfo::AppTitle);
 
     if (!Startup::connectDatabase(splash)) {
         delete splash;
@@ -51,8 +51,11 @@ int run(QApplication &app)
     splash->setStatus(QStringLiteral("连接成功，正在登录 ....."));
     delete splash;
 
-    if (ShowLogin(LoginDialog::FirstLogin, &main) != LoginDialog::LoggedIn)
+    LoginDialog login(LoginDialog::FirstLogin, QString());
+    login.exec();
+    if (login.outcome() != LoginDialog::LoggedIn)
         return 0;
+    main.startSession(login.session(), login.typedName());
     main.show();
     return app.exec();
 }

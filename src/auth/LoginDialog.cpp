@@ -2,26 +2,20 @@
 
 #include "ui_LoginDialog.h"
 
-#include "Permissions.h"
 #include "app/IniFile.h"
 #include "data/DataModule.h"
-#include "data/Database.h"
-#include "data/RunValues.h"
-#include "mainwin/MainWindow.h"
 #include "support/Messages.h"
 #include "support/Passwords.h"
 #include "widgets/EnterMovesFocus.h"
 
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QKeyEvent>
-#include <QSqlQuery>
 
-LoginDialog::LoginDialog(Mode mode, MainWindow *mainWindow, QWidget *parent)
+LoginDialog::LoginDialog(Mode mode, const QString &currentOperator, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , ui(new Ui::LoginDialog)
     , m_mode(mode)
-    , m_main(mainWindow)
+    , m_currentOperator(currentOperator)
 {
     ui->setupUi(this);
     auto *keys = EnterMovesFocus::install(this, EnterMovesFocus::AnyModifier);
@@ -61,7 +55,9 @@ void LoginDialog::tryLogin()
     const QString stored = DataModule::QueryText(
         QStringLiteral("select f_PassWord from OperList Where F_Name = ?"), QVariantList { name });
     if (CheckPass(stored, ui->edtPassWord->text())) {
-        StartSession(ui->cbbOperName->currentText(), m_main);
+        m_typedName = ui->cbbOperName->currentText();
+        m_session = Session::load(m_typedName);
+        appConfig().writeString(QStringLiteral("Config"), QStringLiteral("CurOperName"), m_session.operatorName);
         finishWith(LoggedIn);
         return;
     }
@@ -73,11 +69,11 @@ void LoginDialog::tryLogin()
         return;
     }
     if (m_mode == ChangeOperator) {
-        DataModule::WriteLog(QStringLiteral("更换操作员失败！"));
+        DataModule::WriteLog(m_currentOperator, QStringLiteral("更换操作员失败！"));
         ShowMess(QStringLiteral("更换操作员失败!"), MessError);
         finishWith(Cancelled);
     } else {
-        DataModule::WriteLog(QStringLiteral("登录失败！"));
+        DataModule::WriteLog(m_currentOperator, QStringLiteral("登录失败！"));
         ShowMess(QStringLiteral("非法操作员!"), MessError);
         finishWith(Terminate);
     }
@@ -118,41 +114,4 @@ void LoginDialog::reject()
 {
     if (m_closing)
         QDialog::reject();
-}
-
-LoginDialog::Outcome ShowLogin(LoginDialog::Mode mode, MainWindow *mainWindow)
-{
-    LoginDialog dlg(mode, mainWindow, mainWindow && mainWindow->isVisible() ? mainWindow : nullptr);
-    dlg.exec();
-    return dlg.outcome();
-}
-
-void StartSession(const QString &typedName, MainWindow *mainWindow)
-{
-    Run::CurrentOperator = typedName.trimmed();
-    appConfig().writeString(QStringLiteral("Config"), QStringLiteral("CurOperName"), Run::CurrentOperator);
-
-    QSqlQuery q;
-    if (Database::exec(q, QStringLiteral("select F_code,F_ZDhkcode from SysInfo order by F_ID")) && q.next())
-        Run::AutoNumbering = q.value(1).toInt() != 0;
-
-    Run::CustomValues.fill(QString());
-    if (Database::exec(q, QStringLiteral("select F_Value from KeyValue where F_flag = 1 order by F_ID"))) {
-        for (int k = 1; k <= 12 && q.next(); ++k)
-            Run::CustomValues[k] = q.value(0).toString();
-    }
-    // A missing or malformed decimals slot falls back to two places.
-    bool ok = false;
-    int decimals = Run::CustomValues[12].trimmed().toInt(&ok);
-    if (!ok || decimals < 0 || decimals > 10)
-        decimals = 2;
-    Run::AmountFormat = DataModule::MoneyFormat(decimals, 3);
-
-    if (mainWindow) {
-        Permissions::SetLimits(mainWindow, typedName);
-        mainWindow->setStatusPanel(1, typedName);
-        mainWindow->setStatusPanel(3,
-            QLatin1Char(' ')
-                + QDateTime(QDate::currentDate(), QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    }
 }

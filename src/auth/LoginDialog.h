@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "Session.h"
 
-class MainWindow;
+#include <QDialog>
 
 namespace Ui {
 class LoginDialog;
@@ -18,11 +18,16 @@ public:
     // How the dialog ended: a session started, nothing changed, or the program must end.
     enum Outcome { LoggedIn, Cancelled, Terminate };
 
-    LoginDialog(Mode mode, MainWindow *mainWindow, QWidget *parent = nullptr);
+    // currentOperator: who is logged in now (empty at start-up); a failed
+    // change of operator is logged under his name.
+    LoginDialog(Mode mode, const QString &currentOperator, QWidget *parent = nullptr);
     ~LoginDialog() override;
 
     Outcome outcome() const { return m_outcome; }
     int failCount() const { return m_failCount; }
+    // After LoggedIn: the new session, and the name box's text as typed.
+    const Session &session() const { return m_session; }
+    QString typedName() const { return m_typedName; }
 
     void tryLogin(); // "确定"
     void cancelLogin(); // "取消"
@@ -37,15 +42,10 @@ private:
 
     Ui::LoginDialog *ui;
     Mode m_mode;
-    MainWindow *m_main;
+    QString m_currentOperator;
+    Session m_session;
+    QString m_typedName;
     int m_failCount = 0;
     Outcome m_outcome = Cancelled;
     bool m_closing = false;
 };
-
-// Shows the dialog modally and returns how it ended.
-LoginDialog::Outcome ShowLogin(LoginDialog::Mode mode, MainWindow *mainWindow);
-
-// After a correct password: run-wide values, remembered name, permissions,
-// status bar. typedName is the name box's text as typed.
-void StartSession(const QString &typedName, MainWindow *mainWindow);

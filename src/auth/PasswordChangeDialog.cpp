@@ -1,23 +1,24 @@
 #include "PasswordChangeDialog.h"
 
 #include "OperatorStore.h"
+#include "Session.h"
 #include "ui_PasswordChangeDialog.h"
 
 #include "data/DbError.h"
-#include "data/RunValues.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 
 #include <QSqlError>
 
-PasswordChangeDialog::PasswordChangeDialog(QWidget *parent)
+PasswordChangeDialog::PasswordChangeDialog(const Session &session, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::PasswordChangeDialog)
+    , m_session(session)
 {
     ui->setupUi(this);
     EnterMovesFocus::install(this, EnterMovesFocus::ClickPushButtons | EnterMovesFocus::AnyModifier);
-    ui->lblOperator->setText(QStringLiteral("当前操作员：") + Run::CurrentOperator + QLatin1Char(' '));
+    ui->lblOperator->setText(QStringLiteral("当前操作员：") + m_session.operatorName + QLatin1Char(' '));
     connect(ui->btnOK, &QPushButton::clicked, this, &PasswordChangeDialog::confirm);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -32,7 +33,7 @@ void PasswordChangeDialog::confirm()
     using R = OperatorStore::PasswordResult;
     DbError::clearLast();
     const R r = OperatorStore::changePassword(
-        Run::CurrentOperator, ui->edtOldPass->text(), ui->edtNewPass->text(), ui->edtRepPass->text());
+        m_session.operatorName, ui->edtOldPass->text(), ui->edtNewPass->text(), ui->edtRepPass->text());
     // A typing mistake keeps the dialog open at the box to correct, so that the
     // clerk does not start over from the menu.
     switch (r) {
@@ -60,9 +61,9 @@ void PasswordChangeDialog::confirm()
     }
 }
 
-void showPasswordChange(QWidget *parent)
+void showPasswordChange(const Session &session, QWidget *parent)
 {
-    PasswordChangeDialog dlg(parent);
+    PasswordChangeDialog dlg(session, parent);
     DispFormPos(&dlg, 1);
     dlg.exec();
 }

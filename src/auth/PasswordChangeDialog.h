@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class Session;
+
 namespace Ui {
 class PasswordChangeDialog;
 }
@@ -12,14 +14,15 @@ class PasswordChangeDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit PasswordChangeDialog(QWidget *parent = nullptr);
+    explicit PasswordChangeDialog(const Session &session, QWidget *parent = nullptr);
     ~PasswordChangeDialog() override;
 
     void confirm(); // 确定(&O)
 
 private:
     Ui::PasswordChangeDialog *ui;
+    const Session &m_session;
 };
 
 // Main window's "更改密码".
-void showPasswordChange(QWidget *parent);
+void showPasswordChange(const Session &session, QWidget *parent);

@@ -2,7 +2,6 @@
 
 #include "Database.h"
 #include "DbError.h"
-#include "RunValues.h"
 #include "support/LockWaitDialog.h"
 #include "support/Messages.h"
 
@@ -161,13 +160,13 @@ void DataModule::SelectItemText(const QString &text, QComboBox *combo)
     }
 }
 
-void DataModule::WriteLog(const QString &operation)
+void DataModule::WriteLog(const QString &operatorName, const QString &operation)
 {
     QSqlQuery q;
     Database::exec(q,
         QStringLiteral("insert into LogRec(F_EmpName,F_OperType,F_OperDate,F_OperTime) "
                        "values(:EmpName,:OperType,:OperDate,:OperTime)"),
-        QVariantMap { { QStringLiteral("EmpName"), Run::CurrentOperator }, { QStringLiteral("OperType"), operation },
+        QVariantMap { { QStringLiteral("EmpName"), operatorName }, { QStringLiteral("OperType"), operation },
             { QStringLiteral("OperDate"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) },
             { QStringLiteral("OperTime"), QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) } });
 }
@@ -235,12 +234,12 @@ QString DataModule::MoneyFormat(int decimals, int kind)
     return {};
 }
 
-bool DataModule::HasPermission(const QString &code)
+bool DataModule::HasPermission(const QString &operatorName, const QString &code)
 {
     return QueryInteger(
                QStringLiteral("Select o.F_ID from OperLimit as O left join Limits as l On O.F_lmtName = L.F_name "
                               "Where (O.F_OperName = ?) And (l.F_code = ?)"),
-               QVariantList { Run::CurrentOperator, code })
+               QVariantList { operatorName, code })
         > 0;
 }
 

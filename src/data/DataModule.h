@@ -31,14 +31,15 @@ public:
     static bool OpenSql(const QString &sql, QSqlQuery &query, const QVariant &params = {});
     static void FillItems(const QString &sql, QComboBox *combo, const QVariant &params = {});
     static void SelectItemText(const QString &text, QComboBox *combo);
-    static void WriteLog(const QString &operation);
+    // operatorName: whoever is logged in at that moment, empty before the first login.
+    static void WriteLog(const QString &operatorName, const QString &operation);
     // Next code after the highest one the statement selects; throws DataError.
     static QString NextCode(const QString &sql, int width, const QVariant &params = {});
     static QString NextCodeAfter(const QString &highest, int width);
     // Fills the household-type tree; throws DataError.
     static void FillTypeTree(QTreeWidget *tree);
     static QString MoneyFormat(int decimals, int kind);
-    static bool HasPermission(const QString &code);
+    static bool HasPermission(const QString &operatorName, const QString &code);
     // Copies the open database to the backup folder at most once a day.
     static void AutoBackup();
 

@@ -2,10 +2,10 @@
 
 #include "ui_FamilyEditor.h"
 
+#include "auth/Session.h"
 #include "codes/CodePickerDialog.h"
 #include "data/DataModule.h"
 #include "data/RowSnapshot.h"
-#include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "support/Messages.h"
 #include "widgets/EnterMovesFocus.h"
@@ -13,29 +13,11 @@
 #include <QAction>
 #include <QHash>
 
-namespace {
-std::function<void()> &residentsHandler()
-{
-    static std::function<void()> h;
-    return h;
-}
-} // namespace
-
-void FamilyEditor::setResidentsChanged(std::function<void()> handler)
-{
-    residentsHandler() = std::move(handler);
-}
-
-void FamilyEditor::residentsChanged()
-{
-    if (residentsHandler())
-        residentsHandler()();
-}
-
-FamilyEditor::FamilyEditor(DataGrid *list, QWidget *parent)
+FamilyEditor::FamilyEditor(DataGrid *list, const Session &session, ResidentsChanged residentsChanged, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::FamilyEditor)
     , m_list(list)
+    , m_residentsChanged(std::move(residentsChanged))
 {
     ui->setupUi(this);
     auto *keys = EnterMovesFocus::install(this);
@@ -51,6 +33,7 @@ FamilyEditor::FamilyEditor(DataGrid *list, QWidget *parent)
         connect(a, &QAction::triggered, this, [this, i] { navigate(i); });
     }
     ui->ceSRprice->setDecimals(4);
+    ui->ceSRprice->setDisplayFormat(session.amountFormat);
     ui->ceSRprice->setMaximum(1e12);
     ui->ceSRprice->setMinimum(-1e12);
     auto total = [this] {
@@ -284,8 +267,8 @@ bool FamilyEditor::save()
         return false;
     }
     m_savedCode = r.code;
-    if (copy)
-        residentsChanged();
+    if (copy && m_residentsChanged)
+        m_residentsChanged();
     if (m_list) {
         m_list->refresh(QStringLiteral("F_ID"));
         m_list->locate(QStringLiteral("F_code"), r.code);

@@ -6,6 +6,7 @@
 #include <functional>
 
 class DataGrid;
+class Session;
 class QComboBox;
 
 namespace Ui {
@@ -18,9 +19,14 @@ class FamilyEditor : public QDialog
 {
     Q_OBJECT
 public:
+    // Called after members' rows changed (copy or delete), so that the resident
+    // list shows them.
+    using ResidentsChanged = std::function<void()>;
+
     // list: the family grid that opened the editor (current row, navigator,
     // reopened on the saved family).
-    explicit FamilyEditor(DataGrid *list, QWidget *parent = nullptr);
+    FamilyEditor(
+        DataGrid *list, const Session &session, ResidentsChanged residentsChanged = {}, QWidget *parent = nullptr);
     ~FamilyEditor() override;
 
     // 0 add, 1 edit the list's current row; shows the form modally.
@@ -35,10 +41,6 @@ public:
     // The number of the family saved last (empty before any save).
     QString savedCode() const { return m_savedCode; }
 
-    // Called after members' rows changed (copy or delete), so the resident
-    // list shows them; set by the main window.
-    static void setResidentsChanged(std::function<void()> handler);
-    static void residentsChanged();
 
 private:
     void fillLists();
@@ -52,6 +54,7 @@ private:
 
     Ui::FamilyEditor *ui;
     DataGrid *m_list;
+    ResidentsChanged m_residentsChanged;
     bool m_edit = false;
     bool m_fromPicker = false;
     Family m_loaded;

@@ -1,6 +1,5 @@
 #include "FamilyGrid.h"
 
-#include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/GridLayouts.h"
 #include "grid/SqlRowModel.h"
@@ -8,7 +7,7 @@
 
 #include <QMenu>
 
-void setupFamilyGrid(DataGrid *grid, SqlRowModel *rows, const QString &layoutKey)
+void setupFamilyGrid(DataGrid *grid, SqlRowModel *rows, const QString &layoutKey, const QString &amountFormat)
 {
     static const char *const kColumns[][2]
         = { { "F_code", "编号" }, { "F_HKcode", "户口簿号" }, { "F_HZname", "户主姓名" }, { "F_LDcode", "楼(幢)号" },
@@ -29,7 +28,7 @@ void setupFamilyGrid(DataGrid *grid, SqlRowModel *rows, const QString &layoutKey
     const int income = grid->columnOfField(QStringLiteral("F_SRprice"));
     if (income >= 0) {
         GridColumn c = grid->column(income);
-        c.displayFormat = Run::AmountFormat;
+        c.displayFormat = amountFormat;
         grid->setColumn(income, c);
     }
 

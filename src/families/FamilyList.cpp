@@ -5,6 +5,7 @@
 #include "FamilyEditor.h"
 #include "FamilyGrid.h"
 #include "FamilyStore.h"
+#include "auth/Session.h"
 #include "codes/ButtonKeys.h"
 #include "grid/GridExport.h"
 #include "grid/SqlRowModel.h"
@@ -13,9 +14,11 @@
 #include "support/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 
-FamilyList::FamilyList(QWidget *parent)
+FamilyList::FamilyList(const Session &session, std::function<void()> residentsChanged, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::FamilyList)
+    , m_session(session)
+    , m_residentsChanged(std::move(residentsChanged))
     , m_rows(new SqlRowModel(this))
 {
     ui->setupUi(this);
@@ -24,7 +27,7 @@ FamilyList::FamilyList(QWidget *parent)
     ui->cbbFieldType->addItems(FamilyStore::fieldCaptions());
     ui->cbbFieldType->setCurrentIndex(-1);
     ui->splitter->setStretchFactor(1, 1);
-    setupFamilyGrid(ui->familyGrid, m_rows, QStringLiteral("JiaTingGL"));
+    setupFamilyGrid(ui->familyGrid, m_rows, QStringLiteral("JiaTingGL"), session.amountFormat);
     ui->familyGrid->setRowStyleRule([this](int row) -> std::optional<DataGrid::RowStyle> {
         if (m_rows->value(row, QStringLiteral("F_flag")).toBool())
             return DataGrid::RowStyle { QColor(Qt::red), palette().color(QPalette::Button) };
@@ -76,9 +79,9 @@ FamilyList::~FamilyList()
     delete ui;
 }
 
-void FamilyList::open(QWidget *parent)
+void FamilyList::open(const Session &session, std::function<void()> residentsChanged, QWidget *parent)
 {
-    FamilyList list(parent);
+    FamilyList list(session, std::move(residentsChanged), parent);
     DispFormPos(&list, 2);
     list.exec();
 }
@@ -109,7 +112,7 @@ void FamilyList::openEditor(int mode)
         ShowMess(QStringLiteral("此表为空，没有记录需要修改！"), MessError);
         return;
     }
-    FamilyEditor editor(ui->familyGrid, this);
+    FamilyEditor editor(ui->familyGrid, m_session, m_residentsChanged, this);
     DispFormPos(&editor, 1);
     editor.ShowEditor(mode);
     ui->countLabel->setText(QStringLiteral("记录数：") + QString::number(m_rows->rowCount()));
@@ -130,8 +133,8 @@ void FamilyList::deleteFamily()
     const int row = ui->familyGrid->currentRow();
     if (!FamilyStore::remove(ui->familyGrid->currentValue(QStringLiteral("F_ID")).toLongLong(), code))
         return;
-    if (members > 0)
-        FamilyEditor::residentsChanged();
+    if (members > 0 && m_residentsChanged)
+        m_residentsChanged();
     m_rows->refresh();
     if (m_rows->rowCount() > 0)
         ui->familyGrid->setCurrentRow(qMin(row, m_rows->rowCount() - 1));

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
+class Session;
 class SqlRowModel;
 
 namespace Ui {
@@ -14,11 +16,12 @@ class FamilyList : public QDialog
 {
     Q_OBJECT
 public:
-    explicit FamilyList(QWidget *parent = nullptr);
+    // residentsChanged: told when members' rows changed (copy or delete).
+    explicit FamilyList(const Session &session, std::function<void()> residentsChanged = {}, QWidget *parent = nullptr);
     ~FamilyList() override;
 
     // Creates the list, places it and shows it modally.
-    static void open(QWidget *parent);
+    static void open(const Session &session, std::function<void()> residentsChanged, QWidget *parent);
 
     // Runs the search of the filter controls; false when it failed.
     bool search();
@@ -31,5 +34,7 @@ private:
     void updateNavigation();
 
     Ui::FamilyList *ui;
+    const Session &m_session;
+    std::function<void()> m_residentsChanged;
     SqlRowModel *m_rows;
 };

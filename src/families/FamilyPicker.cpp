@@ -5,6 +5,7 @@
 #include "FamilyEditor.h"
 #include "FamilyGrid.h"
 #include "FamilyStore.h"
+#include "auth/Session.h"
 #include "grid/SqlRowModel.h"
 #include "residents/ResidentEditor.h"
 #include "support/FormPos.h"
@@ -12,9 +13,11 @@
 
 #include <QShortcut>
 
-FamilyPicker::FamilyPicker(QWidget *parent)
+FamilyPicker::FamilyPicker(const Session &session, std::function<void()> residentsChanged, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::FamilyPicker)
+    , m_session(session)
+    , m_residentsChanged(std::move(residentsChanged))
     , m_rows(new SqlRowModel(this))
 {
     ui->setupUi(this);
@@ -24,7 +27,7 @@ FamilyPicker::FamilyPicker(QWidget *parent)
         keys->setAction(edit, [this] { search(); });
     keys->setAction(ui->familyGrid, [this] { accept(); });
     ui->splitter->setStretchFactor(1, 1);
-    setupFamilyGrid(ui->familyGrid, m_rows, QStringLiteral("dlgJiaTingXz"));
+    setupFamilyGrid(ui->familyGrid, m_rows, QStringLiteral("dlgJiaTingXz"), session.amountFormat);
     connect(ui->btnSearch, &QPushButton::clicked, this, &FamilyPicker::search);
     auto *f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
     connect(f8, &QShortcut::activated, this, &FamilyPicker::search);
@@ -70,7 +73,7 @@ bool FamilyPicker::search()
 
 void FamilyPicker::addFamily()
 {
-    FamilyEditor editor(ui->familyGrid, this);
+    FamilyEditor editor(ui->familyGrid, m_session, m_residentsChanged, this);
     editor.SetFromPicker(true);
     DispFormPos(&editor, 1);
     editor.ShowEditor(0);
@@ -107,9 +110,10 @@ QString FamilyPicker::PickFamily(const QString &code, FamilyValues *out, bool *c
     return v("F_code").toString();
 }
 
-bool FamilyPicker::pick(const QString &code, FamilyValues *out, QWidget *parent)
+bool FamilyPicker::pick(const QString &code, FamilyValues *out, const Session &session,
+    std::function<void()> residentsChanged, QWidget *parent)
 {
-    FamilyPicker picker(parent);
+    FamilyPicker picker(session, std::move(residentsChanged), parent);
     DispFormPos(&picker, 1);
     bool chosen = false;
     picker.PickFamily(code, out, &chosen);

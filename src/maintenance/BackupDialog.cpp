@@ -3,7 +3,7 @@
 #include "BackupStore.h"
 #include "ui_BackupDialog.h"
 
-#include "data/RunValues.h"
+#include "auth/Session.h"
 #include "support/FileDialogs.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
@@ -39,9 +39,10 @@ QString withReason(const QString &text, const QString &why)
 
 } // namespace
 
-BackupDialog::BackupDialog(QWidget *parent)
+BackupDialog::BackupDialog(const Session &session, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::BackupDialog)
+    , m_session(session)
     , m_modes(new QButtonGroup(this))
 {
     ui->setupUi(this);
@@ -142,7 +143,7 @@ void BackupDialog::restoreBackup()
     QString password;
     if (!passwordAsker()(this, &password))
         return;
-    if (!BackupStore::mayRestore(Run::CurrentOperator, password)) {
+    if (!BackupStore::mayRestore(m_session.operatorName, password)) {
         ShowMess(QStringLiteral("对不起,恢复密码错误，你没有恢复数据的权限！"), MessError);
         return;
     }
@@ -192,9 +193,9 @@ void BackupDialog::restoreBackup()
     setWindowTitle(QStringLiteral("数据备份及恢复"));
 }
 
-void showBackupRestore(QWidget *parent, const std::function<void()> &afterRestore)
+void showBackupRestore(const Session &session, QWidget *parent, const std::function<void()> &afterRestore)
 {
-    BackupDialog dlg(parent);
+    BackupDialog dlg(session, parent);
     if (afterRestore)
         QObject::connect(&dlg, &BackupDialog::restored, &dlg, afterRestore);
     DispFormPos(&dlg, 1);

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QButtonGroup;
+class Session;
 
 namespace Ui {
 class BackupDialog;
@@ -15,7 +16,7 @@ class BackupDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit BackupDialog(QWidget *parent = nullptr);
+    explicit BackupDialog(const Session &session, QWidget *parent = nullptr);
     ~BackupDialog() override;
 
     void backupNow(); // 备份
@@ -35,9 +36,10 @@ private:
     bool ensureFolder(const QString &folder);
 
     Ui::BackupDialog *ui;
+    const Session &m_session;
     QButtonGroup *m_modes;
 };
 
 // Main window's "数据备份恢复"; afterRestore runs when the program goes on with a
 // restored register.
-void showBackupRestore(QWidget *parent, const std::function<void()> &afterRestore = {});
+void showBackupRestore(const Session &session, QWidget *parent, const std::function<void()> &afterRestore = {});

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kRestorePermission = QStringLiteral("503");
+const QString kRestorePermission = Permissions::code(Permission::BackupRestore);
 
 QString folderOf(const QString &path)
 {

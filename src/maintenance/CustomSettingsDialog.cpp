@@ -8,16 +8,17 @@
 #include "support/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 
-CustomSettingsDialog::CustomSettingsDialog(QWidget *parent)
+CustomSettingsDialog::CustomSettingsDialog(Session &session, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::CustomSettingsDialog)
+    , m_session(session)
 {
     ui->setupUi(this);
     EnterMovesFocus::install(this, EnterMovesFocus::ClickPushButtons | EnterMovesFocus::AnyModifier);
     m_captions = { ui->edtZF1, ui->edtZF2, ui->edtZF3, ui->edtZF4, ui->edtZF5, ui->edtSZ1, ui->edtSZ2, ui->edtSZ3,
         ui->edtRQ1, ui->edtRQ2, ui->edtRQ3 };
 
-    const CustomSettingsStore::Settings s = CustomSettingsStore::current();
+    const CustomSettingsStore::Settings s = CustomSettingsStore::current(m_session);
     for (int i = 0; i < CustomSettingsStore::kCaptionCount; ++i)
         m_captions[i]->setText(s.captions[i]);
     ui->rsTotal->setRange(0, CustomSettingsStore::kMaxDecimals);
@@ -44,7 +45,7 @@ void CustomSettingsDialog::save()
     s.decimals = ui->rsTotal->value();
     s.autoNumbering = ui->cbZDhkcode->isChecked();
     QSqlError error;
-    if (!CustomSettingsStore::save(s, &error)) {
+    if (!CustomSettingsStore::save(s, m_session, &error)) {
         ShowMess(DbError::message(error, QStringLiteral("操作失败，请检查数据连接... ")), MessError);
         return;
     }
@@ -71,9 +72,9 @@ void CustomSettingsDialog::renumber()
     ShowMess(QStringLiteral("生成户口流水编号成功！"), MessInfo);
 }
 
-void showCustomSettings(QWidget *parent, const std::function<void()> &afterRenumbered)
+void showCustomSettings(Session &session, QWidget *parent, const std::function<void()> &afterRenumbered)
 {
-    CustomSettingsDialog dlg(parent);
+    CustomSettingsDialog dlg(session, parent);
     if (afterRenumbered)
         QObject::connect(&dlg, &CustomSettingsDialog::residentsRenumbered, &dlg, afterRenumbered);
     DispFormPos(&dlg, 1);

@@ -5,6 +5,8 @@
 #include <array>
 #include <functional>
 
+class Session;
+
 namespace Ui {
 class CustomSettingsDialog;
 }
@@ -16,7 +18,7 @@ class CustomSettingsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit CustomSettingsDialog(QWidget *parent = nullptr);
+    explicit CustomSettingsDialog(Session &session, QWidget *parent = nullptr);
     ~CustomSettingsDialog() override;
 
     void save(); // 确定
@@ -28,8 +30,9 @@ signals:
 
 private:
     Ui::CustomSettingsDialog *ui;
+    Session &m_session;
     std::array<QLineEdit *, 11> m_captions {};
 };
 
 // Main window's "自定义设置"; afterRenumbered reloads the resident list.
-void showCustomSettings(QWidget *parent, const std::function<void()> &afterRenumbered = {});
+void showCustomSettings(Session &session, QWidget *parent, const std::function<void()> &afterRenumbered = {});

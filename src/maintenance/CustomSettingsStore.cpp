@@ -1,9 +1,8 @@
 #include "CustomSettingsStore.h"
 
-#include "data/DataModule.h"
+#include "auth/Session.h"
 #include "data/Database.h"
 #include "data/DbError.h"
-#include "data/RunValues.h"
 
 #include <QSqlQuery>
 #include <QVariantList>
@@ -32,19 +31,19 @@ int CustomSettingsStore::decimalsOf(const QString &slot)
     return ok && n >= 0 && n <= kMaxDecimals ? n : 2;
 }
 
-CustomSettingsStore::Settings CustomSettingsStore::current()
+CustomSettingsStore::Settings CustomSettingsStore::current(const Session &session)
 {
     Settings s;
     for (int i = 0; i < kCaptionCount; ++i)
-        s.captions[i] = Run::CustomValues[i + 1];
-    s.decimals = decimalsOf(Run::CustomValues[12]);
-    s.autoNumbering = Run::AutoNumbering;
+        s.captions[i] = session.customValues[i + 1];
+    s.decimals = decimalsOf(session.customValues[12]);
+    s.autoNumbering = session.autoNumbering;
     return s;
 }
 
-bool CustomSettingsStore::save(const Settings &s, QSqlError *error)
+bool CustomSettingsStore::save(const Settings &s, Session &session, QSqlError *error)
 {
-    std::array<QString, 13> values;
+    Session::CustomValues values;
     for (int i = 0; i < kCaptionCount; ++i)
         values[i + 1] = s.captions[i];
     values[12] = QString::number(s.decimals);
@@ -83,10 +82,8 @@ bool CustomSettingsStore::save(const Settings &s, QSqlError *error)
         return false;
     }
 
-    for (int k = 1; k <= 12; ++k)
-        Run::CustomValues[k] = values[k];
-    Run::AmountFormat = DataModule::MoneyFormat(s.decimals, 3);
-    Run::AutoNumbering = s.autoNumbering;
+    session.setCustomValues(values);
+    session.autoNumbering = s.autoNumbering;
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <array>
 
+class Session;
+
 // The custom captions, money decimals and automatic numbering kept in the
 // flagged KeyValue rows and SysInfo, and the renumbering of all residents.
 class CustomSettingsStore
@@ -19,13 +21,13 @@ public:
         bool autoNumbering = false;
     };
 
-    // As the run holds them (loaded at login, changed by save()).
-    static Settings current();
+    // As the session holds them (loaded at login, changed by save()).
+    static Settings current(const Session &session);
     // Decimals a slot text stands for; a missing or malformed one gives two.
     static int decimalsOf(const QString &slot);
 
-    // Writes the settings in one transaction, then makes them the run's values.
-    static bool save(const Settings &s, QSqlError *error = nullptr);
+    // Writes the settings in one transaction, then makes them the session's values.
+    static bool save(const Settings &s, Session &session, QSqlError *error = nullptr);
 
     // Every resident's number becomes its row id, zero-padded to eight digits
     // (the last eight of longer ids). All or nothing.

@@ -4,9 +4,9 @@
 #include "ui_ImportWizard.h"
 
 #include "app/AppPaths.h"
+#include "auth/Session.h"
 #include "codes/ColumnFillDialog.h"
 #include "data/DbError.h"
-#include "data/RunValues.h"
 #include "mainwin/DesktopOpener.h"
 #include "support/FileDialogs.h"
 #include "support/FormPos.h"
@@ -57,10 +57,11 @@ private:
 
 } // namespace
 
-ImportWizard::ImportWizard(const QString &table, QWidget *parent)
+ImportWizard::ImportWizard(const QString &table, const Session &session, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ImportWizard)
     , m_table(table)
+    , m_session(session)
     , m_sheetModel(new QStandardItemModel(this))
     , m_preview(new ImportPreviewModel(this))
 {
@@ -247,7 +248,8 @@ void ImportWizard::write()
     ImportStore::Written written;
     {
         Progress progress(this, QStringLiteral("正在导入……"));
-        written = ImportStore::write(m_table, m_fields, m_preview->rows(), Run::AutoNumbering, progress.callback());
+        written
+            = ImportStore::write(m_table, m_fields, m_preview->rows(), m_session.autoNumbering, progress.callback());
     }
     switch (written.result) {
     case ImportStore::Written::Done:
@@ -325,9 +327,9 @@ void ImportWizard::chooseFile()
         ui->edtXlsFileName->setText(QDir::toNativeSeparators(path));
 }
 
-bool showExcelImport(QWidget *parent, const QString &table)
+bool showExcelImport(const Session &session, QWidget *parent, const QString &table)
 {
-    ImportWizard wizard(table, parent);
+    ImportWizard wizard(table, session, parent);
     DispFormPos(&wizard, 1);
     return wizard.exec() == QDialog::Accepted;
 }

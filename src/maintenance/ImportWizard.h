@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class ImportPreviewModel;
+class Session;
 class QStandardItemModel;
 
 namespace Ui {
@@ -18,7 +19,7 @@ class ImportWizard : public QDialog
 {
     Q_OBJECT
 public:
-    explicit ImportWizard(const QString &table, QWidget *parent = nullptr);
+    ImportWizard(const QString &table, const Session &session, QWidget *parent = nullptr);
     ~ImportWizard() override;
 
     int page() const { return m_page; }
@@ -42,6 +43,7 @@ private:
 
     Ui::ImportWizard *ui;
     QString m_table;
+    const Session &m_session;
     int m_page = 0;
     SheetReader m_reader;
     SheetTable m_sheet;
@@ -52,4 +54,4 @@ private:
 };
 
 // Main window's "导入户口资料"; true when rows were written.
-bool showExcelImport(QWidget *parent, const QString &table = QStringLiteral("ZuZav"));
+bool showExcelImport(const Session &session, QWidget *parent, const QString &table = QStringLiteral("ZuZav"));

@@ -2,15 +2,15 @@
 
 #include "ui_AboutDialog.h"
 
-#include "data/RunValues.h"
+#include "app/AppInfo.h"
 
 AboutDialog::AboutDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::AboutDialog)
 {
     ui->setupUi(this);
-    ui->lblTitle->setText(Run::AppTitle);
-    ui->lblVersion->setText(Run::ProductTitle.trimmed() + QLatin1Char(' ') + Run::ProductVersion.trimmed());
+    ui->lblTitle->setText(AppInfo::AppTitle);
+    ui->lblVersion->setText(AppInfo::ProductTitle.trimmed() + QLatin1Char(' ') + AppInfo::ProductVersion.trimmed());
 }
 
 AboutDialog::~AboutDialog()

@@ -7,6 +7,7 @@
 #include "ResidentListPanel.h"
 #include "ResidentStore.h"
 #include "addressbook/AddressBookList.h"
+#include "app/AppInfo.h"
 #include "app/AppPaths.h"
 #include "app/IniFile.h"
 #include "app/Startup.h"
@@ -18,7 +19,6 @@
 #include "codes/CodeTableManager.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
-#include "data/RunValues.h"
 #include "families/FamilyEditor.h"
 #include "families/FamilyList.h"
 #include "families/FamilyPicker.h"
@@ -65,17 +65,30 @@
 
 namespace {
 const QString kClockFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+using P = Permission;
+
+QString actionOf(Permission p)
+{
+    return Permissions::actionName(p);
 }
 
-MainWindow::MainWindow(QWidget *parent)
+QString listActionOf(Permission p)
+{
+    return Permissions::listActionName(p);
+}
+} // namespace
+
+MainWindow::MainWindow(const Session &session, QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
+    , m_session(session)
 {
     ui->setupUi(this);
-    setWindowTitle(Run::AppTitle);
+    setWindowTitle(AppInfo::AppTitle);
 
     const QStringList initial
-        = { QStringLiteral(" 当前用户"), QString(), QStringLiteral(" 当前日期时间"), QString(), Run::AppTitle };
+        = { QStringLiteral(" 当前用户"), QString(), QStringLiteral(" 当前日期时间"), QString(), AppInfo::AppTitle };
     const int widths[] = { 70, 120, 100, 160, 0 };
     for (int i = 0; i < 5; ++i) {
         auto *l = new QLabel(initial.at(i), this);
@@ -137,12 +150,11 @@ QAction *MainWindow::proxy(QAction *source, const QString &caption)
 void MainWindow::createActions()
 {
     for (const Permissions::Entry &e : Permissions::catalogue())
-        newAction(QStringLiteral("Action") + e.code, e.caption);
-    const QStringList mainCaptions = { QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("删除"),
-        QStringLiteral("排序..."), QStringLiteral("显示字段选择"), QStringLiteral("保存当前网格") };
-    for (int i = 0; i < mainCaptions.size(); ++i)
-        newAction(QStringLiteral("Action90%1").arg(i + 1), mainCaptions.at(i));
-    newAction(QStringLiteral("Action31"), QStringLiteral("导出"));
+        newAction(actionOf(e.permission), e.caption);
+    // the resident list's own commands, under the permissions of the detail pages' ones
+    for (const Permissions::Entry &e : Permissions::catalogue())
+        if (const QString twin = listActionOf(e.permission); !twin.isEmpty())
+            newAction(twin, e.caption);
     newAction(QStringLiteral("actRelogin"), QStringLiteral("重新登录"));
     newAction(QStringLiteral("actExit"), QStringLiteral("退出系统"));
     newAction(QStringLiteral("actClearEmpty"), QStringLiteral("清空户口空行"));
@@ -159,27 +171,27 @@ void MainWindow::createActions()
     newAction(QStringLiteral("actWebsite"), QStringLiteral("浏览作者的网站"));
 
     QStyle *s = style();
-    const QList<QPair<const char *, QStyle::StandardPixmap>> icons = {
-        { "Action901", QStyle::SP_FileIcon },
-        { "Action207", QStyle::SP_FileDialogNewFolder },
-        { "Action902", QStyle::SP_FileDialogDetailedView },
-        { "Action903", QStyle::SP_TrashIcon },
-        { "Action402", QStyle::SP_MessageBoxInformation },
-        { "Action904", QStyle::SP_ArrowDown },
-        { "Action210", QStyle::SP_DirHomeIcon },
-        { "Action208", QStyle::SP_DialogHelpButton },
-        { "Action209", QStyle::SP_DriveNetIcon },
-        { "tbRelogin", QStyle::SP_BrowserReload },
-        { "tbClose", QStyle::SP_DialogCloseButton },
-        { "Action201", QStyle::SP_FileIcon },
-        { "Action202", QStyle::SP_FileDialogDetailedView },
-        { "Action203", QStyle::SP_TrashIcon },
-        { "Action204", QStyle::SP_ArrowDown },
-        { "Action301", QStyle::SP_DialogSaveButton },
-        { "Action31", QStyle::SP_DialogSaveButton },
+    const QList<QPair<QString, QStyle::StandardPixmap>> icons = {
+        { listActionOf(P::AddResident), QStyle::SP_FileIcon },
+        { actionOf(P::CopyResident), QStyle::SP_FileDialogNewFolder },
+        { listActionOf(P::EditResident), QStyle::SP_FileDialogDetailedView },
+        { listActionOf(P::DeleteResident), QStyle::SP_TrashIcon },
+        { actionOf(P::Reminders), QStyle::SP_MessageBoxInformation },
+        { listActionOf(P::SortList), QStyle::SP_ArrowDown },
+        { actionOf(P::FamilyRecords), QStyle::SP_DirHomeIcon },
+        { actionOf(P::ReliefRegister), QStyle::SP_DialogHelpButton },
+        { actionOf(P::AddressBook), QStyle::SP_DriveNetIcon },
+        { QStringLiteral("tbRelogin"), QStyle::SP_BrowserReload },
+        { QStringLiteral("tbClose"), QStyle::SP_DialogCloseButton },
+        { actionOf(P::AddResident), QStyle::SP_FileIcon },
+        { actionOf(P::EditResident), QStyle::SP_FileDialogDetailedView },
+        { actionOf(P::DeleteResident), QStyle::SP_TrashIcon },
+        { actionOf(P::SortList), QStyle::SP_ArrowDown },
+        { actionOf(P::ExportList), QStyle::SP_DialogSaveButton },
+        { listActionOf(P::ExportList), QStyle::SP_DialogSaveButton },
     };
-    for (const auto &[name, pix] : icons)
-        action(QString::fromLatin1(name))->setIcon(s->standardIcon(pix));
+    for (const auto &[actionName, pix] : icons)
+        action(actionName)->setIcon(s->standardIcon(pix));
 }
 
 void MainWindow::createMenus()
@@ -195,17 +207,27 @@ void MainWindow::createMenus()
         }
     };
     add(ui->mi100,
-        { "Action101", "Action102", "Action103", "-", "Action104", "Action105", "-", "actRelogin", "actExit" });
+        { actionOf(P::CommunityInfo), actionOf(P::ChangePassword), actionOf(P::OperatorRights), "-",
+            actionOf(P::CodeTables), actionOf(P::CustomSettings), "-", "actRelogin", "actExit" });
     add(ui->mi200,
-        { "Action901", "Action207", "Action902", "Action903", "-", "Action210=家庭档案表", "Action208", "Action209",
-            "-", "Action904", "Action31", "-", "Action905", "Action906" });
+        { listActionOf(P::AddResident), actionOf(P::CopyResident), listActionOf(P::EditResident),
+            listActionOf(P::DeleteResident), "-", actionOf(P::FamilyRecords) + QStringLiteral("=家庭档案表"),
+            actionOf(P::ReliefRegister), actionOf(P::AddressBook), "-", listActionOf(P::SortList),
+            listActionOf(P::ExportList), "-", listActionOf(P::ChooseColumns), listActionOf(P::SaveGridLayout) });
     add(ui->mi300,
-        { "Action31", "Action302", "-", "Action303", "Action305", "Action304", "Action306", "Action307", "Action308",
-            "Action309", "Action310", "Action311", "Action312", "Action313" });
+        { listActionOf(P::ExportList), actionOf(P::ReportDesign), "-", actionOf(P::PrintResidentDetails),
+            actionOf(P::PrintResidentList), actionOf(P::PrintDetailsWithChanges), actionOf(P::PrintRegistrationForm),
+            actionOf(P::PrintBookletsByType), actionOf(P::MarriageCertificate), actionOf(P::OnlyChildCertificate),
+            actionOf(P::RegistrationCertificate), actionOf(P::DeathCertificate), actionOf(P::PovertyCertificate),
+            actionOf(P::SubsistenceCertificate) });
     add(ui->mi400,
-        { "Action401", "Action402", "-", "Action403", "Action404", "Action405", "Action406", "Action407", "Action408",
-            "Action409", "Action410", "Action411" });
-    add(ui->mi500, { "Action501", "actClearEmpty", "Action502", "Action503", "-", "Action504", "Action505" });
+        { actionOf(P::StatsChart), actionOf(P::Reminders), "-", actionOf(P::AddressBookStats), actionOf(P::ReliefStats),
+            actionOf(P::CommunityList), actionOf(P::NewResidentStats), actionOf(P::DeceasedStats),
+            actionOf(P::MovedInStats), actionOf(P::MovedOutStats), actionOf(P::CancelledStats),
+            actionOf(P::FamilyStats) });
+    add(ui->mi500,
+        { actionOf(P::ImportResidents), "actClearEmpty", actionOf(P::ClearData), actionOf(P::BackupRestore), "-",
+            actionOf(P::CompactDatabase), actionOf(P::ConnectDatabase) });
 
     auto toggle = [this](const QString &name, const QString &caption, std::function<void(bool)> apply) {
         auto *a = new QAction(caption, this);
@@ -233,20 +255,22 @@ void MainWindow::createToolBar()
     QToolBar *tb = ui->ToolBar1;
     tb->addAction(action(QStringLiteral("tbRelogin")));
     tb->addSeparator();
-    tb->addAction(proxy(action(QStringLiteral("Action210")), QStringLiteral("家庭档案")));
-    tb->addAction(proxy(action(QStringLiteral("Action208")), QStringLiteral("救助对象")));
-    tb->addAction(proxy(action(QStringLiteral("Action209")), QStringLiteral("通讯录")));
+    tb->addAction(proxy(action(actionOf(P::FamilyRecords)), QStringLiteral("家庭档案")));
+    tb->addAction(proxy(action(actionOf(P::ReliefRegister)), QStringLiteral("救助对象")));
+    tb->addAction(proxy(action(actionOf(P::AddressBook)), QStringLiteral("通讯录")));
     tb->addSeparator();
-    for (const char *n : { "Action901", "Action207", "Action902", "Action903" })
-        tb->addAction(action(QString::fromLatin1(n)));
+    for (const QString &n : { listActionOf(P::AddResident), actionOf(P::CopyResident), listActionOf(P::EditResident),
+             listActionOf(P::DeleteResident) })
+        tb->addAction(action(n));
     tb->addSeparator();
-    tb->addAction(action(QStringLiteral("Action402")));
-    tb->addAction(proxy(action(QStringLiteral("Action904")), QStringLiteral("排序")));
+    tb->addAction(action(actionOf(P::Reminders)));
+    tb->addAction(proxy(action(listActionOf(P::SortList)), QStringLiteral("排序")));
 
     auto *printMenu = new QMenu(this);
     printMenu->setObjectName(QStringLiteral("pmPrint"));
-    for (int code = 303; code <= 313; ++code)
-        printMenu->addAction(action(QStringLiteral("Action%1").arg(code)));
+    for (const Permissions::Entry &e : Permissions::catalogue())
+        if (e.permission >= P::PrintResidentDetails && e.permission <= P::SubsistenceCertificate)
+            printMenu->addAction(action(actionOf(e.permission)));
     auto *printButton = new QToolButton(this);
     printButton->setObjectName(QStringLiteral("tbPrint"));
     printButton->setText(QStringLiteral("打印"));
@@ -265,8 +289,8 @@ void MainWindow::createHandlers()
     m_handlers.insert(QStringLiteral("tbRelogin"), [this] { relogin(true); });
     m_handlers.insert(QStringLiteral("actExit"), [this] { close(); });
     m_handlers.insert(QStringLiteral("tbClose"), [this] { close(); });
-    m_handlers.insert(QStringLiteral("Action505"), [this] { Startup::chooseDatabaseLocation(this); });
-    m_handlers.insert(QStringLiteral("Action504"), [this] { compactDatabase(); });
+    m_handlers.insert(actionOf(P::ConnectDatabase), [this] { Startup::chooseDatabaseLocation(this); });
+    m_handlers.insert(actionOf(P::CompactDatabase), [this] { compactDatabase(); });
     m_handlers.insert(QStringLiteral("actClearEmpty"), [this] { clearEmptyRows(); });
     m_handlers.insert(QStringLiteral("actCalc"), [this] { runTool(calculatorPrograms(), QStringLiteral("计算器")); });
     m_handlers.insert(
@@ -278,46 +302,66 @@ void MainWindow::createHandlers()
     m_handlers.insert(QStringLiteral("actWhatsNew"), [this] { openHelpFile(QStringLiteral("help/whatisnew.txt")); });
     m_handlers.insert(QStringLiteral("actWebsite"), [this] { openHelpFile(QStringLiteral("help/contact.html")); });
     m_handlers.insert(QStringLiteral("actAbout"), [this] { showAbout(); });
-    m_handlers.insert(QStringLiteral("Action102"), [this] { showPasswordChange(this); });
-    m_handlers.insert(QStringLiteral("Action103"), [this] { showOperatorList(this); });
-    m_handlers.insert(QStringLiteral("Action104"), [this] { showCodeManager(this); });
-    m_handlers.insert(QStringLiteral("Action401"), [this] { showStatsChart(this); });
-    const QList<std::pair<const char *, StatsStore::List>> statsLists
-        = { { "Action403", StatsStore::List::AddressBook }, { "Action405", StatsStore::List::Community },
-              { "Action406", StatsStore::List::NewBorn }, { "Action407", StatsStore::List::Deceased },
-              { "Action408", StatsStore::List::MovedIn }, { "Action409", StatsStore::List::MovedOut },
-              { "Action410", StatsStore::List::Cancelled }, { "Action411", StatsStore::List::Families } };
-    for (const auto &[name, list] : statsLists)
-        m_handlers.insert(QString::fromLatin1(name), [this, list] { showStatsList(list, this); });
-    m_handlers.insert(QStringLiteral("Action101"), [this] { showCommunityInfo(this); });
+    m_handlers.insert(actionOf(P::ChangePassword), [this] { showPasswordChange(m_session, this); });
+    m_handlers.insert(actionOf(P::OperatorRights), [this] { showOperatorList(this); });
+    m_handlers.insert(actionOf(P::CodeTables), [this] { showCodeManager(this); });
+    m_handlers.insert(actionOf(P::StatsChart), [this] { showStatsChart(this); });
+    const QList<std::pair<Permission, StatsStore::List>> statsLists
+        = { { P::AddressBookStats, StatsStore::List::AddressBook }, { P::CommunityList, StatsStore::List::Community },
+              { P::NewResidentStats, StatsStore::List::NewBorn }, { P::DeceasedStats, StatsStore::List::Deceased },
+              { P::MovedInStats, StatsStore::List::MovedIn }, { P::MovedOutStats, StatsStore::List::MovedOut },
+              { P::CancelledStats, StatsStore::List::Cancelled }, { P::FamilyStats, StatsStore::List::Families } };
+    for (const auto &[permission, list] : statsLists)
+        m_handlers.insert(actionOf(permission), [this, list] { showStatsList(list, m_session, this); });
+    m_handlers.insert(actionOf(P::CommunityInfo), [this] { showCommunityInfo(this); });
+    m_handlers.insert(actionOf(P::CustomSettings),
+        [this] { showCustomSettings(m_session, this, [this] { emit listRebuildRequested(); }); });
     m_handlers.insert(
-        QStringLiteral("Action105"), [this] { showCustomSettings(this, [this] { emit listRebuildRequested(); }); });
-    m_handlers.insert(
-        QStringLiteral("Action502"), [this] { showDataClearing(this, [this] { emit listRebuildRequested(); }); });
-    m_handlers.insert(QStringLiteral("Action209"), [this] { AddressBookList::Open(this); });
-    m_handlers.insert(QStringLiteral("Action501"), [this] {
-        if (showExcelImport(this))
+        actionOf(P::ClearData), [this] { showDataClearing(this, [this] { emit listRebuildRequested(); }); });
+    m_handlers.insert(actionOf(P::AddressBook), [this] { AddressBookList::Open(residentAdder(), this); });
+    m_handlers.insert(actionOf(P::ImportResidents), [this] {
+        if (showExcelImport(m_session, this))
             emit listRebuildRequested();
     });
+    m_handlers.insert(actionOf(P::BackupRestore),
+        [this] { showBackupRestore(m_session, this, [this] { emit listRebuildRequested(); }); });
+    m_handlers.insert(actionOf(P::ReliefRegister), [this] { ReliefList::Open(residentAdder(), this); });
+    m_handlers.insert(actionOf(P::ReliefStats), [this] { ReliefStatistics::Open(this); });
     m_handlers.insert(
-        QStringLiteral("Action503"), [this] { showBackupRestore(this, [this] { emit listRebuildRequested(); }); });
-    m_handlers.insert(QStringLiteral("Action208"), [this] { ReliefList::Open(this); });
-    m_handlers.insert(QStringLiteral("Action404"), [this] { ReliefStatistics::Open(this); });
-    ChangeRecordEditor::setCodePicker(
-        [](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
-            CodePickerDialog::pickCode(parent, type, caption, combo);
-        });
-    m_handlers.insert(QStringLiteral("Action210"), [this] { FamilyList::open(this); });
-    m_handlers.insert(QStringLiteral("Action402"), [this] {
+        actionOf(P::FamilyRecords), [this] { FamilyList::open(m_session, residentsChangedNotice(), this); });
+    m_handlers.insert(actionOf(P::Reminders), [this] {
         ReminderWindow::open(
-            residentLocator(), this, [this] { m_list->detailGrid3()->refresh(QStringLiteral("F_ID")); });
+            m_session, residentLocator(), this, [this] { m_list->detailGrid3()->refresh(QStringLiteral("F_ID")); });
     });
-    ResidentEditor::setFamilyPicker(&FamilyPicker::pick);
+}
+
+std::function<void()> MainWindow::residentsChangedNotice()
+{
     // a family copied into its members, or deleted, changes rows of the resident list
-    FamilyEditor::setResidentsChanged([self = QPointer<MainWindow>(this)] {
-        if (self && self->m_list)
-            self->m_list->reopenAt(QStringLiteral("F_ID"), self->m_list->currentValue(QStringLiteral("F_ID")));
-    });
+    return [this] { m_list->reopenAt(QStringLiteral("F_ID"), m_list->currentValue(QStringLiteral("F_ID"))); };
+}
+
+std::function<bool(const QString &, FamilyValues *, QWidget *)> MainWindow::familyPicker()
+{
+    return [this](const QString &code, FamilyValues *out, QWidget *parent) {
+        return FamilyPicker::pick(code, out, m_session, residentsChangedNotice(), parent);
+    };
+}
+
+std::function<void(const QString &, const QString &, QComboBox *, QWidget *)> MainWindow::codePicker()
+{
+    return [](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
+        CodePickerDialog::pickCode(parent, type, caption, combo);
+    };
+}
+
+std::function<void(ResidentCursor *, QWidget *)> MainWindow::residentAdder()
+{
+    return [this](ResidentCursor *cursor, QWidget *parent) {
+        ResidentEditor editor(cursor, m_session, familyPicker(), parent);
+        editor.SetFromPicker(true);
+        editor.ShowEditor(ResidentEditor::Add);
+    };
 }
 
 std::function<void(qint64)> MainWindow::residentLocator()
@@ -395,8 +439,8 @@ void MainWindow::firstShow()
     m_shown = true;
     // Dates are always shown and compared as yyyy-MM-dd, whatever the locale says.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    setWindowTitle(Run::ProductTitle.trimmed() + QLatin1Char(' ') + Run::ProductVersion.trimmed());
-    setStatusPanel(1, QLatin1Char(' ') + Run::CurrentOperator);
+    setWindowTitle(AppInfo::ProductTitle.trimmed() + QLatin1Char(' ') + AppInfo::ProductVersion.trimmed());
+    setStatusPanel(1, QLatin1Char(' ') + m_session.operatorName);
     updateClock();
 
     const int ibak = appConfig().readInteger(QStringLiteral("config"), QStringLiteral("ibak"), 0);
@@ -405,19 +449,33 @@ void MainWindow::firstShow()
         DataModule::AutoBackup();
     m_list->firstShowSetup();
     ReminderWindow::showStartupPopup(
-        residentLocator(), this, [this] { m_list->detailGrid3()->refresh(QStringLiteral("F_ID")); });
+        m_session, residentLocator(), this, [this] { m_list->detailGrid3()->refresh(QStringLiteral("F_ID")); });
+}
+
+void MainWindow::startSession(const Session &session, const QString &typedName)
+{
+    m_session = session;
+    Permissions::SetLimits(this, m_session.operatorName);
+    setStatusPanel(1, typedName);
+    setStatusPanel(3,
+        QLatin1Char(' ')
+            + QDateTime(QDate::currentDate(), QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 }
 
 void MainWindow::relogin(bool fromToolbar)
 {
-    ShowLogin(LoginDialog::ChangeOperator, this);
+    LoginDialog login(LoginDialog::ChangeOperator, m_session.operatorName, isVisible() ? this : nullptr);
+    login.exec();
+    if (login.outcome() == LoginDialog::LoggedIn)
+        startSession(login.session(), login.typedName());
     if (fromToolbar)
         emit listRebuildRequested();
 }
 
 void MainWindow::closeEvent(QCloseEvent *e)
 {
-    if (ShowMess(QStringLiteral("真的要退出“") + Run::ProductTitle.trimmed() + QStringLiteral("”吗？"), MessQuestion)
+    if (ShowMess(
+            QStringLiteral("真的要退出“") + AppInfo::ProductTitle.trimmed() + QStringLiteral("”吗？"), MessQuestion)
         == MessOk)
         e->accept();
     else
@@ -446,11 +504,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *e)
     if (editing)
         return false;
     if (ctrl && ke->key() == Qt::Key_A)
-        return runIfVisible(QStringLiteral("Action201"));
+        return runIfVisible(actionOf(P::AddResident));
     if (ctrl && ke->key() == Qt::Key_E)
-        return runIfVisible(QStringLiteral("Action202"));
+        return runIfVisible(actionOf(P::EditResident));
     if ((ctrl && ke->key() == Qt::Key_S) || (plain && ke->key() == Qt::Key_Delete))
-        return runIfVisible(QStringLiteral("Action203"));
+        return runIfVisible(actionOf(P::DeleteResident));
     return false;
 }
 

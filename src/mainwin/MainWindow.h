@@ -1,5 +1,7 @@
 #pragma once
 
+#include "auth/Session.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <functional>
@@ -8,6 +10,9 @@ class QLabel;
 class QTimer;
 class QAction;
 class QMenu;
+class QComboBox;
+struct FamilyValues;
+class ResidentCursor;
 class ResidentListPanel;
 namespace Reports {
 struct MainSources;
@@ -22,13 +27,19 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // session: the one to work with until startSession() replaces it.
+    explicit MainWindow(const Session &session = Session(), QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // The five status-bar panels: 0 " 当前用户", 1 operator, 2 " 当前日期时间",
     // 3 clock, 4 product caption.
     void setStatusPanel(int index, const QString &text);
     QString statusPanel(int index) const;
+
+    // A correct password: the session every screen opened from here works
+    // with, the operator's commands, and the status bar (typedName as typed).
+    void startSession(const Session &session, const QString &typedName);
+    const Session &session() const { return m_session; }
 
     QAction *action(const QString &objectName) const;
     ResidentListPanel *listPanel() const { return m_list; }
@@ -85,8 +96,15 @@ private:
     void detailSaveLayout();
     // Moves the resident list to the resident with this key (reminder window).
     std::function<void(qint64)> residentLocator();
+    // What the editors opened from here are given in place of the rooms they do not know.
+    std::function<void()> residentsChangedNotice();
+    std::function<bool(const QString &code, FamilyValues *out, QWidget *parent)> familyPicker();
+    std::function<void(const QString &type, const QString &caption, QComboBox *combo, QWidget *parent)> codePicker();
+    // Adds a person from a resident picker, with this window's session.
+    std::function<void(ResidentCursor *cursor, QWidget *parent)> residentAdder();
 
     Ui::MainWindow *ui;
+    Session m_session;
     ResidentListPanel *m_list = nullptr;
     QList<QLabel *> m_panels;
     QTimer *m_clock = nullptr;

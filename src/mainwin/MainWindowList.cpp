@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include "ResidentListPanel.h"
+#include "auth/Permissions.h"
 #include "grid/DataGrid.h"
 #include "grid/GridExport.h"
 #include "grid/GridLayouts.h"
@@ -22,8 +23,25 @@
 
 namespace {
 
-const char *const kReportTemplates[] = { "frHkXianqing", "frHkBianGeng", "frHkList", "frHkDengJiBiao", "frHkFenLei",
-    "frHKreport1", "frHKreport2", "frHKreport3", "frHKreport4", "frHKreport5", "frHKreport6" };
+using P = Permission;
+
+// The print commands and the template each previews.
+const std::pair<Permission, const char *> kReportTemplates[] = { { P::PrintResidentDetails, "frHkXianqing" },
+    { P::PrintDetailsWithChanges, "frHkBianGeng" }, { P::PrintResidentList, "frHkList" },
+    { P::PrintRegistrationForm, "frHkDengJiBiao" }, { P::PrintBookletsByType, "frHkFenLei" },
+    { P::MarriageCertificate, "frHKreport1" }, { P::OnlyChildCertificate, "frHKreport2" },
+    { P::RegistrationCertificate, "frHKreport3" }, { P::DeathCertificate, "frHKreport4" },
+    { P::PovertyCertificate, "frHKreport5" }, { P::SubsistenceCertificate, "frHKreport6" } };
+
+QString actionOf(Permission p)
+{
+    return Permissions::actionName(p);
+}
+
+QString listActionOf(Permission p)
+{
+    return Permissions::listActionName(p);
+}
 
 void popupFor(QWidget *w, QMenu *menu)
 {
@@ -57,10 +75,9 @@ void MainWindow::createListPanel()
     m_list = new ResidentListPanel(this);
     centralWidget()->layout()->addWidget(m_list);
     connect(this, &MainWindow::listRebuildRequested, m_list, [this] { m_list->refreshList(); });
-    connect(
-        m_list, &ResidentListPanel::residentDoubleClicked, this, [this] { runIfVisible(QStringLiteral("Action902")); });
-    connect(
-        m_list, &ResidentListPanel::detailDoubleClicked, this, [this] { runIfVisible(QStringLiteral("Action202")); });
+    connect(m_list, &ResidentListPanel::residentDoubleClicked, this,
+        [this] { runIfVisible(listActionOf(P::EditResident)); });
+    connect(m_list, &ResidentListPanel::detailDoubleClicked, this, [this] { runIfVisible(actionOf(P::EditResident)); });
     if (QAction *tree = findChild<QAction *>(QStringLiteral("actViewTree"))) {
         connect(m_list, &ResidentListPanel::treePanelVisibilityChanged, tree, [tree](bool on) {
             const QSignalBlocker block(tree);
@@ -69,21 +86,23 @@ void MainWindow::createListPanel()
     }
 
     QToolBar *detailBar = m_list->detailToolBar();
-    for (const char *n : { "Action201", "Action202", "Action203", "Action204", "Action301" })
-        detailBar->addAction(action(QString::fromLatin1(n)));
+    for (Permission p : { P::AddResident, P::EditResident, P::DeleteResident, P::SortList, P::ExportList })
+        detailBar->addAction(action(actionOf(p)));
 
     auto *popup1 = new QMenu(this);
     popup1->setObjectName(QStringLiteral("PopupMenu1"));
-    for (const char *n :
-        { "Action901", "Action207", "Action902", "Action903", "-", "Action904", "Action31", "Action905", "Action906" })
-        n[0] == '-' ? (void)popup1->addSeparator() : popup1->addAction(action(QString::fromLatin1(n)));
+    for (const QString &n : { listActionOf(P::AddResident), actionOf(P::CopyResident), listActionOf(P::EditResident),
+             listActionOf(P::DeleteResident), QStringLiteral("-"), listActionOf(P::SortList),
+             listActionOf(P::ExportList), listActionOf(P::ChooseColumns), listActionOf(P::SaveGridLayout) })
+        n == QLatin1String("-") ? (void)popup1->addSeparator() : popup1->addAction(action(n));
     popupFor(m_list->grid(), popup1);
 
     auto *popup4 = new QMenu(this);
     popup4->setObjectName(QStringLiteral("PopupMenu4"));
-    for (const char *n :
-        { "Action201", "Action202", "Action203", "-", "Action204", "Action301", "Action205", "Action206" })
-        n[0] == '-' ? (void)popup4->addSeparator() : popup4->addAction(action(QString::fromLatin1(n)));
+    for (const QString &n :
+        { actionOf(P::AddResident), actionOf(P::EditResident), actionOf(P::DeleteResident), QStringLiteral("-"),
+            actionOf(P::SortList), actionOf(P::ExportList), actionOf(P::ChooseColumns), actionOf(P::SaveGridLayout) })
+        n == QLatin1String("-") ? (void)popup4->addSeparator() : popup4->addAction(action(n));
     popupFor(m_list->detailGrid1(), popup4);
     popupFor(m_list->detailGrid3(), popup4);
 
@@ -102,52 +121,52 @@ Reports::MainSources MainWindow::reportSources() const
 
 void MainWindow::createListHandlers()
 {
-    m_handlers.insert(QStringLiteral("Action201"), [this] { detailAdd(); });
-    m_handlers.insert(QStringLiteral("Action202"), [this] { detailEdit(); });
-    m_handlers.insert(QStringLiteral("Action203"), [this] { m_list->deleteDetail(); });
-    m_handlers.insert(QStringLiteral("Action204"), [this] { detailSort(); });
-    m_handlers.insert(QStringLiteral("Action205"), [this] { GridLayouts::ChooseDisplayFields(m_list->detailGrid1()); });
-    m_handlers.insert(QStringLiteral("Action206"), [this] { detailSaveLayout(); });
-    m_handlers.insert(QStringLiteral("Action301"), [this] { detailExport(); });
-    m_handlers.insert(QStringLiteral("Action903"), [this] { m_list->deleteResident(); });
-    m_handlers.insert(QStringLiteral("Action901"), [this] {
+    m_handlers.insert(actionOf(P::AddResident), [this] { detailAdd(); });
+    m_handlers.insert(actionOf(P::EditResident), [this] { detailEdit(); });
+    m_handlers.insert(actionOf(P::DeleteResident), [this] { m_list->deleteDetail(); });
+    m_handlers.insert(actionOf(P::SortList), [this] { detailSort(); });
+    m_handlers.insert(actionOf(P::ChooseColumns), [this] { GridLayouts::ChooseDisplayFields(m_list->detailGrid1()); });
+    m_handlers.insert(actionOf(P::SaveGridLayout), [this] { detailSaveLayout(); });
+    m_handlers.insert(actionOf(P::ExportList), [this] { detailExport(); });
+    m_handlers.insert(listActionOf(P::DeleteResident), [this] { m_list->deleteResident(); });
+    m_handlers.insert(listActionOf(P::AddResident), [this] {
         ListPanelCursor cursor(m_list);
-        ResidentEditor::Open(ResidentEditor::Add, &cursor, this);
+        ResidentEditor::Open(ResidentEditor::Add, &cursor, m_session, familyPicker(), this);
     });
-    m_handlers.insert(QStringLiteral("Action902"), [this] {
+    m_handlers.insert(listActionOf(P::EditResident), [this] {
         if (m_list->rowCount() == 0) {
             ShowMess(QStringLiteral("此表为空，没有户口记录需要修改！"), MessError);
             return;
         }
         ListPanelCursor cursor(m_list);
-        ResidentEditor::Open(ResidentEditor::Edit, &cursor, this);
+        ResidentEditor::Open(ResidentEditor::Edit, &cursor, m_session, familyPicker(), this);
     });
-    m_handlers.insert(QStringLiteral("Action207"), [this] {
+    m_handlers.insert(actionOf(P::CopyResident), [this] {
         if (m_list->rowCount() == 0) {
             ShowMess(QStringLiteral("户口记录是空，不能复制！"), MessInfo);
             return;
         }
         ListPanelCursor cursor(m_list);
-        ResidentEditor::Open(ResidentEditor::Copy, &cursor, this);
+        ResidentEditor::Open(ResidentEditor::Copy, &cursor, m_session, familyPicker(), this);
     });
-    m_handlers.insert(QStringLiteral("Action904"), [this] {
+    m_handlers.insert(listActionOf(P::SortList), [this] {
         if (const auto sort = SortOrderDialog::run(m_list->grid()))
             m_list->grid()->applySortText(*sort);
     });
-    m_handlers.insert(QStringLiteral("Action905"), [this] { GridLayouts::ChooseDisplayFields(m_list->grid()); });
-    m_handlers.insert(QStringLiteral("Action906"), [this] {
+    m_handlers.insert(listActionOf(P::ChooseColumns), [this] { GridLayouts::ChooseDisplayFields(m_list->grid()); });
+    m_handlers.insert(listActionOf(P::SaveGridLayout), [this] {
         if (ShowMess(QStringLiteral("真的要保存当前网格设置吗？"), MessQuestion) == MessOk)
             GridLayouts::SaveGridLayout(m_list->grid(), QStringLiteral("hukoumain"));
     });
-    m_handlers.insert(QStringLiteral("Action31"),
+    m_handlers.insert(listActionOf(P::ExportList),
         [this] { GridExport::ExportGridToExcel(m_list->grid(), QStringLiteral("户口档案管理资料"), true); });
-    m_handlers.insert(QStringLiteral("Action302"), [this] {
+    m_handlers.insert(actionOf(P::ReportDesign), [this] {
         ReportChooser chooser(reportSources(), this);
         chooser.exec();
     });
-    for (int i = 0; i < 11; ++i) {
-        const QString name = QString::fromLatin1(kReportTemplates[i]);
-        m_handlers.insert(QStringLiteral("Action%1").arg(303 + i), [this, name] {
+    for (const auto &[permission, templateName] : kReportTemplates) {
+        const QString name = QString::fromLatin1(templateName);
+        m_handlers.insert(actionOf(permission), [this, name] {
             if (m_list->rowCount() > 0)
                 Reports::previewMainTemplate(name, reportSources(), this);
         });
@@ -168,11 +187,12 @@ void MainWindow::detailAdd()
     }
     if (page == 1) {
         ChangeRecordEditor editor(
-            m_list->detailGrid1(), [this](const QString &f) { return m_list->currentValue(f); }, this);
+            m_list->detailGrid1(), [this](const QString &f) { return m_list->currentValue(f); }, m_session,
+            codePicker(), this);
         editor.ShowEditor(0);
     } else {
         ReminderEditor editor(
-            m_list->detailGrid3(), [this](const QString &f) { return m_list->currentValue(f); }, this);
+            m_list->detailGrid3(), [this](const QString &f) { return m_list->currentValue(f); }, m_session, this);
         editor.ShowEditor(false);
     }
 }
@@ -186,7 +206,8 @@ void MainWindow::detailEdit()
             return;
         }
         ChangeRecordEditor editor(
-            m_list->detailGrid1(), [this](const QString &f) { return m_list->currentValue(f); }, this);
+            m_list->detailGrid1(), [this](const QString &f) { return m_list->currentValue(f); }, m_session,
+            codePicker(), this);
         editor.ShowEditor(1);
     } else if (page == 3) {
         if (m_list->detailModel3()->rowCount() == 0) {
@@ -194,7 +215,7 @@ void MainWindow::detailEdit()
             return;
         }
         ReminderEditor editor(
-            m_list->detailGrid3(), [this](const QString &f) { return m_list->currentValue(f); }, this);
+            m_list->detailGrid3(), [this](const QString &f) { return m_list->currentValue(f); }, m_session, this);
         editor.ShowEditor(true);
     }
 }

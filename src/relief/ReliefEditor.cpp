@@ -35,11 +35,12 @@ QString personText(const QVariant &v)
 
 } // namespace
 
-ReliefEditor::ReliefEditor(int category, ReliefList *list, QWidget *parent)
+ReliefEditor::ReliefEditor(int category, ReliefList *list, ResidentPicker::AddResident addResident, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ReliefEditor)
     , m_category(category)
     , m_list(list)
+    , m_addResident(std::move(addResident))
 {
     ui->setupUi(this);
     EnterMovesFocus::install(this, EnterMovesFocus::ClickAnyButton);
@@ -336,7 +337,7 @@ void ReliefEditor::pickResident()
 {
     if (m_edit)
         return;
-    ResidentPicker picker(this);
+    ResidentPicker picker(m_addResident, this);
     picker.setCategory(m_category);
     const qint64 chosen = picker.PickResident(m_entry.id);
     if (chosen == m_entry.id || chosen <= 0)
@@ -370,7 +371,7 @@ qint64 ReliefEditor::residentForTexts(const QString &name, const QString &buildi
     if (found.size() > 1) {
         ShowMess(
             ReliefStore::manyFoundMessage(name.trimmed(), building.trimmed(), room.trimmed(), found.size()), MessInfo);
-        ResidentPicker picker(this);
+        ResidentPicker picker(m_addResident, this);
         picker.setCategory(m_category);
         picker.setOnlyResidents(found);
         id = picker.PickResident(-1);
@@ -465,7 +466,7 @@ void ReliefEditor::openSubsistence()
         return;
     if (!m_list->grid(0)->locate(QStringLiteral("F_ID"), m_entry.id))
         return;
-    ReliefEditor editor(0, m_list, this);
+    ReliefEditor editor(0, m_list, m_addResident, this);
     DispFormPos(&editor, 1);
     editor.ShowEditor(true);
 }

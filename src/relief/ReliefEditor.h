@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReliefStore.h"
+#include "residents/ResidentPicker.h"
 
 #include <QDialog>
 #include <QHash>
@@ -21,7 +22,9 @@ class ReliefEditor : public QDialog
 public:
     // list: the register whose category tab is read in edit mode, walked by
     // the navigator and reopened after a save.
-    ReliefEditor(int category, ReliefList *list, QWidget *parent = nullptr);
+    // addResident: for the resident picker's "新增户口".
+    ReliefEditor(
+        int category, ReliefList *list, ResidentPicker::AddResident addResident = {}, QWidget *parent = nullptr);
     ~ReliefEditor() override;
 
     int ShowEditor(bool edit);
@@ -61,6 +64,7 @@ private:
     Ui::ReliefEditor *ui;
     int m_category;
     ReliefList *m_list;
+    ResidentPicker::AddResident m_addResident;
     bool m_edit = false;
     ReliefEntry m_entry;
     QHash<QString, QWidget *> m_controls; // category controls by objectName

@@ -40,9 +40,10 @@ QList<GridColumn> designedColumns(int category)
 
 } // namespace
 
-ReliefList::ReliefList(QWidget *parent)
+ReliefList::ReliefList(ResidentPicker::AddResident addResident, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ReliefList)
+    , m_addResident(std::move(addResident))
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -150,9 +151,9 @@ ReliefList::~ReliefList()
     delete ui;
 }
 
-void ReliefList::Open(QWidget *parent)
+void ReliefList::Open(ResidentPicker::AddResident addResident, QWidget *parent)
 {
-    ReliefList list(parent);
+    ReliefList list(std::move(addResident), parent);
     DispFormPos(&list, 2);
     list.exec();
 }
@@ -345,7 +346,7 @@ void ReliefList::move(int where)
 void ReliefList::addEntry()
 {
     const int category = activeCategory();
-    ReliefEditor editor(category, this, this);
+    ReliefEditor editor(category, this, m_addResident, this);
     DispFormPos(&editor, 1);
     editor.ShowEditor(false);
 }
@@ -357,7 +358,7 @@ void ReliefList::editEntry()
         ShowMess(QStringLiteral("此表为空，没有记录需要修改！"), MessError);
         return;
     }
-    ReliefEditor editor(category, this, this);
+    ReliefEditor editor(category, this, m_addResident, this);
     DispFormPos(&editor, 1);
     editor.ShowEditor(true);
 }

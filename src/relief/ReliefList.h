@@ -1,5 +1,7 @@
 #pragma once
 
+#include "residents/ResidentPicker.h"
+
 #include <QDialog>
 
 class DataGrid;
@@ -19,11 +21,12 @@ class ReliefList : public QDialog
 {
     Q_OBJECT
 public:
-    explicit ReliefList(QWidget *parent = nullptr);
+    // addResident: for the resident picker of the editors.
+    explicit ReliefList(ResidentPicker::AddResident addResident = {}, QWidget *parent = nullptr);
     ~ReliefList() override;
 
     // Creates the register, places and shows it modally, and frees it.
-    static void Open(QWidget *parent);
+    static void Open(ResidentPicker::AddResident addResident, QWidget *parent);
 
     int activeCategory() const;
     void setActiveCategory(int category);
@@ -75,6 +78,7 @@ private:
 
     Ui::ReliefList *ui;
     QList<Tab> m_tabs;
+    ResidentPicker::AddResident m_addResident;
     QList<QLabel *> m_panels;
     bool m_shown = false;
     bool m_moving = false;

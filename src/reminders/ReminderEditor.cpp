@@ -2,9 +2,9 @@
 
 #include "ui_ReminderEditor.h"
 
+#include "auth/Session.h"
 #include "codes/CodePickerDialog.h"
 #include "data/DataModule.h"
-#include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "support/Messages.h"
@@ -14,11 +14,13 @@
 #include <QDateTime>
 #include <QKeyEvent>
 
-ReminderEditor::ReminderEditor(DataGrid *list, PersonValue person, QWidget *parent, const QString &keyField)
+ReminderEditor::ReminderEditor(
+    DataGrid *list, PersonValue person, const Session &session, QWidget *parent, const QString &keyField)
     : QDialog(parent)
     , ui(new Ui::ReminderEditor)
     , m_list(list)
     , m_person(std::move(person))
+    , m_session(session)
     , m_keyField(keyField)
 {
     ui->setupUi(this);
@@ -79,7 +81,7 @@ void ReminderEditor::ClearRecord()
     ui->cbbAwokeTime->setEditText(QString());
     ui->cbbCaption->setEditText(QString());
     ui->Mem1->clear();
-    ui->edtOperName->setText(Run::CurrentOperator);
+    ui->edtOperName->setText(m_session.operatorName);
     ui->edtEditDate->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 }
 
@@ -151,7 +153,7 @@ bool ReminderEditor::save()
         r.read = m_loaded.read;
     } else {
         r.mainId = m_person ? m_person(QStringLiteral("F_mainID")).toLongLong() : 0;
-        r.operName = Run::CurrentOperator;
+        r.operName = m_session.operatorName;
     }
     QString error;
     ReminderConflict conflict;

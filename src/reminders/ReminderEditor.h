@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class DataGrid;
+class Session;
 
 namespace Ui {
 class ReminderEditor;
@@ -20,7 +21,7 @@ public:
     // list: the reminders the editor walks and reopens after saving (the main
     // window's reminder page, or the reminder window); keyField names the
     // reminder's key in it. person: the resident the reminders belong to.
-    ReminderEditor(DataGrid *list, PersonValue person, QWidget *parent = nullptr,
+    ReminderEditor(DataGrid *list, PersonValue person, const Session &session, QWidget *parent = nullptr,
         const QString &keyField = QStringLiteral("F_ID"));
     ~ReminderEditor() override;
 
@@ -45,6 +46,7 @@ private:
     Ui::ReminderEditor *ui;
     DataGrid *m_list;
     PersonValue m_person;
+    const Session &m_session;
     QString m_keyField;
     bool m_edit = false;
     Reminder m_loaded; // as loaded, with what the form showed of it

@@ -5,9 +5,8 @@
 #include "ReminderEditor.h"
 #include "ReminderStore.h"
 #include "app/IniFile.h"
-#include "auth/Permissions.h"
+#include "auth/Session.h"
 #include "data/DataModule.h"
-#include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/GridLayouts.h"
 #include "grid/SqlRowModel.h"
@@ -21,10 +20,11 @@ const QString kSection = QStringLiteral("set");
 const QString kLayout = QStringLiteral("awokegl");
 } // namespace
 
-ReminderWindow::ReminderWindow(Locator locate, QWidget *parent, Changed changed)
+ReminderWindow::ReminderWindow(const Session &session, Locator locate, QWidget *parent, Changed changed)
     : QDialog(parent)
     , ui(new Ui::ReminderWindow)
     , m_rows(new SqlRowModel(this))
+    , m_session(session)
     , m_locate(std::move(locate))
     , m_changed(std::move(changed))
 {
@@ -77,7 +77,7 @@ ReminderWindow::ReminderWindow(Locator locate, QWidget *parent, Changed changed)
     ui->rseDate->setValue(ReminderStore::clampDays(appConfig().readInteger(kSection, QStringLiteral("awokeday"), 0)));
     GridLayouts::LoadGridLayout(g, kLayout);
     refresh();
-    ui->btnSet->setVisible(Permissions::isAdministrator(Run::CurrentOperator));
+    ui->btnSet->setVisible(m_session.isAdministrator());
 }
 
 ReminderWindow::~ReminderWindow()
@@ -126,7 +126,7 @@ void ReminderWindow::editReminder()
             return DataModule::QueryText(
                 QStringLiteral("select %1 from ZuZav where F_ID = ?").arg(field), QVariantList { id });
         },
-        this, QStringLiteral("F_awokeID"));
+        m_session, this, QStringLiteral("F_awokeID"));
     if (editor.ShowEditor(true) == QDialog::Accepted && m_changed)
         m_changed();
 }
@@ -143,17 +143,18 @@ void ReminderWindow::done(int result)
     QDialog::done(result);
 }
 
-void ReminderWindow::open(Locator locate, QWidget *mainWindow, Changed changed)
+void ReminderWindow::open(const Session &session, Locator locate, QWidget *mainWindow, Changed changed)
 {
-    ReminderWindow w(std::move(locate), mainWindow, std::move(changed));
+    ReminderWindow w(session, std::move(locate), mainWindow, std::move(changed));
     w.exec();
 }
 
-ReminderWindow *ReminderWindow::showStartupPopup(Locator locate, QWidget *mainWindow, Changed changed)
+ReminderWindow *ReminderWindow::showStartupPopup(
+    const Session &session, Locator locate, QWidget *mainWindow, Changed changed)
 {
     if (!appConfig().readBool(kSection, QStringLiteral("awokeflag"), false))
         return nullptr;
-    auto *w = new ReminderWindow(std::move(locate), mainWindow, std::move(changed));
+    auto *w = new ReminderWindow(session, std::move(locate), mainWindow, std::move(changed));
     w->m_popup = true;
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setModal(false);

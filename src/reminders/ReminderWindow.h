@@ -4,6 +4,7 @@
 #include <functional>
 
 class DataGrid;
+class Session;
 class SqlRowModel;
 
 namespace Ui {
@@ -22,15 +23,16 @@ public:
     // Changing a reminder from here: the main window reloads what shows it.
     using Changed = std::function<void()>;
 
-    explicit ReminderWindow(Locator locate, QWidget *parent = nullptr, Changed changed = {});
+    ReminderWindow(const Session &session, Locator locate, QWidget *parent = nullptr, Changed changed = {});
     ~ReminderWindow() override;
 
     // The menu's 户口提醒: shown modally, freed afterwards.
-    static void open(Locator locate, QWidget *mainWindow, Changed changed = {});
+    static void open(const Session &session, Locator locate, QWidget *mainWindow, Changed changed = {});
     // Start-up: with awokeflag set, shows the window without waiting, above
     // the others, and closes it again at once when nothing is due. Returns it
     // while it stays open.
-    static ReminderWindow *showStartupPopup(Locator locate, QWidget *mainWindow, Changed changed = {});
+    static ReminderWindow *showStartupPopup(
+        const Session &session, Locator locate, QWidget *mainWindow, Changed changed = {});
 
     // 刷新: the statement again with the spin box's days.
     bool refresh();
@@ -50,6 +52,7 @@ private:
 
     Ui::ReminderWindow *ui;
     SqlRowModel *m_rows;
+    const Session &m_session;
     Locator m_locate;
     Changed m_changed;
     bool m_popup = false;

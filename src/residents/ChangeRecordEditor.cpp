@@ -3,9 +3,9 @@
 #include "ui_ChangeRecordEditor.h"
 
 #include "ChangeRecordStore.h"
+#include "auth/Session.h"
 #include "data/DataModule.h"
 #include "data/RowSnapshot.h"
-#include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "support/Messages.h"
@@ -15,24 +15,14 @@
 #include <QDateTime>
 #include <QKeyEvent>
 
-namespace {
-ChangeRecordEditor::CodePicker &codePicker()
-{
-    static ChangeRecordEditor::CodePicker p;
-    return p;
-}
-} // namespace
-
-void ChangeRecordEditor::setCodePicker(CodePicker picker)
-{
-    codePicker() = std::move(picker);
-}
-
-ChangeRecordEditor::ChangeRecordEditor(DataGrid *changeList, PersonValue person, QWidget *parent)
+ChangeRecordEditor::ChangeRecordEditor(
+    DataGrid *changeList, PersonValue person, const Session &session, CodePicker codePicker, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ChangeRecordEditor)
     , m_list(changeList)
     , m_person(std::move(person))
+    , m_session(session)
+    , m_codePicker(std::move(codePicker))
 {
     ui->setupUi(this);
     auto *keys = EnterMovesFocus::install(this, EnterMovesFocus::StayInMultiLine);
@@ -52,12 +42,12 @@ ChangeRecordEditor::ChangeRecordEditor(DataGrid *changeList, PersonValue person,
     ui->cbbEmpName->installEventFilter(this);
     ui->cbbEmpName->lineEdit()->installEventFilter(this);
     connect(ui->btnAddType, &QToolButton::clicked, this, [this] {
-        if (codePicker())
-            codePicker()(QStringLiteral("bgtype"), QStringLiteral("变更类型"), ui->cbbBGtype, this);
+        if (m_codePicker)
+            m_codePicker(QStringLiteral("bgtype"), QStringLiteral("变更类型"), ui->cbbBGtype, this);
     });
     connect(ui->btnAddEmp, &QToolButton::clicked, this, [this] {
-        if (codePicker())
-            codePicker()(QStringLiteral("empname"), QStringLiteral("经手人"), ui->cbbEmpName, this);
+        if (m_codePicker)
+            m_codePicker(QStringLiteral("empname"), QStringLiteral("经手人"), ui->cbbEmpName, this);
     });
 }
 
@@ -76,8 +66,8 @@ int ChangeRecordEditor::ShowEditor(int mode)
         LoadRecord();
     else
         ClearRecord();
-    ui->btnAddType->setVisible(static_cast<bool>(codePicker()));
-    ui->btnAddEmp->setVisible(static_cast<bool>(codePicker()));
+    ui->btnAddType->setVisible(static_cast<bool>(m_codePicker));
+    ui->btnAddEmp->setVisible(static_cast<bool>(m_codePicker));
     return exec();
 }
 
@@ -99,7 +89,7 @@ void ChangeRecordEditor::ClearRecord()
     ui->Memo2->clear();
     ui->Memo3->clear();
     ui->Memo4->clear();
-    ui->cbbEmpName->setEditText(Run::CurrentOperator);
+    ui->cbbEmpName->setEditText(m_session.operatorName);
     m_editDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     ui->edtEditDate->setText(m_editDate);
 }

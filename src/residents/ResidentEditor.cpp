@@ -5,10 +5,10 @@
 #include "IdentityNumber.h"
 #include "PhotoViewer.h"
 #include "ResidentCursor.h"
+#include "auth/Session.h"
 #include "codes/CodePickerDialog.h"
 #include "data/DataModule.h"
 #include "data/RowSnapshot.h"
-#include "data/RunValues.h"
 #include "grid/DisplayFormat.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
@@ -98,12 +98,6 @@ constexpr std::pair<const char *, const char *> kStatusDates[] = { { "cbQRflag",
 constexpr const char *kCustomLabels[]
     = { "lblZF1", "lblZF2", "lblZF3", "lblZF4", "lblZF5", "lblSZ1", "lblSZ2", "lblSZ3", "lblRQ1", "lblRQ2", "lblRQ3" };
 
-ResidentEditor::FamilyPicker &familyPicker()
-{
-    static ResidentEditor::FamilyPicker p;
-    return p;
-}
-
 QDate storedDate(const QVariant &v)
 {
     const QDate d = DisplayFormat::toDateTime(v).date();
@@ -112,15 +106,13 @@ QDate storedDate(const QVariant &v)
 
 } // namespace
 
-void ResidentEditor::setFamilyPicker(FamilyPicker picker)
-{
-    familyPicker() = std::move(picker);
-}
-
-ResidentEditor::ResidentEditor(ResidentCursor *cursor, QWidget *parent)
+ResidentEditor::ResidentEditor(
+    ResidentCursor *cursor, const Session &session, FamilyPicker familyPicker, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ResidentEditor)
     , m_cursor(cursor)
+    , m_session(session)
+    , m_familyPicker(std::move(familyPicker))
 {
     ui->setupUi(this);
     auto *keys = EnterMovesFocus::install(this, EnterMovesFocus::StayInMultiLine);
@@ -199,9 +191,10 @@ ResidentEditor::~ResidentEditor()
     delete ui;
 }
 
-bool ResidentEditor::Open(int mode, ResidentCursor *cursor, QWidget *parent)
+bool ResidentEditor::Open(
+    int mode, ResidentCursor *cursor, const Session &session, FamilyPicker familyPicker, QWidget *parent)
 {
-    ResidentEditor form(cursor, parent);
+    ResidentEditor form(cursor, session, std::move(familyPicker), parent);
     form.ShowEditor(mode);
     return form.m_savedAny;
 }
@@ -217,15 +210,15 @@ int ResidentEditor::ShowEditor(int mode)
 bool ResidentEditor::prepare(int mode)
 {
     fillLists();
-    ui->sbJTcode->setVisible(static_cast<bool>(familyPicker()));
+    ui->sbJTcode->setVisible(static_cast<bool>(m_familyPicker));
 
     // custom captions and the money format, as the settings stand now
     for (int i = 0; i < int(std::size(kCustomLabels)); ++i) {
-        const QString caption = Run::CustomValues[i + 1].trimmed();
+        const QString caption = m_session.customValues[i + 1].trimmed();
         if (!caption.isEmpty())
             findChild<QLabel *>(QLatin1String(kCustomLabels[i]))->setText(caption + QStringLiteral("："));
     }
-    ui->ceSRprice->setDisplayFormat(Run::AmountFormat);
+    ui->ceSRprice->setDisplayFormat(m_session.amountFormat);
     ApplyImeName(this);
 
     if (mode == Edit) {
@@ -263,7 +256,7 @@ void ResidentEditor::fillLists()
 // With automatic numbering the number is the program's: shown, not typed.
 void ResidentEditor::prepareNumber()
 {
-    const bool automatic = Run::AutoNumbering && !m_edit;
+    const bool automatic = m_session.autoNumbering && !m_edit;
     bool locked = false;
     if (automatic) {
         try {
@@ -439,7 +432,7 @@ void ResidentEditor::ClearRecord()
     m_loading = true;
     for (const Binding &b : kBindings) {
         const QLatin1String name(b.control);
-        if (name == QLatin1String("edtcode") && Run::AutoNumbering && ui->edtcode->isReadOnly())
+        if (name == QLatin1String("edtcode") && m_session.autoNumbering && ui->edtcode->isReadOnly())
             continue;
         if (keepFamily && std::find(std::begin(kFamilyGroup), std::end(kFamilyGroup), name) != std::end(kFamilyGroup))
             continue;
@@ -593,7 +586,7 @@ bool ResidentEditor::save()
     }
 
     const QString code = ui->edtcode->text().trimmed();
-    if (!code.isEmpty() && !Run::AutoNumbering && ResidentRecordStore::otherWithCode(code, key) != 0) {
+    if (!code.isEmpty() && !m_session.autoNumbering && ResidentRecordStore::otherWithCode(code, key) != 0) {
         ShowMess(QStringLiteral("户口编号重复，请重新输入！"), MessInfo);
         focusControl(ui->edtcode);
         return false;
@@ -615,7 +608,7 @@ bool ResidentEditor::save()
         }
     }
 
-    ResidentRecordStore::Outcome o = ResidentRecordStore::save(r, Run::AutoNumbering);
+    ResidentRecordStore::Outcome o = ResidentRecordStore::save(r, m_session.autoNumbering);
     while (o.result == ResidentRecordStore::Result::Changed) {
         const QString details
             = RowConflict::describe(QStringLiteral("ZuZav"), o.differences, &ResidentRecordStore::caption);
@@ -624,7 +617,7 @@ bool ResidentEditor::save()
             return false;
         }
         r.read = o.current;
-        o = ResidentRecordStore::save(r, Run::AutoNumbering);
+        o = ResidentRecordStore::save(r, m_session.autoNumbering);
     }
     switch (o.result) {
     case ResidentRecordStore::Result::Saved:
@@ -705,7 +698,7 @@ void ResidentEditor::pickCode(int index)
 void ResidentEditor::pickFamily()
 {
     FamilyValues f;
-    if (familyPicker() && familyPicker()(ui->edtJTcode->text(), &f, this))
+    if (m_familyPicker && m_familyPicker(ui->edtJTcode->text(), &f, this))
         applyFamily(f);
 }
 

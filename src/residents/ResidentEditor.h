@@ -7,6 +7,7 @@
 #include <functional>
 
 class ResidentCursor;
+class Session;
 
 namespace Ui {
 class ResidentEditor;
@@ -38,13 +39,19 @@ class ResidentEditor : public QDialog
 public:
     enum Mode { Add = 0, Edit = 1, Copy = 2 };
 
+    // The family picker, given the current family number; true when one was chosen.
+    // Its button is hidden when there is none.
+    using FamilyPicker = std::function<bool(const QString &code, FamilyValues *out, QWidget *parent)>;
+
     // cursor: the list the person is read from, walked by the navigator and
     // reopened on the saved row; may be null for adding only.
-    explicit ResidentEditor(ResidentCursor *cursor, QWidget *parent = nullptr);
+    ResidentEditor(
+        ResidentCursor *cursor, const Session &session, FamilyPicker familyPicker = {}, QWidget *parent = nullptr);
     ~ResidentEditor() override;
 
     // Creates the editor, runs ShowEditor(mode) and frees it; true when at least one person was saved.
-    static bool Open(int mode, ResidentCursor *cursor, QWidget *parent = nullptr);
+    static bool Open(
+        int mode, ResidentCursor *cursor, const Session &session, FamilyPicker familyPicker, QWidget *parent = nullptr);
 
     // Fills the lists, prepares the mode and shows the form modally.
     int ShowEditor(int mode);
@@ -67,11 +74,6 @@ public:
 
     // The family picker's choice lands here.
     void applyFamily(const FamilyValues &family);
-
-    // The family picker, given the current family number; true when one was chosen.
-    // Its button is hidden while none is set.
-    using FamilyPicker = std::function<bool(const QString &code, FamilyValues *out, QWidget *parent)>;
-    static void setFamilyPicker(FamilyPicker picker);
 
 signals:
     void saved(qint64 id);
@@ -103,6 +105,8 @@ private:
 
     Ui::ResidentEditor *ui;
     ResidentCursor *m_cursor;
+    const Session &m_session;
+    FamilyPicker m_familyPicker;
     bool m_edit = false;
     bool m_fromPicker = false;
     bool m_loading = false;

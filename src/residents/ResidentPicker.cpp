@@ -2,7 +2,6 @@
 #include "ui_ResidentPicker.h"
 
 #include "ResidentCursor.h"
-#include "ResidentEditor.h"
 #include "data/DataModule.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
@@ -36,12 +35,14 @@ private:
 
 } // namespace
 
-ResidentPicker::ResidentPicker(QWidget *parent)
+ResidentPicker::ResidentPicker(AddResident addResident, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ResidentPicker)
     , m_rows(new SqlRowModel(this))
+    , m_addResident(std::move(addResident))
 {
     ui->setupUi(this);
+    ui->btnNewResident->setVisible(static_cast<bool>(m_addResident));
     QList<GridColumn> columns;
     for (const auto &[field, caption] : ResidentPickStore::pickerColumns()) {
         GridColumn c;
@@ -134,8 +135,8 @@ qint64 ResidentPicker::PickResident(qint64 id)
 
 void ResidentPicker::addResident()
 {
+    if (!m_addResident)
+        return;
     PickerCursor cursor(this);
-    ResidentEditor editor(&cursor, this);
-    editor.SetFromPicker(true);
-    editor.ShowEditor(ResidentEditor::Add);
+    m_addResident(&cursor, this);
 }

@@ -3,7 +3,9 @@
 #include "ResidentPickStore.h"
 
 #include <QDialog>
+#include <functional>
 
+class ResidentCursor;
 class SqlRowModel;
 class DataGrid;
 
@@ -17,7 +19,12 @@ class ResidentPicker : public QDialog
 {
     Q_OBJECT
 public:
-    explicit ResidentPicker(QWidget *parent = nullptr);
+    // Adds one person through the resident editor and puts the cursor on him;
+    // given by the main window, which holds the session. "新增户口" is hidden
+    // without one.
+    using AddResident = std::function<void(ResidentCursor *cursor, QWidget *parent)>;
+
+    explicit ResidentPicker(AddResident addResident = {}, QWidget *parent = nullptr);
     ~ResidentPicker() override;
 
     // A relief category (0..5) or ResidentPickStore::AddressBook; set before PickResident.
@@ -46,6 +53,7 @@ private:
 
     Ui::ResidentPicker *ui;
     SqlRowModel *m_rows;
+    AddResident m_addResident;
     int m_category = 0;
     QList<qint64> m_only;
     bool m_treeFilled = false;

@@ -2,9 +2,9 @@
 
 #include "ui_StatsListDialog.h"
 
+#include "auth/Session.h"
 #include "codes/ButtonKeys.h"
 #include "data/DataModule.h"
-#include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/GridExport.h"
 #include "grid/GridLayouts.h"
@@ -35,7 +35,7 @@ namespace {
 constexpr int kFiltersPerRow = 4;
 }
 
-StatsListDialog::StatsListDialog(StatsStore::List list, QWidget *parent)
+StatsListDialog::StatsListDialog(StatsStore::List list, const Session &session, QWidget *parent)
     : QDialog(parent)
     , m_definition(StatsStore::definition(list))
     , ui(new Ui::StatsListDialog)
@@ -75,7 +75,7 @@ StatsListDialog::StatsListDialog(StatsStore::List list, QWidget *parent)
     }
     if (const int money = grid->columnOfField(QStringLiteral("F_SRprice")); money >= 0) {
         GridColumn c = grid->column(money);
-        c.displayFormat = Run::AmountFormat;
+        c.displayFormat = session.amountFormat;
         grid->setColumn(money, c);
     }
 
@@ -355,9 +355,9 @@ void StatsListDialog::showPopup(const QPoint &at)
         popup->popup(ui->DBGridEh1->viewport()->mapToGlobal(at));
 }
 
-void showStatsList(StatsStore::List list, QWidget *parent)
+void showStatsList(StatsStore::List list, const Session &session, QWidget *parent)
 {
-    StatsListDialog dialog(list, parent);
+    StatsListDialog dialog(list, session, parent);
     DispFormPos(&dialog, 0);
     dialog.exec();
 }

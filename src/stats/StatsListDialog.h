@@ -10,6 +10,7 @@ class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QWidget;
+class Session;
 class SqlRowModel;
 
 namespace Ui {
@@ -23,7 +24,7 @@ class StatsListDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit StatsListDialog(StatsStore::List list, QWidget *parent = nullptr);
+    StatsListDialog(StatsStore::List list, const Session &session, QWidget *parent = nullptr);
     ~StatsListDialog() override;
 
     const StatsStore::ListDefinition &definition() const { return m_definition; }
@@ -66,4 +67,4 @@ private:
 };
 
 // Opens the list from the main window's statistics menu, modal.
-void showStatsList(StatsStore::List list, QWidget *parent);
+void showStatsList(StatsStore::List list, const Session &session, QWidget *parent);

@@ -1,7 +1,6 @@
 #include "MoneyEdit.h"
 
 #include "data/DataModule.h"
-#include "data/RunValues.h"
 #include "grid/DisplayFormat.h"
 
 #include <QLineEdit>
@@ -13,12 +12,12 @@ MoneyEdit::MoneyEdit(QWidget *parent)
     setRange(-1e12, 1e12);
     setButtonSymbols(QAbstractSpinBox::NoButtons);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setDisplayFormat(Run::AmountFormat);
+    setDisplayFormat(QString());
 }
 
 void MoneyEdit::setDisplayFormat(const QString &format)
 {
-    // before login or custom settings nothing has set it
+    // an empty format: none set yet, or a session without custom settings
     m_format = format.trimmed().isEmpty() ? DataModule::MoneyFormat(2, 3) : format;
     lineEdit()->setText(textFromValue(value()));
 }

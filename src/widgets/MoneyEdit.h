@@ -2,8 +2,8 @@
 
 #include <QDoubleSpinBox>
 
-// An amount of money shown with a FormatFloat pattern (the run's AmountFormat
-// unless another is set); typing accepts plain numbers.
+// An amount of money shown with a FormatFloat pattern (two decimals until the
+// screen sets the session's amount format); typing accepts plain numbers.
 class MoneyEdit : public QDoubleSpinBox
 {
     Q_OBJECT

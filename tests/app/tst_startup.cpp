@@ -4,9 +4,9 @@
 #include "app/IniFile.h"
 #include "app/SplashScreen.h"
 #include "app/Startup.h"
+#include "auth/Session.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
-#include "data/RunValues.h"
 #include "mainwin/MainWindow.h"
 #include "support/Messages.h"
 
@@ -288,8 +288,9 @@ void TestStartup::connectActionOnlyRewritesDs()
 void TestStartup::mainWindowStatusBarAndCaption()
 {
     TestHome home;
-    Run::CurrentOperator = QStringLiteral("admin");
-    MainWindow main;
+    Session session;
+    session.operatorName = QStringLiteral("admin");
+    MainWindow main(session);
     QCOMPARE(main.statusPanel(0), QStringLiteral(" 当前用户"));
     QCOMPARE(main.statusPanel(2), QStringLiteral(" 当前日期时间"));
     QCOMPARE(main.statusPanel(4), QStringLiteral("岚舟户口管理软件(社区版)"));
@@ -302,7 +303,6 @@ void TestStartup::mainWindowStatusBarAndCaption()
     // the clock moves on by itself
     main.setStatusPanel(3, QString());
     QTRY_VERIFY_WITH_TIMEOUT(!main.statusPanel(3).isEmpty(), 2500);
-    Run::CurrentOperator.clear();
 }
 
 void TestStartup::exitQuestion_data()

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 #include "auth/OperatorEditor.h"
 #include "auth/PasswordChangeDialog.h"
+#include "auth/Session.h"
 #include "data/DataModule.h"
-#include "data/RunValues.h"
 #include "support/Messages.h"
 #include "support/Passwords.h"
 
@@ -16,7 +16,11 @@ class TestAuthScreens : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { m_home = std::make_unique<TestHome>(); }
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        m_session = Session();
+    }
     void cleanup() { m_home.reset(); }
 
     void passwordMistakeIsCorrectedInPlace_data();
@@ -26,6 +30,7 @@ private slots:
 
 private:
     std::unique_ptr<TestHome> m_home;
+    Session m_session;
 };
 
 void TestAuthScreens::passwordMistakeIsCorrectedInPlace_data()
@@ -52,9 +57,9 @@ void TestAuthScreens::passwordMistakeIsCorrectedInPlace()
     QFETCH(QString, selected);
     QVERIFY(DataModule::ExecSql(QStringLiteral("insert into OperList(F_Name, F_PassWord) values('clerk', ?)"),
         QVariantList { SavePass(QStringLiteral("old pw")) }));
-    Run::CurrentOperator = QStringLiteral("clerk");
+    m_session.operatorName = QStringLiteral("clerk");
     MessageRecorder rec;
-    PasswordChangeDialog dlg;
+    PasswordChangeDialog dlg(m_session);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     child<QLineEdit>(&dlg, "edtOldPass")->setText(old);
@@ -76,7 +81,6 @@ void TestAuthScreens::passwordMistakeIsCorrectedInPlace()
     QVERIFY(!dlg.isVisible());
     QVERIFY(CheckPass(DataModule::QueryText(QStringLiteral("select F_PassWord from OperList where F_Name = 'clerk'")),
         QStringLiteral("n3w")));
-    Run::CurrentOperator.clear();
 }
 
 void TestAuthScreens::permissionLabelsAreReadable_data()

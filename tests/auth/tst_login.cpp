@@ -3,8 +3,9 @@
 #include "app/IniFile.h"
 #include "auth/LoginDialog.h"
 #include "auth/Permissions.h"
+#include "auth/Session.h"
 #include "data/DataModule.h"
-#include "data/RunValues.h"
+#include "data/Database.h"
 #include "mainwin/MainWindow.h"
 #include "support/Messages.h"
 #include "support/Passwords.h"
@@ -37,6 +38,10 @@ private slots:
     void grant201ShowsBothNewCommands();
     void changingOperatorReplacesRights();
     void enterMovesOn();
+    void reloginReplacesTheSession();
+    void permissionNames_data();
+    void permissionNames();
+    void catalogueMatchesStoredCodes();
 
 private:
     void addOperator(const QString &name, const QString &password, const QStringList &codes);
@@ -60,13 +65,20 @@ private:
             QStringLiteral("select count(*) from LogRec where F_OperType = ?"), QVariantList { what });
     }
 
+    // What the program does with a login that succeeded.
+    static void startSession(MainWindow &main, const LoginDialog &dlg)
+    {
+        QCOMPARE(dlg.outcome(), LoginDialog::LoggedIn);
+        main.startSession(dlg.session(), dlg.typedName());
+    }
+    static void startSession(MainWindow &main, const QString &name) { main.startSession(Session::load(name), name); }
+
     std::unique_ptr<TestHome> m_home;
 };
 
 void TestLogin::init()
 {
     m_home = std::make_unique<TestHome>();
-    Run::CurrentOperator.clear();
 }
 
 void TestLogin::cleanup()
@@ -98,17 +110,21 @@ void TestLogin::adminWithEmptyPassword()
     QFETCH(QString, typed);
     MessageRecorder rec;
     MainWindow main;
-    LoginDialog dlg(LoginDialog::FirstLogin, &main);
+    LoginDialog dlg(LoginDialog::FirstLogin, QString());
     QVERIFY(dlg.findChild<QLineEdit *>(QStringLiteral("edtPassWord"))->echoMode() == QLineEdit::Password);
     type(dlg, typed, QString());
     clickOk(dlg);
     QCOMPARE(dlg.outcome(), LoginDialog::LoggedIn);
     QVERIFY(rec.messages.isEmpty());
-    QCOMPARE(Run::CurrentOperator, typed.trimmed());
+    QCOMPARE(dlg.session().operatorName, typed.trimmed());
+    QCOMPARE(dlg.typedName(), typed);
+    startSession(main, dlg);
+    QCOMPARE(main.session().operatorName, typed.trimmed());
     // the status bar shows the name as typed until the first show
     QCOMPARE(main.statusPanel(1), typed);
     for (const Permissions::Entry &e : Permissions::catalogue())
-        QVERIFY2(main.action(QStringLiteral("Action") + e.code)->isVisible(), qPrintable(e.code));
+        QVERIFY2(main.action(Permissions::actionName(e.permission))->isVisible(),
+            qPrintable(Permissions::code(e.permission)));
     QCOMPARE(IniFile(AppPaths::configFile()).readString(QStringLiteral("Config"), QStringLiteral("CurOperName")),
         typed.trimmed());
 }
@@ -127,8 +143,7 @@ void TestLogin::namesTheDialogRefusesWithoutCounting()
     QFETCH(QString, name);
     QFETCH(QString, message);
     MessageRecorder rec;
-    MainWindow main;
-    LoginDialog dlg(LoginDialog::FirstLogin, &main);
+    LoginDialog dlg(LoginDialog::FirstLogin, QString());
     for (int i = 0; i < 5; ++i) {
         type(dlg, name, QStringLiteral("pw"));
         clickOk(dlg);
@@ -143,8 +158,7 @@ void TestLogin::fourWrongPasswordsAtStartUp()
 {
     addOperator(QStringLiteral("clerk"), QStringLiteral("right"), {});
     MessageRecorder rec;
-    MainWindow main;
-    LoginDialog dlg(LoginDialog::FirstLogin, &main);
+    LoginDialog dlg(LoginDialog::FirstLogin, QString());
     for (int i = 0; i < 4; ++i) {
         type(dlg, QStringLiteral("clerk"), QStringLiteral("wrong"));
         clickOk(dlg);
@@ -155,7 +169,7 @@ void TestLogin::fourWrongPasswordsAtStartUp()
     QCOMPARE(dlg.outcome(), LoginDialog::Terminate);
     QCOMPARE(logRows(QStringLiteral("登录失败！")), 1);
     QCOMPARE(DataModule::QueryText(QStringLiteral("select F_EmpName from LogRec")), QString());
-    QVERIFY(Run::CurrentOperator.isEmpty());
+    QVERIFY(dlg.session().operatorName.isEmpty());
 }
 
 void TestLogin::fourWrongPasswordsWhenChanging()
@@ -163,8 +177,8 @@ void TestLogin::fourWrongPasswordsWhenChanging()
     addOperator(QStringLiteral("clerk"), QStringLiteral("right"), { QStringLiteral("101") });
     MessageRecorder rec;
     MainWindow main;
-    StartSession(QStringLiteral("admin"), &main);
-    LoginDialog dlg(LoginDialog::ChangeOperator, &main);
+    startSession(main, QStringLiteral("admin"));
+    LoginDialog dlg(LoginDialog::ChangeOperator, main.session().operatorName);
     for (int i = 0; i < 4; ++i) {
         type(dlg, QStringLiteral("clerk"), QStringLiteral("Right"));
         clickOk(dlg);
@@ -174,33 +188,32 @@ void TestLogin::fourWrongPasswordsWhenChanging()
     QCOMPARE(logRows(QStringLiteral("更换操作员失败！")), 1);
     // the log names the operator still in charge
     QCOMPARE(DataModule::QueryText(QStringLiteral("select F_EmpName from LogRec")), QStringLiteral("admin"));
-    QCOMPARE(Run::CurrentOperator, QStringLiteral("admin"));
+    QCOMPARE(main.session().operatorName, QStringLiteral("admin"));
     QVERIFY(visible(main, "Action503"));
 
     // the right password on the third try still logs in
     rec.clear();
-    LoginDialog again(LoginDialog::ChangeOperator, &main);
+    LoginDialog again(LoginDialog::ChangeOperator, main.session().operatorName);
     for (const QString &pw : { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("right") }) {
         type(again, QStringLiteral("CLERK"), pw);
         clickOk(again);
     }
     QCOMPARE(again.outcome(), LoginDialog::LoggedIn);
-    QCOMPARE(Run::CurrentOperator, QStringLiteral("CLERK"));
+    QCOMPARE(again.session().operatorName, QStringLiteral("CLERK"));
 }
 
 void TestLogin::cancelByMode()
 {
-    MainWindow main;
-    LoginDialog first(LoginDialog::FirstLogin, &main);
+    LoginDialog first(LoginDialog::FirstLogin, QString());
     QTest::mouseClick(first.findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
     QCOMPARE(first.outcome(), LoginDialog::Terminate);
 
-    LoginDialog change(LoginDialog::ChangeOperator, &main);
+    LoginDialog change(LoginDialog::ChangeOperator, QStringLiteral("admin"));
     QTest::mouseClick(change.findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
     QCOMPARE(change.outcome(), LoginDialog::Cancelled);
 
     // the close box and Alt+F4 do nothing
-    LoginDialog noClose(LoginDialog::FirstLogin, &main);
+    LoginDialog noClose(LoginDialog::FirstLogin, QString());
     noClose.show();
     QVERIFY(!noClose.close());
     QVERIFY(noClose.isVisible());
@@ -212,8 +225,7 @@ void TestLogin::rememberedNameIsPreset()
 {
     addOperator(QStringLiteral("王芳"), QString(), {});
     appConfig().writeString(QStringLiteral("Config"), QStringLiteral("CurOperName"), QStringLiteral("王芳"));
-    MainWindow main;
-    LoginDialog dlg(LoginDialog::FirstLogin, &main);
+    LoginDialog dlg(LoginDialog::FirstLogin, QString());
     auto *box = dlg.findChild<QComboBox *>(QStringLiteral("cbbOperName"));
     QCOMPARE(box->currentText(), QStringLiteral("王芳"));
     QCOMPARE(box->itemText(0), QString());
@@ -228,27 +240,27 @@ void TestLogin::sessionLoadsRunWideValues()
     DataModule::ExecSql(QStringLiteral("update KeyValue set F_Value = '身高备注' where F_flag = 1 and F_ID = (select "
                                        "min(F_ID) from KeyValue where F_flag = 1)"));
     DataModule::ExecSql(QStringLiteral("update SysInfo set F_ZDhkcode = 0"));
-    StartSession(QStringLiteral(" admin "), nullptr);
-    QCOMPARE(Run::CurrentOperator, QStringLiteral("admin"));
-    QCOMPARE(Run::AutoNumbering, false);
-    QCOMPARE(Run::CustomValues[1], QStringLiteral("身高备注"));
-    QCOMPARE(Run::CustomValues[12], QStringLiteral("4"));
-    QCOMPARE(Run::AmountFormat, QStringLiteral("￥,0.00##"));
+    Session session = Session::load(QStringLiteral(" admin "));
+    QCOMPARE(session.operatorName, QStringLiteral("admin"));
+    QCOMPARE(session.autoNumbering, false);
+    QCOMPARE(session.customValues[1], QStringLiteral("身高备注"));
+    QCOMPARE(session.customValues[12], QStringLiteral("4"));
+    QCOMPARE(session.amountFormat, QStringLiteral("￥,0.00##"));
 
     // a decimals slot that is not a number falls back to two places
     DataModule::ExecSql(QStringLiteral("update KeyValue set F_Value = 'x' where F_flag = 1 and F_ID = (select "
                                        "max(F_ID) from KeyValue where F_flag = 1)"));
     DataModule::ExecSql(QStringLiteral("update SysInfo set F_ZDhkcode = 1"));
-    StartSession(QStringLiteral("admin"), nullptr);
-    QCOMPARE(Run::AmountFormat, QStringLiteral("￥,0.00"));
-    QCOMPARE(Run::AutoNumbering, true);
+    session = Session::load(QStringLiteral("admin"));
+    QCOMPARE(session.amountFormat, QStringLiteral("￥,0.00"));
+    QCOMPARE(session.autoNumbering, true);
 }
 
 void TestLogin::operatorSeesOnlyGrantedMenus()
 {
     addOperator(QStringLiteral("nogrant"), QString(), {});
     MainWindow main;
-    StartSession(QStringLiteral("nogrant"), &main);
+    startSession(main, QStringLiteral("nogrant"));
     for (const char *menu : { "mi100", "mi200", "mi300", "mi400", "mi500" })
         QVERIFY2(!menuVisible(main, menu), menu);
     for (const char *menu : { "N9", "N45", "nFz" })
@@ -269,7 +281,7 @@ void TestLogin::grant201ShowsBothNewCommands()
     addOperator(
         QStringLiteral("clerk"), QString(), { QStringLiteral("201"), QStringLiteral("301"), QStringLiteral("505") });
     MainWindow main;
-    StartSession(QStringLiteral("clerk"), &main);
+    startSession(main, QStringLiteral("clerk"));
     QVERIFY(visible(main, "Action201"));
     QVERIFY(visible(main, "Action901"));
     QVERIFY(!visible(main, "Action202"));
@@ -287,12 +299,12 @@ void TestLogin::changingOperatorReplacesRights()
 {
     addOperator(QStringLiteral("clerk"), QString(), { QStringLiteral("101") });
     MainWindow main;
-    StartSession(QStringLiteral("clerk"), &main);
+    startSession(main, QStringLiteral("clerk"));
     QVERIFY(!visible(main, "Action503"));
-    StartSession(QStringLiteral("admin"), &main);
+    startSession(main, QStringLiteral("admin"));
     QVERIFY(visible(main, "Action503"));
     QVERIFY(menuVisible(main, "mi500"));
-    StartSession(QStringLiteral("clerk"), &main);
+    startSession(main, QStringLiteral("clerk"));
     QVERIFY(!visible(main, "Action503"));
     QVERIFY(!menuVisible(main, "mi500"));
     QVERIFY(visible(main, "Action101"));
@@ -301,7 +313,7 @@ void TestLogin::changingOperatorReplacesRights()
 void TestLogin::enterMovesOn()
 {
     MainWindow main;
-    LoginDialog dlg(LoginDialog::FirstLogin, &main);
+    LoginDialog dlg(LoginDialog::FirstLogin, QString());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     auto *name = dlg.findChild<QComboBox *>(QStringLiteral("cbbOperName"));
@@ -313,6 +325,88 @@ void TestLogin::enterMovesOn()
     QCOMPARE(QApplication::focusWidget(), dlg.findChild<QPushButton *>(QStringLiteral("btnOk")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(dlg.outcome(), LoginDialog::LoggedIn);
+}
+
+// The main window's 重新登录 hands the new operator's session to the screens and
+// keeps the old one when the change is cancelled.
+void TestLogin::reloginReplacesTheSession()
+{
+    addOperator(QStringLiteral("clerk"), QStringLiteral("pw"), { QStringLiteral("101") });
+    MainWindow main;
+    startSession(main, QStringLiteral("admin"));
+    whenShown<LoginDialog>([](LoginDialog *dlg) {
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    });
+    main.relogin(false);
+    QCOMPARE(main.session().operatorName, QStringLiteral("admin"));
+    QVERIFY(visible(main, "Action503"));
+
+    whenShown<LoginDialog>([](LoginDialog *dlg) {
+        type(*dlg, QStringLiteral(" clerk"), QStringLiteral("pw"));
+        clickOk(*dlg);
+    });
+    main.relogin(false);
+    QCOMPARE(main.session().operatorName, QStringLiteral("clerk"));
+    QCOMPARE(main.statusPanel(1), QStringLiteral(" clerk"));
+    QVERIFY(!visible(main, "Action503"));
+    QVERIFY(visible(main, "Action101"));
+}
+
+void TestLogin::permissionNames_data()
+{
+    QTest::addColumn<Permission>("permission");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("listAction");
+    QTest::newRow("delete") << Permission::DeleteResident << "203"
+                            << "Action203"
+                            << "Action903";
+    QTest::newRow("add") << Permission::AddResident << "201"
+                         << "Action201"
+                         << "Action901";
+    QTest::newRow("save layout") << Permission::SaveGridLayout << "206"
+                                 << "Action206"
+                                 << "Action906";
+    QTest::newRow("copy") << Permission::CopyResident << "207"
+                          << "Action207"
+                          << "";
+    QTest::newRow("export") << Permission::ExportList << "301"
+                            << "Action301"
+                            << "Action31";
+    QTest::newRow("connect") << Permission::ConnectDatabase << "505"
+                             << "Action505"
+                             << "";
+}
+
+void TestLogin::permissionNames()
+{
+    QFETCH(Permission, permission);
+    QFETCH(QString, code);
+    QFETCH(QString, action);
+    QFETCH(QString, listAction);
+    QCOMPARE(Permissions::code(permission), code);
+    QCOMPARE(Permissions::actionName(permission), action);
+    QCOMPARE(Permissions::listActionName(permission), listAction);
+}
+
+// Every permission of the catalogue is a code the delivered database grants by,
+// and a command of the main window.
+void TestLogin::catalogueMatchesStoredCodes()
+{
+    QStringList stored;
+    QSqlQuery q(Database::db());
+    QVERIFY(q.exec(QStringLiteral("select F_code from Limits order by F_code")));
+    while (q.next())
+        stored << q.value(0).toString();
+    QStringList known;
+    MainWindow main;
+    for (const Permissions::Entry &e : Permissions::catalogue()) {
+        known << Permissions::code(e.permission);
+        QVERIFY2(main.action(Permissions::actionName(e.permission)), qPrintable(known.last()));
+        if (const QString twin = Permissions::listActionName(e.permission); !twin.isEmpty())
+            QVERIFY2(main.action(twin), qPrintable(twin));
+    }
+    QCOMPARE(known, stored);
 }
 
 QTEST_MAIN(TestLogin)

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
+#include "auth/Session.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
-#include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "residents/ChangeRecordEditor.h"
@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 // A person and the change-record grid of the main window, as the editor sees them.
@@ -63,13 +64,10 @@ private slots:
     void init()
     {
         m_home = std::make_unique<TestHome>();
-        Run::CurrentOperator = QStringLiteral("李干事");
+        m_session = Session();
+        m_session.operatorName = QStringLiteral("李干事");
     }
-    void cleanup()
-    {
-        m_home.reset();
-        Run::CurrentOperator.clear();
-    }
+    void cleanup() { m_home.reset(); }
 
     void summary_data();
     void summary();
@@ -82,6 +80,7 @@ private slots:
     void textRoundTrips();
     void changedElsewhereWhileOpen_data();
     void changedElsewhereWhileOpen();
+    void codePickerComesFromTheCreator();
 
 private:
     template <typename T> static T *child(QWidget &w, const char *name)
@@ -89,6 +88,7 @@ private:
         return w.findChild<T *>(QString::fromLatin1(name));
     }
     std::unique_ptr<TestHome> m_home;
+    Session m_session;
 };
 
 void TestChangeRecords::summary_data()
@@ -123,7 +123,7 @@ void TestChangeRecords::summary()
 void TestChangeRecords::addWithContinuousEntry()
 {
     ChangeFixture fx;
-    ChangeRecordEditor dlg(&fx.grid, fx.person);
+    ChangeRecordEditor dlg(&fx.grid, fx.person, m_session);
     QTimer::singleShot(0, [&] {
         QCOMPARE(dlg.windowTitle(), QStringLiteral("户口项目变更 - 新增"));
         QVERIFY(child<QPlainTextEdit>(dlg, "Memo1")->toPlainText().contains(QStringLiteral("王小红")));
@@ -169,8 +169,8 @@ void TestChangeRecords::addWithContinuousEntry()
 void TestChangeRecords::emptyRecordSaves()
 {
     ChangeFixture fx;
-    Run::CurrentOperator.clear();
-    ChangeRecordEditor dlg(&fx.grid, fx.person);
+    m_session.operatorName.clear();
+    ChangeRecordEditor dlg(&fx.grid, fx.person, m_session);
     QTimer::singleShot(0, [&] {
         child<QCheckBox>(dlg, "cbContinue")->setChecked(false);
         QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
@@ -189,7 +189,7 @@ void TestChangeRecords::editKeepsEntryTimeAndPerson()
         QStringLiteral("update t_BGrec set F_editDate = '2020-01-02 08:00:00' where F_ID = ?"), QVariantList { id });
     fx.grid.refresh();
     fx.grid.setCurrentRow(0);
-    ChangeRecordEditor dlg(&fx.grid, fx.person);
+    ChangeRecordEditor dlg(&fx.grid, fx.person, m_session);
     QTimer::singleShot(0, [&] {
         QCOMPARE(dlg.windowTitle(), QStringLiteral("户口项目变更 - 修改"));
         QVERIFY(!child<QCheckBox>(dlg, "cbContinue")->isVisible());
@@ -216,7 +216,7 @@ void TestChangeRecords::navigatorWalksTheList()
     fx.add(QStringLiteral("2022-01-01"), QStringLiteral("三"));
     fx.grid.refresh();
     fx.grid.setCurrentRow(0);
-    ChangeRecordEditor dlg(&fx.grid, fx.person);
+    ChangeRecordEditor dlg(&fx.grid, fx.person, m_session);
     QTimer::singleShot(0, [&] {
         auto type = [&] { return child<QComboBox>(dlg, "cbbBGtype")->currentText(); };
         QCOMPARE(type(), QStringLiteral("一"));
@@ -241,7 +241,7 @@ void TestChangeRecords::failedSaveKeepsForm()
     DataModule::ExecSql(
         QStringLiteral("create trigger no_insert before insert on t_BGrec begin select raise(abort, 'locked'); end"));
     MessageRecorder rec;
-    ChangeRecordEditor dlg(&fx.grid, fx.person);
+    ChangeRecordEditor dlg(&fx.grid, fx.person, m_session);
     QTimer::singleShot(0, [&] {
         child<QPlainTextEdit>(dlg, "Memo3")->setPlainText(QStringLiteral("保留的内容"));
         child<QCheckBox>(dlg, "cbContinue")->setChecked(false);
@@ -296,7 +296,7 @@ void TestChangeRecords::changedElsewhereWhileOpen()
     fx.grid.setCurrentRow(0);
     MessageRecorder rec;
     rec.answers << answer;
-    ChangeRecordEditor dlg(&fx.grid, fx.person);
+    ChangeRecordEditor dlg(&fx.grid, fx.person, m_session);
     QTimer::singleShot(0, [&] {
         // another workstation corrects the remark while this one types the new content
         QVERIFY(writeFromElsewhere(
@@ -319,6 +319,37 @@ void TestChangeRecords::changedElsewhereWhileOpen()
     QVERIFY(Database::exec(q, QStringLiteral("select F_Memo2, F_Memo3 from t_BGrec")) && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("新内容"));
     QCOMPARE(q.value(1).toString(), answer == MessOk ? QString() : QStringLiteral("别处补的备注"));
+}
+
+// The "…" buttons open whatever code picker the creator gave, and are hidden without one.
+void TestChangeRecords::codePickerComesFromTheCreator()
+{
+    ChangeFixture fx;
+    {
+        ChangeRecordEditor dlg(&fx.grid, fx.person, m_session);
+        QTimer::singleShot(0, [&] {
+            QVERIFY(!child<QToolButton>(dlg, "btnAddType")->isVisible());
+            QVERIFY(!child<QToolButton>(dlg, "btnAddEmp")->isVisible());
+            dlg.reject();
+        });
+        dlg.ShowEditor(0);
+    }
+    QStringList asked;
+    ChangeRecordEditor dlg(&fx.grid, fx.person, m_session,
+        [&](const QString &type, const QString &caption, QComboBox *combo, QWidget *parent) {
+            asked << type + QLatin1Char('/') + caption;
+            QCOMPARE(parent, static_cast<QWidget *>(&dlg));
+            combo->setEditText(QStringLiteral("选中的"));
+        });
+    QTimer::singleShot(0, [&] {
+        QTest::mouseClick(child<QToolButton>(dlg, "btnAddType"), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(dlg, "btnAddEmp"), Qt::LeftButton);
+        QCOMPARE(child<QComboBox>(dlg, "cbbBGtype")->currentText(), QStringLiteral("选中的"));
+        QCOMPARE(child<QComboBox>(dlg, "cbbEmpName")->currentText(), QStringLiteral("选中的"));
+        dlg.reject();
+    });
+    dlg.ShowEditor(0);
+    QCOMPARE(asked, (QStringList { QStringLiteral("bgtype/变更类型"), QStringLiteral("empname/经手人") }));
 }
 
 QTEST_MAIN(TestChangeRecords)

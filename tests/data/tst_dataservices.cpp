@@ -1,7 +1,6 @@
 #include "TestSupport.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
-#include "data/RunValues.h"
 #include "support/Messages.h"
 
 #include <QComboBox>
@@ -198,8 +197,7 @@ void TestDataServices::moneyFormat()
 
 void TestDataServices::writeLog()
 {
-    Run::CurrentOperator = QStringLiteral("张三");
-    DataModule::WriteLog(QStringLiteral("登录失败！"));
+    DataModule::WriteLog(QStringLiteral("张三"), QStringLiteral("登录失败！"));
     QSqlQuery q;
     QVERIFY(Database::exec(q, QStringLiteral("select F_EmpName, F_OperType, F_OperDate, F_OperTime from LogRec")));
     QVERIFY(q.next());
@@ -207,13 +205,12 @@ void TestDataServices::writeLog()
     QCOMPARE(q.value(1).toString(), QStringLiteral("登录失败！"));
     QCOMPARE(q.value(2).toString(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(q.value(3).toString()).hasMatch());
-    Run::CurrentOperator.clear();
     q.finish();
 
     // a log that cannot be written is lost silently
     QVERIFY(DataModule::ExecSql(QStringLiteral("drop table LogRec")));
     MessageRecorder rec;
-    DataModule::WriteLog(QStringLiteral("x"));
+    DataModule::WriteLog(QString(), QStringLiteral("x"));
     QVERIFY(rec.messages.isEmpty());
 }
 
@@ -246,12 +243,9 @@ void TestDataServices::hasPermission()
 {
     DataModule::ExecSql(QStringLiteral("insert into Limits(F_name,F_code,F_flag) values('测试权限','999',1)"));
     DataModule::ExecSql(QStringLiteral("insert into OperLimit(F_OperName,F_lmtName) values('王五','测试权限')"));
-    Run::CurrentOperator = QStringLiteral("王五");
-    QVERIFY(DataModule::HasPermission(QStringLiteral("999")));
-    QVERIFY(!DataModule::HasPermission(QStringLiteral("998")));
-    Run::CurrentOperator = QStringLiteral("王五' or '1'='1");
-    QVERIFY(!DataModule::HasPermission(QStringLiteral("999")));
-    Run::CurrentOperator.clear();
+    QVERIFY(DataModule::HasPermission(QStringLiteral("王五"), QStringLiteral("999")));
+    QVERIFY(!DataModule::HasPermission(QStringLiteral("王五"), QStringLiteral("998")));
+    QVERIFY(!DataModule::HasPermission(QStringLiteral("王五' or '1'='1"), QStringLiteral("999")));
 }
 
 void TestDataServices::transactionRollsBack()

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
+#include "auth/Session.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
-#include "data/RunValues.h"
 #include "families/FamilyEditor.h"
 #include "families/FamilyList.h"
 #include "families/FamilyPicker.h"
@@ -93,15 +93,11 @@ private slots:
     void init()
     {
         m_home = std::make_unique<TestHome>();
-        Run::CurrentOperator = QStringLiteral("admin");
+        m_session = Session();
+        m_session.operatorName = QStringLiteral("admin");
         insertRegister();
     }
-    void cleanup()
-    {
-        FamilyEditor::setResidentsChanged({});
-        ResidentEditor::setFamilyPicker({});
-        m_home.reset();
-    }
+    void cleanup() { m_home.reset(); }
 
     void search_data();
     void search();
@@ -128,6 +124,7 @@ private slots:
 
 private:
     std::unique_ptr<TestHome> m_home;
+    Session m_session;
 };
 
 void TestFamilies::search_data()
@@ -332,11 +329,11 @@ void TestFamilies::unchangedSaveKeepsTheRow()
     // a total that does not add up and an income finer than the box shows
     QVERIFY(DataModule::ExecSql(
         QStringLiteral("update t_JTinfo set F_Znum = 7, F_SRprice = 1.234567, F_HJstatus = '旧状况' where F_ID = 1")));
-    FamilyList list;
+    FamilyList list(m_session);
     auto *grid = list.findChild<DataGrid *>(QStringLiteral("familyGrid"));
     QVERIFY(grid->locate(QStringLiteral("F_ID"), 1));
     const Family before = familyByCode(QStringLiteral("00000001"));
-    FamilyEditor editor(grid);
+    FamilyEditor editor(grid, m_session);
     QTimer::singleShot(0, [&] { QTest::mouseClick(child<QPushButton>(&editor, "Button1"), Qt::LeftButton); });
     QCOMPARE(editor.ShowEditor(1), int(QDialog::Accepted));
     const Family after = familyByCode(QStringLiteral("00000001"));
@@ -359,9 +356,8 @@ void TestFamilies::deleteReleasesMembers()
     QFETCH(int, answer);
     QFETCH(int, families);
     QFETCH(int, members);
-    FamilyList list;
     int reloaded = 0;
-    FamilyEditor::setResidentsChanged([&] { ++reloaded; });
+    FamilyList list(m_session, [&] { ++reloaded; });
     auto *grid = list.findChild<DataGrid *>(QStringLiteral("familyGrid"));
     QVERIFY(grid->locate(QStringLiteral("F_code"), QStringLiteral("00000001")));
     MessageRecorder rec;
@@ -383,12 +379,12 @@ void TestFamilies::deleteReleasesMembers()
 
 void TestFamilies::changedElsewhereIsAsked()
 {
-    FamilyList list;
+    FamilyList list(m_session);
     auto *grid = list.findChild<DataGrid *>(QStringLiteral("familyGrid"));
     QVERIFY(grid->locate(QStringLiteral("F_code"), QStringLiteral("00000002")));
     MessageRecorder rec;
     rec.answers << MessCancel;
-    FamilyEditor editor(grid);
+    FamilyEditor editor(grid, m_session);
     QTimer::singleShot(0, [&] {
         QVERIFY(
             writeFromElsewhere(QStringLiteral("update t_JTinfo set F_JTphone = '别处电话' where F_code = '00000002'")));
@@ -410,7 +406,7 @@ void TestFamilies::changedElsewhereIsAsked()
 
 void TestFamilies::listShowsDisabledInRedAndFilters()
 {
-    FamilyList list;
+    FamilyList list(m_session);
     auto *grid = list.findChild<DataGrid *>(QStringLiteral("familyGrid"));
     QCOMPARE(list.rows()->rowCount(), 3);
     QCOMPARE(child<QLabel>(&list, "countLabel")->text(), QStringLiteral("记录数：3"));
@@ -449,8 +445,7 @@ void TestFamilies::listShowsDisabledInRedAndFilters()
 void TestFamilies::editWithCopyFromTheList()
 {
     int reloaded = 0;
-    FamilyEditor::setResidentsChanged([&] { ++reloaded; });
-    FamilyList list;
+    FamilyList list(m_session, [&] { ++reloaded; });
     auto *grid = list.findChild<DataGrid *>(QStringLiteral("familyGrid"));
     QVERIFY(grid->locate(QStringLiteral("F_code"), QStringLiteral("00000001")));
     whenShown<FamilyEditor>([&](FamilyEditor *e) {
@@ -476,7 +471,7 @@ void TestFamilies::editWithCopyFromTheList()
 
 void TestFamilies::addFamiliesInARow()
 {
-    FamilyList list;
+    FamilyList list(m_session);
     auto *grid = list.findChild<DataGrid *>(QStringLiteral("familyGrid"));
     MessageRecorder rec;
     whenShown<FamilyEditor>([&](FamilyEditor *e) {
@@ -510,7 +505,7 @@ void TestFamilies::addFamiliesInARow()
 
 void TestFamilies::countsAddUp()
 {
-    FamilyEditor editor(nullptr);
+    FamilyEditor editor(nullptr, m_session);
     QTimer::singleShot(0, [&] {
         auto *total = child<QSpinBox>(&editor, "rceZnum");
         QVERIFY(total->isReadOnly());
@@ -528,8 +523,9 @@ void TestFamilies::countsAddUp()
 // and, with no present address yet, the address.
 void TestFamilies::pickerFillsTheResidentEditor()
 {
-    ResidentEditor::setFamilyPicker(&FamilyPicker::pick);
-    ResidentEditor editor(nullptr);
+    ResidentEditor editor(nullptr, m_session, [this](const QString &code, FamilyValues *out, QWidget *parent) {
+        return FamilyPicker::pick(code, out, m_session, {}, parent);
+    });
     QVERIFY(editor.prepare(ResidentEditor::Add));
     auto *button = child<QToolButton>(&editor, "sbJTcode");
     QVERIFY(!button->isHidden());
@@ -556,7 +552,7 @@ void TestFamilies::pickerFillsTheResidentEditor()
 
 void TestFamilies::pickerAddsAFamily()
 {
-    FamilyPicker picker;
+    FamilyPicker picker(m_session);
     whenShown<FamilyEditor>([](FamilyEditor *e) {
         QVERIFY(!child<QCheckBox>(e, "CheckBox1")->isVisible());
         child<QLineEdit>(e, "edtHZname")->setText(QStringLiteral("现场新建"));
@@ -575,7 +571,7 @@ void TestFamilies::pickerAddsAFamily()
 
 void TestFamilies::openedFromTheMainWindow()
 {
-    MainWindow main;
+    MainWindow main(m_session);
     main.firstShow();
     MessageRecorder rec;
     bool shown = false;
@@ -594,7 +590,7 @@ void TestFamilies::failedSaveKeepsTheForm()
     QVERIFY(DataModule::ExecSql(
         QStringLiteral("create trigger no_insert before insert on t_JTinfo begin select raise(abort, 'locked'); end")));
     MessageRecorder rec;
-    FamilyEditor editor(nullptr);
+    FamilyEditor editor(nullptr, m_session);
     QTimer::singleShot(0, [&] {
         child<QLineEdit>(&editor, "edtHZname")->setText(QStringLiteral("保留的户主"));
         child<QCheckBox>(&editor, "CheckBox1")->setChecked(false);

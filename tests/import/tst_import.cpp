@@ -1,9 +1,8 @@
 #include "TestSupport.h"
-#include "auth/LoginDialog.h"
+#include "auth/Session.h"
 #include "codes/ColumnFillDialog.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
-#include "data/RunValues.h"
 #include "maintenance/ImportPreviewModel.h"
 #include "maintenance/ImportStore.h"
 #include "maintenance/ImportWizard.h"
@@ -218,6 +217,7 @@ private:
     QString rowsOf(const QString &sql);
 
     std::unique_ptr<TestHome> m_home;
+    Session m_session;
     std::unique_ptr<MessageRecorder> m_messages;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ImportWizard> m_wizard;
@@ -228,8 +228,8 @@ void TestImport::init()
     m_home = std::make_unique<TestHome>();
     m_messages = std::make_unique<MessageRecorder>();
     m_dir = std::make_unique<QTemporaryDir>();
-    StartSession(QStringLiteral("admin"), nullptr);
-    Run::AutoNumbering = false;
+    m_session = Session::load(QStringLiteral("admin"));
+    m_session.autoNumbering = false;
 }
 
 void TestImport::cleanup()
@@ -242,7 +242,7 @@ void TestImport::cleanup()
 
 ImportWizard *TestImport::openWizard(const QString &path)
 {
-    m_wizard = std::make_unique<ImportWizard>(QStringLiteral("ZuZav"));
+    m_wizard = std::make_unique<ImportWizard>(QStringLiteral("ZuZav"), m_session);
     m_wizard->show();
     child<QLineEdit>(m_wizard.get(), "edtXlsFileName")->setText(path);
     return m_wizard.get();
@@ -504,7 +504,7 @@ void TestImport::wizardImportsRows()
 {
     QFETCH(QString, format);
     QFETCH(bool, autoNumber);
-    Run::AutoNumbering = autoNumber;
+    m_session.autoNumbering = autoNumber;
     const QString path = makeBook(format,
         { residents({ { s("00000005"), s("张三"), kId18, QDate(1990, 1, 1) }, {},
             { QVariant(), s("李四"), num(110101900101123.0), s("1985/12/31") },
@@ -806,7 +806,7 @@ void TestImport::wizardSampleAndFileDialog()
 
 void TestImport::mainWindowOpensWizard()
 {
-    MainWindow main;
+    MainWindow main(m_session);
     QAction *a = main.action(QStringLiteral("Action501"));
     QVERIFY(a);
     QString seen;

@@ -1,9 +1,8 @@
 #include "TestSupport.h"
 #include "app/IniFile.h"
-#include "auth/LoginDialog.h"
+#include "auth/Session.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
-#include "data/RunValues.h"
 #include "maintenance/BackupDialog.h"
 #include "maintenance/BackupStore.h"
 #include "mainwin/MainWindow.h"
@@ -69,6 +68,7 @@ private:
     std::unique_ptr<BackupDialog> openDialog();
 
     std::unique_ptr<TestHome> m_home;
+    Session m_session;
     std::unique_ptr<MessageRecorder> m_messages;
     std::unique_ptr<FileDialogAnswers> m_files;
     QStringList m_typed; // passwords given to the restore box, in order
@@ -79,7 +79,7 @@ void TestBackup::init()
     m_home = std::make_unique<TestHome>();
     m_messages = std::make_unique<MessageRecorder>();
     m_files = std::make_unique<FileDialogAnswers>();
-    StartSession(QStringLiteral("admin"), nullptr);
+    m_session = Session::load(QStringLiteral("admin"));
     m_typed = { QString() };
     BackupDialog::setPasswordAsker([this](QWidget *, QString *password) {
         if (m_typed.isEmpty())
@@ -100,7 +100,7 @@ void TestBackup::cleanup()
 
 std::unique_ptr<BackupDialog> TestBackup::openDialog()
 {
-    auto dlg = std::make_unique<BackupDialog>();
+    auto dlg = std::make_unique<BackupDialog>(m_session);
     dlg->show();
     return dlg;
 }
@@ -246,7 +246,7 @@ void TestBackup::restoreRefusesWrongPasswordOrOperator()
     addOperator(QStringLiteral("clerk"), QStringLiteral("secret"), { QStringLiteral("503") });
     addOperator(QStringLiteral("guest"), QStringLiteral("secret"), { QStringLiteral("101") });
     QVERIFY(BackupStore::mayRestore(QStringLiteral("clerk"), QStringLiteral("secret")));
-    Run::CurrentOperator = op;
+    m_session.operatorName = op;
     addResident(QStringLiteral("留下"));
     auto dlg = openDialog();
     m_typed = { typed };
@@ -298,7 +298,7 @@ void TestBackup::mainWindowOpensTheScreen()
     const QString target = backupFolder() + QStringLiteral("saved.back");
     QVERIFY(BackupStore::backup(target));
     addResident(QStringLiteral("李四"));
-    MainWindow main;
+    MainWindow main(m_session);
     QSignalSpy rebuilt(&main, &MainWindow::listRebuildRequested);
     bool seen = false;
     whenShown<BackupDialog>([this, &seen, target](BackupDialog *dlg) {

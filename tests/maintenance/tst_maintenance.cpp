@@ -1,7 +1,6 @@
 #include "TestSupport.h"
-#include "auth/LoginDialog.h"
+#include "auth/Session.h"
 #include "data/DataModule.h"
-#include "data/RunValues.h"
 #include "maintenance/CommunityInfoDialog.h"
 #include "maintenance/CommunityInfoStore.h"
 #include "maintenance/CustomSettingsDialog.h"
@@ -124,6 +123,7 @@ private slots:
 
 private:
     std::unique_ptr<TestHome> m_home;
+    Session m_session;
     std::unique_ptr<MessageRecorder> m_messages;
     QList<QUrl> m_opened;
 };
@@ -132,7 +132,7 @@ void TestMaintenance::init()
 {
     m_home = std::make_unique<TestHome>();
     m_messages = std::make_unique<MessageRecorder>();
-    StartSession(QStringLiteral("admin"), nullptr);
+    m_session = Session::load(QStringLiteral("admin"));
     m_opened.clear();
     CommunityInfoDialog::setUrlOpener([this](const QUrl &url) {
         m_opened << url;
@@ -298,14 +298,14 @@ void TestMaintenance::saveSettingsWritesSlotsAndRunValues()
     QFETCH(int, decimals);
     QFETCH(bool, autoNumbering);
     QFETCH(QString, format);
-    CustomSettingsStore::Settings s = CustomSettingsStore::current();
+    CustomSettingsStore::Settings s = CustomSettingsStore::current(m_session);
     QCOMPARE(s.captions[0], QStringLiteral("字符项一"));
     QCOMPARE(s.decimals, 2);
     for (int i = 0; i < CustomSettingsStore::kCaptionCount; ++i)
         s.captions[i] = QStringLiteral("项'%1\"").arg(i + 1);
     s.decimals = decimals;
     s.autoNumbering = autoNumbering;
-    QVERIFY(CustomSettingsStore::save(s));
+    QVERIFY(CustomSettingsStore::save(s, m_session));
 
     QStringList expected;
     for (int i = 0; i < CustomSettingsStore::kCaptionCount; ++i)
@@ -313,15 +313,15 @@ void TestMaintenance::saveSettingsWritesSlotsAndRunValues()
     expected << QString::number(decimals);
     QCOMPARE(flaggedValues(), expected);
     QCOMPARE(DataModule::QueryBoolean(QStringLiteral("select F_ZDhkcode from SysInfo")), autoNumbering);
-    QCOMPARE(Run::AmountFormat, format);
-    QCOMPARE(Run::AutoNumbering, autoNumbering);
-    QCOMPARE(Run::CustomValues[1], expected.first());
-    QCOMPARE(Run::CustomValues[12], QString::number(decimals));
+    QCOMPARE(m_session.amountFormat, format);
+    QCOMPARE(m_session.autoNumbering, autoNumbering);
+    QCOMPARE(m_session.customValues[1], expected.first());
+    QCOMPARE(m_session.customValues[12], QString::number(decimals));
 
     // the next login reads the same
-    StartSession(QStringLiteral("admin"), nullptr);
-    QCOMPARE(Run::AmountFormat, format);
-    QCOMPARE(Run::AutoNumbering, autoNumbering);
+    const Session next = Session::load(QStringLiteral("admin"));
+    QCOMPARE(next.amountFormat, format);
+    QCOMPARE(next.autoNumbering, autoNumbering);
 }
 
 void TestMaintenance::saveSettingsFailureChangesNothing()
@@ -329,33 +329,33 @@ void TestMaintenance::saveSettingsFailureChangesNothing()
     exec(QStringLiteral("create trigger no_decimals before update on KeyValue when new.F_Value = '5' "
                         "begin select raise(abort, 'locked'); end"));
     const QStringList before = flaggedValues();
-    const QString format = Run::AmountFormat;
-    CustomSettingsStore::Settings s = CustomSettingsStore::current();
+    const QString format = m_session.amountFormat;
+    CustomSettingsStore::Settings s = CustomSettingsStore::current(m_session);
     s.captions[0] = QStringLiteral("工作单位");
     s.decimals = 5;
     s.autoNumbering = !s.autoNumbering;
-    QVERIFY(!CustomSettingsStore::save(s));
+    QVERIFY(!CustomSettingsStore::save(s, m_session));
     QCOMPARE(flaggedValues(), before);
     QCOMPARE(DataModule::QueryBoolean(QStringLiteral("select F_ZDhkcode from SysInfo")), !s.autoNumbering);
-    QCOMPARE(Run::AutoNumbering, !s.autoNumbering);
-    QCOMPARE(Run::CustomValues[1], QStringLiteral("字符项一"));
-    QCOMPARE(Run::AmountFormat, format);
+    QCOMPARE(m_session.autoNumbering, !s.autoNumbering);
+    QCOMPARE(m_session.customValues[1], QStringLiteral("字符项一"));
+    QCOMPARE(m_session.amountFormat, format);
 }
 
 void TestMaintenance::saveSettingsFillsMissingSlots()
 {
     exec(QStringLiteral("delete from KeyValue where KeyID in ('RQ3', 'XS')"));
-    CustomSettingsStore::Settings s = CustomSettingsStore::current();
+    CustomSettingsStore::Settings s = CustomSettingsStore::current(m_session);
     s.captions[10] = QStringLiteral("入党日期");
     s.decimals = 1;
-    QVERIFY(CustomSettingsStore::save(s));
+    QVERIFY(CustomSettingsStore::save(s, m_session));
     QCOMPARE(flaggedValues().size(), 12);
     QCOMPARE(flaggedValues().mid(10), (QStringList { "入党日期", "1" }));
 }
 
 void TestMaintenance::settingsScreenRenamesEditorCaption()
 {
-    CustomSettingsDialog dlg;
+    CustomSettingsDialog dlg(m_session);
     QCOMPARE(dlg.objectName(), QStringLiteral("TfrmZDYset"));
     QCOMPARE(child<QLineEdit>(&dlg, "edtZF1")->text(), QStringLiteral("字符项一"));
     QCOMPARE(child<QLineEdit>(&dlg, "edtRQ3")->text(), QStringLiteral("日期项三"));
@@ -369,17 +369,17 @@ void TestMaintenance::settingsScreenRenamesEditorCaption()
     QCOMPARE(flaggedValues().first(), QStringLiteral("工作单位"));
 
     IdListCursor cursor;
-    ResidentEditor editor(&cursor);
+    ResidentEditor editor(&cursor, m_session);
     QVERIFY(editor.prepare(ResidentEditor::Add));
     QCOMPARE(child<QLabel>(&editor, "lblZF1")->text(), QStringLiteral("工作单位："));
-    QCOMPARE(Run::AmountFormat, QStringLiteral("￥,0.00#"));
+    QCOMPARE(m_session.amountFormat, QStringLiteral("￥,0.00#"));
 }
 
 void TestMaintenance::settingsScreenNumberingButton()
 {
     addResidents();
-    QVERIFY(Run::AutoNumbering); // the delivered database numbers automatically
-    CustomSettingsDialog dlg;
+    QVERIFY(m_session.autoNumbering); // the delivered database numbers automatically
+    CustomSettingsDialog dlg(m_session);
     dlg.show();
     auto *tick = child<QCheckBox>(&dlg, "cbZDhkcode");
     auto *button = child<QPushButton>(&dlg, "btnHKcode");
@@ -402,7 +402,7 @@ void TestMaintenance::settingsScreenNumberingButton()
     click(&dlg, "Button3");
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
     QVERIFY(DataModule::QueryBoolean(QStringLiteral("select F_ZDhkcode from SysInfo")));
-    QVERIFY(Run::AutoNumbering);
+    QVERIFY(m_session.autoNumbering);
 }
 
 void TestMaintenance::communitySaveKeepsBackupFolderAndQuotes()
@@ -588,7 +588,7 @@ void TestMaintenance::mainWindowOpensScreens()
 {
     QFETCH(QString, action);
     QFETCH(QString, screen);
-    MainWindow main;
+    MainWindow main(m_session);
     QAction *a = main.action(action);
     QVERIFY(a);
     QString seen;
@@ -617,7 +617,7 @@ void TestMaintenance::mainWindowOpensScreens()
 void TestMaintenance::mainWindowReloadsListAfterRenumberingAndClearing()
 {
     addResidents();
-    MainWindow main;
+    MainWindow main(m_session);
     QSignalSpy rebuilt(&main, &MainWindow::listRebuildRequested);
     whenModal([](QDialog *d) {
         click(d, "btnHKcode");

@@ -4,8 +4,8 @@
 #include "auth/OperatorStore.h"
 #include "auth/PasswordChangeDialog.h"
 #include "auth/Permissions.h"
+#include "auth/Session.h"
 #include "data/DataModule.h"
-#include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "residents/ResidentTestSupport.h"
 #include "support/Messages.h"
@@ -56,12 +56,10 @@ int operatorCount()
 // Codes the named operator holds, asked the way the main window asks.
 QStringList heldCodes(const QString &name)
 {
-    Run::CurrentOperator = name;
     QStringList out;
     for (const Permissions::Entry &e : Permissions::catalogue())
-        if (DataModule::HasPermission(e.code))
-            out << e.code;
-    Run::CurrentOperator.clear();
+        if (DataModule::HasPermission(name, Permissions::code(e.permission)))
+            out << Permissions::code(e.permission);
     return out;
 }
 
@@ -150,12 +148,13 @@ private:
     }
 
     std::unique_ptr<TestHome> m_home;
+    Session m_session;
 };
 
 void TestOperators::init()
 {
     m_home = std::make_unique<TestHome>();
-    Run::CurrentOperator.clear();
+    m_session = Session();
 }
 
 void TestOperators::cleanup()
@@ -571,9 +570,9 @@ void TestOperators::passwordChange()
     QFETCH(int, kind);
     QFETCH(QString, nowValid);
     addOperator(QStringLiteral("clerk"), QStringLiteral("old pw"), {});
-    Run::CurrentOperator = QStringLiteral("clerk");
+    m_session.operatorName = QStringLiteral("clerk");
     MessageRecorder rec;
-    PasswordChangeDialog dlg;
+    PasswordChangeDialog dlg(m_session);
     QCOMPARE(child<QLabel>(&dlg, "lblOperator")->text(), QStringLiteral("当前操作员：clerk "));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 #include "app/IniFile.h"
+#include "auth/Session.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
-#include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/MainWindow.h"
@@ -82,7 +82,8 @@ private slots:
     void init()
     {
         m_home = std::make_unique<TestHome>();
-        Run::CurrentOperator = QStringLiteral("admin");
+        m_session = Session();
+        m_session.operatorName = QStringLiteral("admin");
         insertPeople();
     }
     void cleanup() { m_home.reset(); }
@@ -108,6 +109,7 @@ private slots:
 
 private:
     std::unique_ptr<TestHome> m_home;
+    Session m_session;
 };
 
 void TestReminders::dueWindow_data()
@@ -207,7 +209,7 @@ void TestReminders::saveRules()
 void TestReminders::addFromMainWindowAndSeeItDue()
 {
     {
-        MainWindow main;
+        MainWindow main(m_session);
         main.firstShow();
         QVERIFY(!shownReminderWindow(&main)); // awokeflag is off
         ResidentListPanel *list = main.listPanel();
@@ -250,7 +252,7 @@ void TestReminders::addFromMainWindowAndSeeItDue()
     QVERIFY(appConfig().readBool(QStringLiteral("set"), QStringLiteral("awokeflag"), false));
 
     // the next start shows the pop-up, non-modal, above the main window
-    MainWindow main;
+    MainWindow main(m_session);
     main.firstShow();
     ReminderWindow *popup = shownReminderWindow(&main);
     QVERIFY(popup);
@@ -273,7 +275,7 @@ void TestReminders::editKeepsTheSavedRowCurrent()
 {
     addReminder(1, day(5), QString(), QStringLiteral("第一条"));
     addReminder(1, day(6), QString(), QStringLiteral("第二条"));
-    MainWindow main;
+    MainWindow main(m_session);
     main.firstShow();
     ResidentListPanel *list = main.listPanel();
     QVERIFY(list->grid()->locate(QStringLiteral("F_mainID"), 1));
@@ -295,7 +297,8 @@ void TestReminders::editKeepsTheSavedRowCurrent()
 void TestReminders::blankSubjectRefused()
 {
     MessageRecorder rec;
-    ReminderEditor editor(nullptr, [](const QString &) { return QVariant(1); });
+    ReminderEditor editor(
+        nullptr, [](const QString &) { return QVariant(1); }, m_session);
     QTimer::singleShot(0, [&] {
         child<QComboBox>(&editor, "cbbCaption")->setEditText(QStringLiteral("   "));
         QTest::mouseClick(child<QPushButton>(&editor, "okButton"), Qt::LeftButton);
@@ -327,7 +330,7 @@ void TestReminders::startupPopup()
     QFETCH(int, daysAfter);
     appConfig().writeBool(QStringLiteral("set"), QStringLiteral("awokeflag"), flag);
     addReminder(1, day(dueIn), QString(), QStringLiteral("到期"));
-    MainWindow main;
+    MainWindow main(m_session);
     main.firstShow();
     QCoreApplication::processEvents();
     QCOMPARE(shownReminderWindow(&main) != nullptr, stays);
@@ -350,8 +353,8 @@ void TestReminders::reportSettingForAdministratorsOnly()
 {
     QFETCH(QString, oper);
     QFETCH(bool, shown);
-    Run::CurrentOperator = oper;
-    ReminderWindow w({});
+    m_session.operatorName = oper;
+    ReminderWindow w(m_session, {});
     QCOMPARE(!child<QPushButton>(&w, "btnSet")->isHidden(), shown);
 }
 
@@ -369,7 +372,7 @@ void TestReminders::locateEndsTheModalWindow()
     QFETCH(bool, moves);
     addReminder(mainId, day(0), QString(), QStringLiteral("看看"));
     QList<qint64> located;
-    ReminderWindow w([&](qint64 id) { located << id; });
+    ReminderWindow w(m_session, [&](qint64 id) { located << id; });
     QTimer::singleShot(0, [&] {
         QCOMPARE(w.rows()->rowCount(), 1);
         w.locateResident();
@@ -384,7 +387,7 @@ void TestReminders::locateEndsTheModalWindow()
 void TestReminders::lookAheadStaysInRange()
 {
     appConfig().writeInteger(QStringLiteral("set"), QStringLiteral("awokeday"), 45);
-    ReminderWindow w({});
+    ReminderWindow w(m_session, {});
     auto *spin = child<QSpinBox>(&w, "rseDate");
     QCOMPARE(spin->value(), 31);
     auto *text = spin->findChild<QLineEdit *>();
@@ -402,7 +405,7 @@ void TestReminders::editFromTheWindow()
     addReminder(2, day(0), QString(), QStringLiteral("甲"));
     const qint64 second = addReminder(2, day(1), QString(), QStringLiteral("乙"));
     int changed = 0;
-    ReminderWindow w({}, nullptr, [&] { ++changed; });
+    ReminderWindow w(m_session, {}, nullptr, [&] { ++changed; });
     QVERIFY(w.grid()->locate(QStringLiteral("F_awokeID"), second));
     whenShown<ReminderEditor>([](ReminderEditor *e) {
         QCOMPARE(child<QComboBox>(e, "cbbCaption")->currentText(), QStringLiteral("乙"));
@@ -424,7 +427,8 @@ void TestReminders::failedSaveKeepsTheForm()
     QVERIFY(DataModule::ExecSql(
         QStringLiteral("create trigger no_insert before insert on t_TXrec begin select raise(abort, 'locked'); end")));
     MessageRecorder rec;
-    ReminderEditor editor(nullptr, [](const QString &) { return QVariant(1); });
+    ReminderEditor editor(
+        nullptr, [](const QString &) { return QVariant(1); }, m_session);
     QTimer::singleShot(0, [&] {
         child<QComboBox>(&editor, "cbbCaption")->setEditText(QStringLiteral("保留的主题"));
         child<QPlainTextEdit>(&editor, "Mem1")->setPlainText(QStringLiteral("保留的描述"));

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
+#include "auth/Session.h"
 #include "data/Database.h"
-#include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentListPanel.h"
@@ -122,7 +122,6 @@ void TestPickers::init()
 {
     m_home = std::make_unique<TestHome>();
     m_messages = std::make_unique<MessageRecorder>();
-    Run::AutoNumbering = false;
     addRegister();
 }
 
@@ -245,7 +244,17 @@ void TestPickers::pickResident()
 
 void TestPickers::pickerAddsResidentOnTheSpot()
 {
-    ResidentPicker picker;
+    {
+        ResidentPicker bare;
+        QVERIFY(child<QPushButton>(&bare, "btnNewResident")->isHidden());
+    }
+    // the main window's way of adding a person from the picker
+    const Session session;
+    ResidentPicker picker([&session](ResidentCursor *cursor, QWidget *parent) {
+        ResidentEditor editor(cursor, session, {}, parent);
+        editor.SetFromPicker(true);
+        editor.ShowEditor(ResidentEditor::Add);
+    });
     picker.setCategory(0);
     bool editorClosed = false;
     QString standsOn;

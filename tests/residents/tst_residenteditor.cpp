@@ -1,7 +1,7 @@
 #include "ResidentTestSupport.h"
 #include "TestSupport.h"
+#include "auth/Session.h"
 #include "data/DataModule.h"
-#include "data/RunValues.h"
 #include "residents/IdentityNumber.h"
 #include "residents/Photo.h"
 #include "residents/ResidentEditor.h"
@@ -196,6 +196,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<TestHome> m_home;
+    Session m_session;
     std::unique_ptr<MessageRecorder> m_messages;
     std::unique_ptr<FileDialogAnswers> m_files;
 };
@@ -203,12 +204,9 @@ private:
 void TestResidentEditor::init()
 {
     m_home = std::make_unique<TestHome>();
+    m_session = Session();
     m_messages = std::make_unique<MessageRecorder>();
     m_files = std::make_unique<FileDialogAnswers>();
-    Run::AutoNumbering = false;
-    Run::CustomValues = {};
-    Run::AmountFormat.clear();
-    ResidentEditor::setFamilyPicker({});
 }
 
 void TestResidentEditor::cleanup()
@@ -216,7 +214,6 @@ void TestResidentEditor::cleanup()
     m_files.reset();
     m_messages.reset();
     m_home.reset();
-    Run::AutoNumbering = false;
 }
 
 void TestResidentEditor::identityNumbers_data()
@@ -259,7 +256,7 @@ void TestResidentEditor::identityNumbers()
 void TestResidentEditor::addEveryField()
 {
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     QCOMPARE(f.windowTitle(), QStringLiteral("户口档案 - 新增"));
@@ -361,7 +358,7 @@ void TestResidentEditor::addEveryField()
     QCOMPARE(back.size(), QSize(102, 100));
 
     // and it reads back into the editor unchanged
-    ResidentEditor again(&cursor);
+    ResidentEditor again(&cursor, m_session);
     QVERIFY(again.prepare(ResidentEditor::Edit));
     const ResidentRecord shown = again.record();
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
@@ -382,7 +379,7 @@ void TestResidentEditor::addEveryField()
 void TestResidentEditor::datesWithTickBoxes()
 {
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
     setText(f, "edtName", QStringLiteral("无日期"));
@@ -398,7 +395,7 @@ void TestResidentEditor::datesWithTickBoxes()
         QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
 
     cursor.moveTo(idOfName(QStringLiteral("无日期")));
-    ResidentEditor again(&cursor);
+    ResidentEditor again(&cursor, m_session);
     QVERIFY(again.prepare(ResidentEditor::Edit));
     for (const char *c :
         { "dtpQFdate", "dtpQRdate", "dtpQCdate", "dtpSWdate", "dtpZXdate", "dtpRQ1", "dtpRQ2", "dtpRQ3" }) {
@@ -414,7 +411,7 @@ void TestResidentEditor::editThroughNavigator()
     const qint64 c = addPerson(QStringLiteral("00000003"), QStringLiteral("丙"), 3);
     IdListCursor cursor;
     cursor.moveTo(a);
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Edit));
     f.show();
     QCOMPARE(f.windowTitle(), QStringLiteral("户口档案 - 修改"));
@@ -446,10 +443,10 @@ void TestResidentEditor::editWithoutChangesAsksNothing()
     addPerson(QStringLiteral("00000009"), QStringLiteral("同名"), 0);
     const qint64 id = addPerson(QString(), QStringLiteral("孤身"), 0);
     for (bool automatic : { false, true }) {
-        Run::AutoNumbering = automatic;
+        m_session.autoNumbering = automatic;
         IdListCursor cursor;
         cursor.moveTo(idOfName(QStringLiteral("同名")));
-        ResidentEditor f(&cursor);
+        ResidentEditor f(&cursor, m_session);
         QVERIFY(f.prepare(ResidentEditor::Edit));
         child<QPushButton>(f, "Button1")->click();
         QVERIFY(m_messages->messages.isEmpty());
@@ -469,7 +466,7 @@ void TestResidentEditor::copyMakesANewPerson()
         QStringLiteral("F_HZname,F_JSflag"), QVariantList { QStringLiteral("户主甲"), 1 });
     IdListCursor cursor;
     cursor.moveTo(src);
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Copy));
     f.show();
     QCOMPARE(f.windowTitle(), QStringLiteral("户口档案 - 新增"));
@@ -513,9 +510,9 @@ void TestResidentEditor::automaticNumbers()
         ++serial;
         addPerson(code, QStringLiteral("旧%1").arg(serial), serial);
     }
-    Run::AutoNumbering = true;
+    m_session.autoNumbering = true;
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     auto *code = child<QLineEdit>(f, "edtcode");
     QCOMPARE(code->text(), next);
@@ -538,9 +535,9 @@ void TestResidentEditor::automaticNumbers()
 
 void TestResidentEditor::takenAutomaticNumberReplaced()
 {
-    Run::AutoNumbering = true;
+    m_session.autoNumbering = true;
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     QCOMPARE(child<QLineEdit>(f, "edtcode")->text(), QStringLiteral("00000001"));
     addPerson(QStringLiteral("00000001"), QStringLiteral("抢先"), 1); // another workstation
@@ -556,9 +553,9 @@ void TestResidentEditor::takenAutomaticNumberReplaced()
 void TestResidentEditor::automaticNumberWithLetterTail()
 {
     addPerson(QStringLiteral("ZZ-ABC"), QStringLiteral("怪号"), 1);
-    Run::AutoNumbering = true;
+    m_session.autoNumbering = true;
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     QCOMPARE(m_messages->messages.size(), 1);
     QCOMPARE(m_messages->messages.first().kind, int(MessWarning));
@@ -575,10 +572,10 @@ void TestResidentEditor::automaticNumberWithLetterTail()
 
 void TestResidentEditor::twoEditorsNeverShareSerialOrNumber()
 {
-    Run::AutoNumbering = true;
+    m_session.autoNumbering = true;
     IdListCursor cursor;
-    ResidentEditor first(&cursor);
-    ResidentEditor second(&cursor);
+    ResidentEditor first(&cursor, m_session);
+    ResidentEditor second(&cursor, m_session);
     QVERIFY(first.prepare(ResidentEditor::Add));
     QVERIFY(second.prepare(ResidentEditor::Add));
     QCOMPARE(first.currentMainId(), second.currentMainId());
@@ -600,7 +597,7 @@ void TestResidentEditor::duplicateNumberRefused()
 {
     addPerson(QStringLiteral("A-100"), QStringLiteral("在册"), 1);
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     child<QTabWidget>(f, "recordTabs")->setCurrentIndex(1);
@@ -646,7 +643,7 @@ void TestResidentEditor::duplicateNameQuestion()
     QFETCH(int, personsAfter);
     addPerson(QStringLiteral("1"), QStringLiteral("王'小%二"), 1);
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
@@ -664,7 +661,7 @@ void TestResidentEditor::duplicateNameQuestion()
 void TestResidentEditor::emptyNameRefused()
 {
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     setText(f, "edtName", QStringLiteral("   "));
@@ -701,7 +698,7 @@ void TestResidentEditor::identityChecksOnSave()
     QFETCH(int, answer);
     QFETCH(bool, saved);
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
@@ -726,7 +723,7 @@ void TestResidentEditor::identityChecksOnSave()
 void TestResidentEditor::identityFillsBirthAndSex()
 {
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     QVERIFY(QTest::qWaitForWindowActive(&f));
@@ -749,7 +746,7 @@ void TestResidentEditor::identityFillsBirthAndSex()
 void TestResidentEditor::identityKeyFilter()
 {
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     auto *id = child<QLineEdit>(f, "edtSFZcode");
@@ -789,7 +786,7 @@ void TestResidentEditor::textsRoundTrip()
     QFETCH(QString, column);
     QFETCH(QString, text);
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
     if (control != QLatin1String("edtName"))
@@ -812,7 +809,7 @@ void TestResidentEditor::textsRoundTrip()
     QCOMPARE(q.value(1).toString(), text);
     cursor.reload();
     cursor.moveTo(q.value(0).toLongLong());
-    ResidentEditor again(&cursor);
+    ResidentEditor again(&cursor, m_session);
     QVERIFY(again.prepare(ResidentEditor::Edit));
     QCOMPARE(again.record().text(column), text);
     child<QPushButton>(again, "Button1")->click(); // and saves back unchanged
@@ -841,7 +838,7 @@ void TestResidentEditor::overlongTextRefused()
     QFETCH(QString, message);
     QFETCH(int, tab);
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     if (control != QLatin1String("edtName"))
@@ -863,12 +860,12 @@ void TestResidentEditor::overlongTextRefused()
 
 void TestResidentEditor::failedSaveKeepsForm()
 {
-    Run::AutoNumbering = true;
+    m_session.autoNumbering = true;
     addPerson(QStringLiteral("00000001"), QStringLiteral("老住户"), 1);
     QVERIFY(DataModule::ExecSql(QStringLiteral("create trigger no_insert before insert on ZuZav "
                                                "begin select raise(abort, 'disk full'); end")));
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     setText(f, "edtName", QStringLiteral("存不进"));
@@ -897,7 +894,7 @@ void TestResidentEditor::failedSaveKeepsForm()
     QVERIFY(DataModule::ExecSql(QStringLiteral("create trigger no_update before update on ZuZav "
                                                "begin select raise(abort, 'locked'); end")));
     cursor.moveTo(idOfName(QStringLiteral("老住户")));
-    ResidentEditor e(&cursor);
+    ResidentEditor e(&cursor, m_session);
     QVERIFY(e.prepare(ResidentEditor::Edit));
     e.show();
     setText(e, "edtName", QStringLiteral("改不了"));
@@ -922,7 +919,7 @@ void TestResidentEditor::continuousAddKeepsFamily()
 {
     QFETCH(bool, keepFamily);
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     QVERIFY(child<QCheckBox>(f, "CheckBox1")->isChecked());
@@ -973,12 +970,12 @@ void TestResidentEditor::continuousAddKeepsFamily()
 
 void TestResidentEditor::customCaptionsAndMoneyFormat()
 {
-    Run::CustomValues[1] = QStringLiteral("鞋码");
-    Run::CustomValues[6] = QStringLiteral("体重");
-    Run::CustomValues[11] = QStringLiteral("体检日");
-    Run::AmountFormat = DataModule::MoneyFormat(2, 3);
+    m_session.customValues[1] = QStringLiteral("鞋码");
+    m_session.customValues[6] = QStringLiteral("体重");
+    m_session.customValues[11] = QStringLiteral("体检日");
+    m_session.amountFormat = DataModule::MoneyFormat(2, 3);
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     QCOMPARE(child<QLabel>(f, "lblZF1")->text(), QStringLiteral("鞋码："));
     QCOMPARE(child<QLabel>(f, "lblSZ1")->text(), QStringLiteral("体重："));
@@ -999,7 +996,7 @@ void TestResidentEditor::customCaptionsAndMoneyFormat()
 void TestResidentEditor::keys()
 {
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     QVERIFY(QTest::qWaitForWindowActive(&f));
@@ -1025,7 +1022,7 @@ void TestResidentEditor::keys()
     QCOMPARE(persons(), 1);
     QVERIFY(!f.isVisible());
 
-    ResidentEditor g(&cursor);
+    ResidentEditor g(&cursor, m_session);
     QVERIFY(g.prepare(ResidentEditor::Add));
     g.show();
     QVERIFY(QTest::qWaitForWindowActive(&g));
@@ -1100,7 +1097,7 @@ void TestResidentEditor::addButtonsOpenCodePicker()
     QFETCH(QString, caption);
     QFETCH(QString, hint);
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     auto *b = f.findChild<QToolButton *>(button);
@@ -1119,14 +1116,14 @@ void TestResidentEditor::familyPicker()
 {
     IdListCursor cursor;
     {
-        ResidentEditor f(&cursor);
+        ResidentEditor f(&cursor, m_session);
         QVERIFY(f.prepare(ResidentEditor::Add));
         f.show();
         QVERIFY(!child<QToolButton>(f, "sbJTcode")->isVisible());
         QCOMPARE(child<QLineEdit>(f, "edtJTcode")->focusPolicy(), Qt::ClickFocus);
     }
     QString askedWith;
-    ResidentEditor::setFamilyPicker([&askedWith](const QString &code, FamilyValues *out, QWidget *) {
+    const auto picker = [&askedWith](const QString &code, FamilyValues *out, QWidget *) {
         askedWith = code;
         out->code = QStringLiteral("JT0007");
         out->headName = QStringLiteral("户主");
@@ -1139,13 +1136,12 @@ void TestResidentEditor::familyPicker()
         out->militaryFamily = true;
         out->subsistence = true;
         return true;
-    });
-    ResidentEditor f(&cursor);
+    };
+    ResidentEditor f(&cursor, m_session, picker);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     setText(f, "edtJTcode", QStringLiteral("JT0001"));
     child<QToolButton>(f, "sbJTcode")->click();
-    ResidentEditor::setFamilyPicker({});
     QCOMPARE(askedWith, QStringLiteral("JT0001"));
     QCOMPARE(child<QLineEdit>(f, "edtJTcode")->text(), QStringLiteral("JT0007"));
     QCOMPARE(child<QLineEdit>(f, "edtHZname")->text(), QStringLiteral("户主"));
@@ -1186,7 +1182,7 @@ void TestResidentEditor::photoLoadedAndStored()
     QFETCH(QByteArray, storedFormat);
     const QString path = fixture(file, picture(60, 40, Qt::green));
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
@@ -1206,7 +1202,7 @@ void TestResidentEditor::photoLoadedAndStored()
     QCOMPARE(formatOfBytes(stored.value(QStringLiteral("F_EmpImage")).toByteArray()), storedFormat);
 
     cursor.moveTo(id);
-    ResidentEditor again(&cursor);
+    ResidentEditor again(&cursor, m_session);
     QVERIFY(again.prepare(ResidentEditor::Edit));
     QCOMPARE(again.photo().image().size(), QSize(60, 40));
     QCOMPARE(again.photoPath(), storedName);
@@ -1218,7 +1214,7 @@ void TestResidentEditor::photoClearedAndKept()
 {
     const QString path = fixture(QStringLiteral("keep.png"), picture(30, 30, Qt::red));
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     loadPhotoThroughDialog(f, path);
@@ -1263,7 +1259,7 @@ void TestResidentEditor::oldBitmapAndGifRows()
         QStringLiteral("F_EmpImage,F_imagePath"), QVariantList { QByteArray(), QStringLiteral("old.gif") });
     IdListCursor cursor;
     cursor.moveTo(withBmp);
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Edit));
     QCOMPARE(f.photo().image().size(), QSize(20, 10));
     // the stored name is no file: the dialog shows the editor's picture
@@ -1280,7 +1276,7 @@ void TestResidentEditor::oldBitmapAndGifRows()
     QCOMPARE(formatOfBytes(row(withBmp).value(QStringLiteral("F_EmpImage")).toByteArray()), QByteArray("png"));
 
     cursor.moveTo(withGif);
-    ResidentEditor g(&cursor);
+    ResidentEditor g(&cursor, m_session);
     QVERIFY(g.prepare(ResidentEditor::Edit));
     QVERIFY(g.photo().isNull());
     QVERIFY(g.photoPath().isEmpty());
@@ -1289,7 +1285,7 @@ void TestResidentEditor::oldBitmapAndGifRows()
 void TestResidentEditor::addressFollowsFamilyAddress()
 {
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     auto *family = child<QLineEdit>(f, "edtJTaddress");
@@ -1304,7 +1300,7 @@ void TestResidentEditor::addressFollowsFamilyAddress()
 void TestResidentEditor::pickerModeClosesAfterOneSave()
 {
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     f.SetFromPicker(true);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
@@ -1333,7 +1329,7 @@ void TestResidentEditor::openRunsModally()
         d->findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(false);
         d->findChild<QPushButton *>(save ? QStringLiteral("Button1") : QStringLiteral("Button2"))->click();
     });
-    QCOMPARE(ResidentEditor::Open(ResidentEditor::Add, &cursor, nullptr), save);
+    QCOMPARE(ResidentEditor::Open(ResidentEditor::Add, &cursor, m_session, {}, nullptr), save);
     QCOMPARE(persons(), save ? 1 : 0);
 }
 
@@ -1344,7 +1340,7 @@ void TestResidentEditor::familyAddressKeptApart()
             QVariantList { QStringLiteral("和平里1号"), QStringLiteral("解放路2号") });
     IdListCursor cursor;
     cursor.moveTo(id);
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Edit));
     QCOMPARE(child<QLineEdit>(f, "edtJTaddress")->text(), QStringLiteral("和平里1号"));
     QCOMPARE(child<QLineEdit>(f, "edtZZaddress")->text(), QStringLiteral("解放路2号"));
@@ -1358,7 +1354,7 @@ void TestResidentEditor::familyAddressKeptApart()
 void TestResidentEditor::birthAndSexFollowTheNumber()
 {
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     auto *id = child<QLineEdit>(f, "edtSFZcode");
@@ -1384,7 +1380,7 @@ void TestResidentEditor::birthAndSexFollowTheNumber()
         DataModule::ExecSql(QStringLiteral("update ZuZav set F_CSdate = '1985-03-15' where F_ID = %1").arg(stored)));
     cursor.reload();
     cursor.moveTo(stored);
-    ResidentEditor e(&cursor);
+    ResidentEditor e(&cursor, m_session);
     QVERIFY(e.prepare(ResidentEditor::Edit));
     child<QLineEdit>(e, "edtSFZcode")->setText(QStringLiteral("110105197906210018"));
     child<QPushButton>(e, "Button1")->click();
@@ -1415,7 +1411,7 @@ void TestResidentEditor::birthOrSexAgainstNumber()
     QFETCH(bool, saved);
     QFETCH(QString, focus);
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
@@ -1463,7 +1459,7 @@ void TestResidentEditor::duplicateIdentityNumber()
     // copying the holder, as a clerk does for a family member, and changing only the name
     IdListCursor cursor;
     cursor.moveTo(holder);
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Copy));
     f.show();
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
@@ -1488,7 +1484,7 @@ void TestResidentEditor::duplicateIdentityNumber()
     m_messages->clear();
     cursor.reload();
     cursor.moveTo(holder);
-    ResidentEditor self(&cursor);
+    ResidentEditor self(&cursor, m_session);
     QVERIFY(self.prepare(ResidentEditor::Edit));
     child<QPushButton>(self, "Button1")->click();
     if (personsAfter == 1)
@@ -1520,7 +1516,7 @@ void TestResidentEditor::statusTickOpensItsDate()
     QFETCH(QString, date);
     QFETCH(QString, column);
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
@@ -1545,7 +1541,7 @@ void TestResidentEditor::statusTickOpensItsDate()
 
     // loading a stored person ticks nothing by itself; unticking keeps a date that was entered
     cursor.moveTo(idOfName(QStringLiteral("有日期")));
-    ResidentEditor again(&cursor);
+    ResidentEditor again(&cursor, m_session);
     QVERIFY(again.prepare(ResidentEditor::Edit));
     auto *againWhen = again.findChild<DateEditCheck *>(date);
     QVERIFY(againWhen->isChecked());
@@ -1571,7 +1567,7 @@ void TestResidentEditor::heightTakesNumbersOnly()
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
     IdListCursor cursor;
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Add));
     f.show();
     child<QCheckBox>(f, "CheckBox1")->setChecked(false);
@@ -1593,7 +1589,7 @@ void TestResidentEditor::heightTakesNumbersOnly()
         = addPerson(QStringLiteral("7"), QStringLiteral("老数据"), 7, QStringLiteral("F_SG"), QVariantList { typed });
     cursor.reload();
     cursor.moveTo(old);
-    ResidentEditor e(&cursor);
+    ResidentEditor e(&cursor, m_session);
     QVERIFY(e.prepare(ResidentEditor::Edit));
     setText(e, "edtZYname", QStringLiteral("曾用"));
     m_messages->clear();
@@ -1609,7 +1605,7 @@ void TestResidentEditor::untouchedNumbersKeptExactly()
         QStringLiteral("F_SZ1,F_SZ2,F_SZ3,F_SRprice"), QVariantList { 12345.678901, 5e15, -0.000012345, 1234.567891 });
     IdListCursor cursor;
     cursor.moveTo(id);
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Edit));
     f.show();
     setText(f, "edtZYname", QStringLiteral("只改曾用名"));
@@ -1623,7 +1619,7 @@ void TestResidentEditor::untouchedNumbersKeptExactly()
     QCOMPARE(stored.value(QStringLiteral("F_SRprice")).toDouble(), 1234.567891);
 
     // a number typed keeps the digits typed
-    ResidentEditor e(&cursor);
+    ResidentEditor e(&cursor, m_session);
     QVERIFY(e.prepare(ResidentEditor::Edit));
     e.show();
     QVERIFY(QTest::qWaitForWindowActive(&e));
@@ -1654,7 +1650,7 @@ void TestResidentEditor::changedElsewhereWhileOpen()
         QVariantList { QStringLiteral("旧名"), 1.5 });
     IdListCursor cursor;
     cursor.moveTo(id);
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Edit));
     f.show();
     // the other workstation saves 曾用名 while this one types 服务处所
@@ -1695,7 +1691,7 @@ void TestResidentEditor::deletedElsewhereWhileOpen()
     const qint64 id = addPerson(QStringLiteral("1"), QStringLiteral("被删"), 1);
     IdListCursor cursor;
     cursor.moveTo(id);
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Edit));
     f.show();
     QVERIFY(writeFromElsewhere(QStringLiteral("delete from ZuZav where F_ID = ?"), { id }));
@@ -1714,7 +1710,7 @@ void TestResidentEditor::fullDiskSaysSo()
     QVERIFY(DataModule::ExecSql(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
     IdListCursor cursor;
     cursor.moveTo(id);
-    ResidentEditor f(&cursor);
+    ResidentEditor f(&cursor, m_session);
     QVERIFY(f.prepare(ResidentEditor::Edit));
     f.show();
     child<QPlainTextEdit>(f, "Memo1")->setPlainText(QString(200000, QLatin1Char('x')));

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 #include "app/AppPaths.h"
 #include "auth/LoginDialog.h"
+#include "auth/Session.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
-#include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/MainWindow.h"
@@ -38,7 +38,8 @@ private slots:
     void init()
     {
         m_home = std::make_unique<TestHome>();
-        Run::CurrentOperator = QStringLiteral("admin");
+        m_session = Session();
+        m_session.operatorName = QStringLiteral("admin");
     }
     void cleanup() { m_home.reset(); }
 
@@ -78,6 +79,7 @@ private:
         return out;
     }
     std::unique_ptr<TestHome> m_home;
+    Session m_session;
 };
 
 void TestShell::menusInOrder_data()
@@ -123,7 +125,7 @@ void TestShell::menusInOrder()
     QFETCH(QString, menu);
     QFETCH(QString, title);
     QFETCH(QStringList, items);
-    MainWindow main;
+    MainWindow main(m_session);
     QMenu *m = main.findChild<QMenu *>(menu);
     QVERIFY(m);
     QCOMPARE(m->title(), title);
@@ -134,7 +136,7 @@ void TestShell::menusInOrder()
 
 void TestShell::toolbarInOrder()
 {
-    MainWindow main;
+    MainWindow main(m_session);
     auto *tb = main.findChild<QToolBar *>(QStringLiteral("ToolBar1"));
     QStringList got = captions(tb->actions());
     // the print drop-down is a widget in the bar
@@ -151,7 +153,7 @@ void TestShell::toolbarInOrder()
 
 void TestShell::viewToggles()
 {
-    MainWindow main;
+    MainWindow main(m_session);
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     for (const char *name : { "actViewToolbar", "actViewStatus", "actViewTree" })
@@ -169,7 +171,7 @@ void TestShell::viewToggles()
 
 void TestShell::keysRunVisibleCommandsOnly()
 {
-    MainWindow main;
+    MainWindow main(m_session);
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     int runs = 0;
@@ -189,7 +191,7 @@ void TestShell::keysRunVisibleCommandsOnly()
 
 void TestShell::keysLeaveTextBoxesAlone()
 {
-    MainWindow main;
+    MainWindow main(m_session);
     auto *edit = new QLineEdit(&main);
     main.setCentralWidget(edit);
     main.show();
@@ -208,7 +210,7 @@ void TestShell::keysLeaveTextBoxesAlone()
 
 void TestShell::everyVisibleCommandHasAHandler()
 {
-    MainWindow main;
+    MainWindow main(m_session);
     QVERIFY(main.action(QStringLiteral("Action503"))->isVisible());
     const QStringList missing = main.actionsWithoutHandler();
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
@@ -241,7 +243,7 @@ void TestShell::clearEmptyRows()
     if (withEmptyRows)
         DataModule::ExecSql(
             QStringLiteral("insert into ZuZav(F_Code,F_Name) values('',''),('',''),(NULL,NULL),(' ',NULL)"));
-    MainWindow main;
+    MainWindow main(m_session);
     main.firstShow();
     QSignalSpy rebuilt(&main, &MainWindow::listRebuildRequested);
     MessageRecorder rec;
@@ -257,7 +259,7 @@ void TestShell::clearEmptyRows()
 
 void TestShell::quitQuestion()
 {
-    MainWindow main;
+    MainWindow main(m_session);
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     MessageRecorder rec;
@@ -293,7 +295,7 @@ void TestShell::classifiedPrintReadsTheShownList()
                                        "(1,'00000001','赵一','非农业家庭户口','2020-01-01'),"
                                        "(2,'00000002','钱二','农业家庭户口','1980-01-01'),"
                                        "(3,'00000003','孙三','集体户口','1970-01-01')"));
-    MainWindow main;
+    MainWindow main(m_session);
     main.firstShow();
     MessageRecorder rec;
     main.findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setCurrentIndex(1); // 姓名
@@ -360,7 +362,7 @@ void TestShell::helpFilesGoToTheDesktopViewer()
     qputenv("PATH", QFile::encodeName(bin.path()));
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
-    MainWindow main;
+    MainWindow main(m_session);
     MessageRecorder rec;
     main.findChild<QAction *>(QStringLiteral("actReadme"))->trigger();
     qputenv("PATH", path);
@@ -389,7 +391,7 @@ void TestShell::compactionKeepsDataAndReconnects()
         QStringLiteral("insert into junk select randomblob(1000) from ZuZav, t_code, t_code limit 3000"));
     DataModule::ExecSql(QStringLiteral("drop table junk"));
     const qint64 before = QFileInfo(Database::filePath()).size();
-    MainWindow main;
+    MainWindow main(m_session);
     MessageRecorder rec;
     main.action(QStringLiteral("Action504"))->trigger();
     QCOMPARE(rec.texts(), QStringList { QStringLiteral("压缩数据库成功！") });
@@ -400,7 +402,7 @@ void TestShell::compactionKeepsDataAndReconnects()
 
 void TestShell::helpFilesMissingSaySo()
 {
-    MainWindow main;
+    MainWindow main(m_session);
     MessageRecorder rec;
     main.findChild<QAction *>(QStringLiteral("actReadme"))->trigger();
     QCOMPARE(rec.messages.size(), 1);
@@ -409,7 +411,7 @@ void TestShell::helpFilesMissingSaySo()
 
 void TestShell::aboutBox()
 {
-    MainWindow main;
+    MainWindow main(m_session);
     QTimer::singleShot(50, [] {
         QWidget *w = QApplication::activeModalWidget();
         QVERIFY(w);
@@ -426,7 +428,7 @@ void TestShell::toolsFindAProgramOrSaySo()
     // with an empty PATH no calculator can be found
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QByteArray("/nonexistent"));
-    MainWindow main;
+    MainWindow main(m_session);
     MessageRecorder rec;
     main.findChild<QAction *>(QStringLiteral("actCalc"))->trigger();
     main.findChild<QAction *>(QStringLiteral("actNotepad"))->trigger();
@@ -445,7 +447,7 @@ void TestShell::detailCommandsFollowThePage()
 {
     DataModule::ExecSql(QStringLiteral("insert into ZuZav(F_mainID,F_Code,F_Name) values(1,'00000001','赵一')"));
     DataModule::ExecSql(QStringLiteral("insert into t_BGrec(F_mainID,F_Date,F_BGtype) values(1,'2024-05-01','迁入')"));
-    MainWindow main;
+    MainWindow main(m_session);
     main.firstShow();
     MessageRecorder rec;
     // before any page is picked: add does nothing, delete asks to pick a grid
@@ -472,7 +474,7 @@ void TestShell::detailCommandsFollowThePage()
 
 void TestShell::detailCommandsOnEmptyLists()
 {
-    MainWindow main;
+    MainWindow main(m_session);
     main.firstShow();
     MessageRecorder rec;
     pickPage(main, 0);
@@ -492,7 +494,7 @@ void TestShell::detailCommandsOnEmptyLists()
 void TestShell::hiddenEditCommandIgnoresDoubleClick()
 {
     DataModule::ExecSql(QStringLiteral("insert into ZuZav(F_mainID,F_Code,F_Name) values(1,'00000001','赵一')"));
-    MainWindow main;
+    MainWindow main(m_session);
     main.firstShow();
     int edits = 0;
     main.setActionHandler(QStringLiteral("Action902"), [&] { ++edits; });
@@ -505,7 +507,7 @@ void TestShell::hiddenEditCommandIgnoresDoubleClick()
 
 void TestShell::printActionsNeedResidents()
 {
-    MainWindow main;
+    MainWindow main(m_session);
     main.firstShow();
     QCOMPARE(main.listPanel()->rowCount(), 0);
     MessageRecorder rec;
@@ -519,7 +521,7 @@ void TestShell::changeRecordRoundTripFromMainWindow()
 {
     DataModule::ExecSql(
         QStringLiteral("insert into ZuZav(F_mainID,F_Code,F_Name,F_CSdate) values(5,'00000005','钱五','1980-02-03')"));
-    MainWindow main;
+    MainWindow main(m_session);
     main.firstShow();
     pickPage(main, 0);
     QTimer::singleShot(0, [] {
@@ -539,7 +541,7 @@ void TestShell::changeRecordRoundTripFromMainWindow()
 
 void TestShell::addAndEditResidentFromMainWindow()
 {
-    MainWindow main;
+    MainWindow main(m_session);
     main.firstShow();
     QTimer::singleShot(0, [] {
         QWidget *dlg = QApplication::activeModalWidget();
@@ -569,7 +571,7 @@ void TestShell::addAndEditResidentFromMainWindow()
 
 void TestShell::editAndCopyNeedResidents()
 {
-    MainWindow main;
+    MainWindow main(m_session);
     main.firstShow();
     MessageRecorder rec;
     main.action(QStringLiteral("Action902"))->trigger();
@@ -587,7 +589,7 @@ void TestShell::printedListReadsPhotosItDoesNotHold()
         QStringLiteral(
             "insert into ZuZav(F_mainID,F_Code,F_Name,F_EmpImage,F_imagePath) values(1,'00000001','周一',?,'a.png')"),
         QVariantList { photo });
-    MainWindow main;
+    MainWindow main(m_session);
     main.firstShow();
     ResidentListPanel *list = main.listPanel();
     QCOMPARE(list->listModel()->fieldIndex(QStringLiteral("F_EmpImage")), -1); // the list never loads photos

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
+#include "auth/Session.h"
 #include "data/Database.h"
-#include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/GridExport.h"
 #include "grid/SqlRowModel.h"
@@ -156,6 +156,7 @@ private slots:
 
 private:
     std::unique_ptr<TestHome> m_home;
+    Session m_session;
     std::unique_ptr<MessageRecorder> m_messages;
     int m_previews = 0;
     std::shared_ptr<Rpt::Report> m_lastReport;
@@ -165,8 +166,9 @@ private:
 void TestStats::init()
 {
     m_home = std::make_unique<TestHome>();
+    m_session = Session();
     m_messages = std::make_unique<MessageRecorder>();
-    Run::CurrentOperator = QStringLiteral("admin");
+    m_session.operatorName = QStringLiteral("admin");
     addResidents();
     m_previews = 0;
     Reports::setPreviewPresenter(
@@ -250,7 +252,7 @@ void TestStats::statements()
 void TestStats::everyFilterHasItsControl()
 {
     for (const StatsStore::ListDefinition &definition : StatsStore::lists()) {
-        StatsListDialog dialog(definition.list);
+        StatsListDialog dialog(definition.list, m_session);
         QCOMPARE(dialog.objectName(), definition.objectName);
         QCOMPARE(dialog.windowTitle(), definition.caption);
         for (const StatsStore::FilterSpec &f : definition.filters) {
@@ -269,7 +271,7 @@ void TestStats::everyFilterHasItsControl()
 
 void TestStats::queryShowsCountAndDates()
 {
-    StatsListDialog dialog(List::MovedIn);
+    StatsListDialog dialog(List::MovedIn, m_session);
     dialog.show();
     auto *dates = child<QWidget>(&dialog, "pCSdate");
     QVERIFY(!dates->isVisible());
@@ -298,7 +300,7 @@ void TestStats::queryShowsCountAndDates()
 
 void TestStats::cancelledRowsAreRed()
 {
-    StatsListDialog dialog(List::Community);
+    StatsListDialog dialog(List::Community, m_session);
     dialog.show();
     QTest::mouseClick(child<QRadioButton>(&dialog, "RadioGroup1_0"), Qt::LeftButton);
     dialog.query();
@@ -323,7 +325,7 @@ void TestStats::cancelledRowsAreRed()
 
 void TestStats::navigationButtons()
 {
-    StatsListDialog dialog(List::MovedIn);
+    StatsListDialog dialog(List::MovedIn, m_session);
     dialog.show();
     dialog.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -358,7 +360,7 @@ void TestStats::navigationButtons()
 
 void TestStats::escapeCloses()
 {
-    StatsListDialog dialog(List::AddressBook);
+    StatsListDialog dialog(List::AddressBook, m_session);
     dialog.show();
     dialog.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -369,7 +371,7 @@ void TestStats::escapeCloses()
 
 void TestStats::printNeedsRows()
 {
-    StatsListDialog dialog(List::Deceased);
+    StatsListDialog dialog(List::Deceased, m_session);
     dialog.show();
     QTest::mouseClick(child<QRadioButton>(&dialog, "RadioGroup1_1"), Qt::LeftButton);
     child<QLineEdit>(&dialog, "edtName")->setText(QStringLiteral("无此人"));
@@ -393,7 +395,8 @@ void TestStats::printNeedsRows()
 
 void TestStats::stoppedFamilies()
 {
-    StatsListDialog dialog(List::Families);
+    m_session.amountFormat = QStringLiteral("￥,0.000");
+    StatsListDialog dialog(List::Families, m_session);
     auto *stopped = child<QCheckBox>(&dialog, "CheckBox1");
     stopped->setChecked(true); // before any query: nothing to count
     QCOMPARE(panelText(&dialog), QString());
@@ -403,12 +406,12 @@ void TestStats::stoppedFamilies()
     stopped->setChecked(true);
     QCOMPARE(panelText(&dialog), QStringLiteral("记录数/3"));
     auto *grid = child<DataGrid>(&dialog, "DBGridEh1");
-    QCOMPARE(grid->column(grid->columnOfField(QStringLiteral("F_SRprice"))).displayFormat, Run::AmountFormat);
+    QCOMPARE(grid->column(grid->columnOfField(QStringLiteral("F_SRprice"))).displayFormat, m_session.amountFormat);
 }
 
 void TestStats::saveLayoutAsks()
 {
-    StatsListDialog dialog(List::Cancelled);
+    StatsListDialog dialog(List::Cancelled, m_session);
     auto *save = dialog.findChild<QAction *>(QStringLiteral("actSaveLayout"));
     QVERIFY(save);
     m_messages->answers << MessCancel;
@@ -419,7 +422,7 @@ void TestStats::saveLayoutAsks()
 
 void TestStats::designAndExport()
 {
-    StatsListDialog dialog(List::MovedIn);
+    StatsListDialog dialog(List::MovedIn, m_session);
     dialog.show();
     QTest::mouseClick(child<QRadioButton>(&dialog, "RadioGroup1_1"), Qt::LeftButton);
     child<QLineEdit>(&dialog, "edtName")->setText(QStringLiteral("无此人"));
@@ -457,7 +460,7 @@ void TestStats::designAndExport()
 
 void TestStats::comboRefillAndEnter()
 {
-    StatsListDialog dialog(List::Families);
+    StatsListDialog dialog(List::Families, m_session);
     dialog.show();
     dialog.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -477,7 +480,7 @@ void TestStats::comboRefillAndEnter()
 
 void TestStats::addressBookSorts()
 {
-    StatsListDialog dialog(List::AddressBook);
+    StatsListDialog dialog(List::AddressBook, m_session);
     dialog.show();
     dialog.query();
     auto *grid = child<DataGrid>(&dialog, "DBGridEh1");
@@ -499,7 +502,7 @@ void TestStats::addressBookSorts()
 
 void TestStats::mainWindowOpensLists()
 {
-    MainWindow main;
+    MainWindow main(m_session);
     const QList<std::pair<const char *, QString>> actions
         = { { "Action403", "TfrmTXLdetailTJ" }, { "Action405", "TfrmSQdetailTJ" }, { "Action406", "TfrmXZdetailTJ" },
               { "Action407", "TfrmSWdetailTJ" }, { "Action408", "TfrmQRdetailTJ" }, { "Action409", "TfrmQCdetailTJ" },
