@@ -1,6 +1,7 @@
 #include "Permissions.h"
 
 #include "data/DataModule.h"
+#include "widgets/FaultMessage.h"
 
 #include <QAction>
 #include <QMenu>
@@ -85,7 +86,7 @@ void SetLimits(QWidget *w, const QString &loginName)
     const bool admin = isAdministrator(loginName);
     QHash<QString, bool> menuVisible;
     for (const Entry &e : catalogue()) {
-        const bool v = admin || DataModule::HasPermission(e.code);
+        const bool v = admin || reported(DataModule::HasPermission(e.code));
         setActionVisible(w, QStringLiteral("Action") + e.code, v);
         menuVisible[e.menu] = menuVisible.value(e.menu) || v;
     }

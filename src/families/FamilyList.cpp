@@ -11,6 +11,7 @@
 #include "reports/Reports.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
+#include "widgets/FaultMessage.h"
 
 #include <QKeyEvent>
 
@@ -120,14 +121,14 @@ void FamilyList::deleteFamily()
     if (m_rows->rowCount() == 0 || ui->DBGridEh1->currentRow() < 0)
         return;
     const QString code = ui->DBGridEh1->currentValue(QStringLiteral("F_code")).toString();
-    const int members = FamilyStore::memberCount(code);
+    const int members = reported(FamilyStore::memberCount(code));
     if (ShowMess(
             FamilyStore::deleteQuestion(ui->DBGridEh1->currentValue(QStringLiteral("F_HZname")).toString(), members),
             MessQuestion)
         != MessOk)
         return;
     const int row = ui->DBGridEh1->currentRow();
-    if (!FamilyStore::remove(ui->DBGridEh1->currentValue(QStringLiteral("F_ID")).toLongLong(), code))
+    if (!reported(FamilyStore::remove(ui->DBGridEh1->currentValue(QStringLiteral("F_ID")).toLongLong(), code)))
         return;
     if (members > 0)
         FamilyEditor::residentsChanged();

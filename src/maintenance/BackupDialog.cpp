@@ -7,6 +7,7 @@
 #include "support/FileDialogs.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
+#include "widgets/FaultMessage.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -49,7 +50,7 @@ BackupDialog::BackupDialog(QWidget *parent)
     for (int i = 0; i < modes.size(); ++i)
         m_modes->addButton(modes[i], i);
     m_modes->button(BackupStore::storedMode())->setChecked(true);
-    ui->edtBackPath->setText(BackupStore::backupFolder());
+    ui->edtBackPath->setText(reported(BackupStore::backupFolder()));
 
     connect(ui->BackData, &QPushButton::clicked, this, &BackupDialog::backupNow);
     connect(ui->RecoverData, &QPushButton::clicked, this, &BackupDialog::restoreBackup);

@@ -3,11 +3,11 @@
 #include "ui_ReminderEditor.h"
 
 #include "codes/CodePickerDialog.h"
-#include "data/DataModule.h"
 #include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "support/Messages.h"
+#include "widgets/ItemLists.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -196,7 +196,7 @@ void ReminderEditor::navigate(int where)
 void ReminderEditor::refill(QComboBox *combo, const QString &type)
 {
     const QString text = combo->currentText();
-    DataModule::FillItems(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ? "),
+    ItemLists::FillItems(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ? "),
         combo, QVariantList { type });
     combo->setEditText(text);
 }

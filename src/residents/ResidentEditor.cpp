@@ -13,6 +13,8 @@
 #include "support/FormPos.h"
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
+#include "widgets/FaultMessage.h"
+#include "widgets/ItemLists.h"
 #include "widgets/MoneyEdit.h"
 #include "widgets/ScreenUtils.h"
 
@@ -24,13 +26,9 @@
 
 namespace {
 
-struct Binding
-{
-    const char *control;
-    const char *column;
-};
-
 // clang-format off
+using Binding = ResidentEditor::Binding;
+
 constexpr Binding kBindings[] = {
     {"cbbHKtype", "F_HKtype"}, {"edtLDcode", "F_LDcode"}, {"edtHScode", "F_HScode"}, {"edtcode", "F_Code"},
     {"edtName", "F_Name"}, {"edtZYname", "F_ZYname"}, {"edtHZname", "F_HZname"}, {"cbbHZguanxi", "F_HZguanxi"},
@@ -110,6 +108,11 @@ QDate storedDate(const QVariant &v)
 }
 
 } // namespace
+
+std::span<const ResidentEditor::Binding> ResidentEditor::bindings()
+{
+    return kBindings;
+}
 
 void ResidentEditor::setFamilyPicker(FamilyPicker picker)
 {
@@ -236,7 +239,7 @@ bool ResidentEditor::prepare(int mode)
             ShowMess(QStringLiteral("无法读取当前户口记录，可能已被删除！"), MessError);
             return false;
         }
-        m_curMainId = ResidentRecordStore::nextMainId();
+        m_curMainId = reported(ResidentRecordStore::nextMainId());
         prepareNumber();
     } else {
         SetEditMode(false);
@@ -251,7 +254,7 @@ void ResidentEditor::fillLists()
     for (const CodeList &c : kCodeLists) {
         auto *combo = findChild<QComboBox *>(QLatin1String(c.combo));
         combo->setEditable(false);
-        DataModule::FillItems(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ? "),
+        ItemLists::FillItems(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ? "),
             combo, QVariantList { QLatin1String(c.type) });
     }
 }
@@ -309,7 +312,7 @@ void ResidentEditor::setValue(QWidget *w, const QVariant &v)
         le->setText(v.toString());
     } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
         cb->setEditable(false);
-        DataModule::SelectItemText(v.toString(), cb);
+        ItemLists::SelectItemText(v.toString(), cb);
     } else if (auto *pt = qobject_cast<QPlainTextEdit *>(w)) {
         pt->setPlainText(v.toString());
     } else if (auto *ck = qobject_cast<QCheckBox *>(w)) {
@@ -427,7 +430,7 @@ void ResidentEditor::reloadKeepingChanges()
 
 void ResidentEditor::ClearRecord()
 {
-    m_curMainId = ResidentRecordStore::nextMainId();
+    m_curMainId = reported(ResidentRecordStore::nextMainId());
     m_loadedId = 0;
     m_read = RowSnapshot();
     m_loadedForm.clear();
@@ -495,7 +498,7 @@ void ResidentEditor::fillFromIdentity()
     if (born.isValid() && !m_birthTyped)
         ui->dtpCSdate->setDate(born);
     if (!sex.isEmpty() && !m_sexTyped)
-        DataModule::SelectItemText(sex, ui->cbbSex);
+        ItemLists::SelectItemText(sex, ui->cbbSex);
     m_fillingFromNumber = false;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <span>
 
 class ResidentCursor;
 
@@ -72,6 +73,15 @@ public:
     // Its button is hidden while none is set.
     using FamilyPicker = std::function<bool(const QString &code, FamilyValues *out, QWidget *parent)>;
     static void setFamilyPicker(FamilyPicker picker);
+
+    // One row of the binding table: a control (objectName) and the column of
+    // ZuZav it shows. Every column the editor writes has exactly one row.
+    struct Binding
+    {
+        const char *control;
+        const char *column;
+    };
+    static std::span<const Binding> bindings();
 
 signals:
     void saved(qint64 id);

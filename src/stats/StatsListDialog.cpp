@@ -3,7 +3,6 @@
 #include "ui_StatsListDialog.h"
 
 #include "codes/ButtonKeys.h"
-#include "data/DataModule.h"
 #include "data/RunValues.h"
 #include "grid/DataGrid.h"
 #include "grid/GridExport.h"
@@ -13,6 +12,7 @@
 #include "support/FormPos.h"
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
+#include "widgets/ItemLists.h"
 #include "widgets/ScreenUtils.h"
 
 #include <QButtonGroup>
@@ -235,7 +235,7 @@ void StatsListDialog::buildFilterPanel()
 void StatsListDialog::fillCodes(QComboBox *combo, const QString &codeType)
 {
     const QString text = combo->currentText();
-    DataModule::FillItems(StatsStore::codeItemsSql(), combo, QVariantList { codeType });
+    ItemLists::FillItems(StatsStore::codeItemsSql(), combo, QVariantList { codeType });
     // A refill keeps what the user had typed or picked.
     if (combo->isEditable())
         combo->setEditText(text);

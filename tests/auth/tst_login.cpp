@@ -57,7 +57,8 @@ private:
     int logRows(const QString &what)
     {
         return DataModule::QueryInteger(
-            QStringLiteral("select count(*) from LogRec where F_OperType = ?"), QVariantList { what });
+            QStringLiteral("select count(*) from LogRec where F_OperType = ?"), QVariantList { what })
+            .value();
     }
 
     std::unique_ptr<TestHome> m_home;
@@ -154,7 +155,7 @@ void TestLogin::fourWrongPasswordsAtStartUp()
     QCOMPARE(rec.messages.last().kind, int(MessError));
     QCOMPARE(dlg.outcome(), LoginDialog::Terminate);
     QCOMPARE(logRows(QStringLiteral("登录失败！")), 1);
-    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_EmpName from LogRec")), QString());
+    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_EmpName from LogRec")).value(), QString());
     QVERIFY(Run::CurrentOperator.isEmpty());
 }
 
@@ -173,7 +174,7 @@ void TestLogin::fourWrongPasswordsWhenChanging()
     QCOMPARE(dlg.outcome(), LoginDialog::Cancelled);
     QCOMPARE(logRows(QStringLiteral("更换操作员失败！")), 1);
     // the log names the operator still in charge
-    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_EmpName from LogRec")), QStringLiteral("admin"));
+    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_EmpName from LogRec")).value(), QStringLiteral("admin"));
     QCOMPARE(Run::CurrentOperator, QStringLiteral("admin"));
     QVERIFY(visible(main, "Action503"));
 

@@ -33,7 +33,8 @@ void click(QWidget *parent, const char *name)
 
 QString labelOf(const QString &code)
 {
-    return DataModule::QueryText(QStringLiteral("select F_name from Limits where F_code = ?"), QVariantList { code });
+    return DataModule::QueryText(QStringLiteral("select F_name from Limits where F_code = ?"), QVariantList { code })
+        .value();
 }
 
 QStringList grantRows(const QString &name)
@@ -50,12 +51,13 @@ QStringList grantRows(const QString &name)
 QString storedPassword(const QString &name)
 {
     return DataModule::QueryText(
-        QStringLiteral("select F_PassWord from OperList where F_Name = ?"), QVariantList { name });
+        QStringLiteral("select F_PassWord from OperList where F_Name = ?"), QVariantList { name })
+        .value();
 }
 
 int operatorCount()
 {
-    return DataModule::QueryInteger(QStringLiteral("select count(*) from OperList"));
+    return DataModule::QueryInteger(QStringLiteral("select count(*) from OperList")).value();
 }
 
 // Codes the named operator holds, asked the way the main window asks.
@@ -64,7 +66,7 @@ QStringList heldCodes(const QString &name)
     Run::CurrentOperator = name;
     QStringList out;
     for (const Permissions::Entry &e : Permissions::catalogue())
-        if (DataModule::HasPermission(e.code))
+        if (DataModule::HasPermission(e.code).value())
             out << e.code;
     Run::CurrentOperator.clear();
     return out;
@@ -400,7 +402,7 @@ void TestOperators::fullDiskSaysSo()
 {
     const qint64 id = addOperator(QStringLiteral("clerk"), QStringLiteral("secret"), { "201" });
     // the file may not grow: what needs a new page fails as on a full disk
-    const int pages = DataModule::QueryInteger(QStringLiteral("PRAGMA page_count"));
+    const int pages = DataModule::QueryInteger(QStringLiteral("PRAGMA page_count")).value();
     QVERIFY(DataModule::ExecSql(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
     MessageRecorder rec;
     OperatorEditor e(OperatorEditor::EditMode, id);
@@ -534,7 +536,7 @@ void TestOperators::listShowsDescriptionOfCurrentRow()
     QVERIFY(child<QCheckBox>(&list, "DBCheckBox1")->isChecked());
     selectOperator(list, QStringLiteral("admin"));
     QCOMPARE(child<QPlainTextEdit>(&list, "DBMemo1")->toPlainText(),
-        DataModule::QueryText(QStringLiteral("select F_Mem from OperList where F_Name = 'admin'")));
+        DataModule::QueryText(QStringLiteral("select F_Mem from OperList where F_Name = 'admin'")).value());
     QVERIFY(!child<QCheckBox>(&list, "DBCheckBox1")->isChecked());
 }
 
