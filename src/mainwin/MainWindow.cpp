@@ -501,8 +501,10 @@ void MainWindow::showAbout()
 void MainWindow::clearEmptyRows()
 {
     const DbResult<int> counted = ResidentStore::emptyRowCount();
-    if (!reported(counted))
+    if (!counted) {
+        reported(counted);
         return;
+    }
     const int rows = counted.value();
     if (rows == 0) {
         ShowMess(QStringLiteral("没有编号和姓名都为空的户口记录。"), MessInfo);
@@ -512,8 +514,10 @@ void MainWindow::clearEmptyRows()
         != MessOk)
         return;
     const DbResult<int> removed = ResidentStore::clearEmptyRows();
-    if (!reported(removed))
+    if (!removed) {
+        reported(removed);
         return;
+    }
     emit listRebuildRequested();
     ShowMess(QStringLiteral("已删除 %1 条户口空行。").arg(removed.value()), MessInfo);
 }

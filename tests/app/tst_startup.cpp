@@ -454,9 +454,10 @@ void TestStartup::readOnlyRegisterOpensWithNotice()
     // reading works; a save says why it failed
     QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from SysInfo")).value(), 1);
     rec.clear();
-    QVERIFY(!DataModule::ExecSql(QStringLiteral("update SysInfo set F_BakPath = 'x'")));
-    QCOMPARE(rec.texts(),
-        QStringList { QStringLiteral("户口数据库是只读的（文件或所在文件夹没有写入权限），数据没有保存。") });
+    const DbStatus saved = DataModule::ExecSql(QStringLiteral("update SysInfo set F_BakPath = 'x'"));
+    QVERIFY(!saved);
+    QCOMPARE(saved.message(), QStringLiteral("户口数据库是只读的（文件或所在文件夹没有写入权限），数据没有保存。"));
+    QVERIFY(rec.messages.isEmpty());
 }
 
 void TestStartup::secondWindowIsTold_data()
