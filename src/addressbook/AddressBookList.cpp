@@ -11,6 +11,7 @@
 #include "reports/Reports.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
+#include "widgets/FaultMessage.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -225,7 +226,7 @@ void AddressBookList::deleteEntry()
     if (ShowMess(AddressBookStore::deleteQuestion(name), MessQuestion) != MessOk)
         return;
     const int row = ui->DBGridEh1->currentRow();
-    if (!AddressBookStore::remove(ui->DBGridEh1->currentValue(QStringLiteral("F_ID")).toLongLong()))
+    if (!reported(AddressBookStore::remove(ui->DBGridEh1->currentValue(QStringLiteral("F_ID")).toLongLong())))
         return;
     m_rows->refresh();
     if (m_rows->rowCount() > 0)

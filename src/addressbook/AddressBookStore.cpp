@@ -1,9 +1,9 @@
 #include "AddressBookStore.h"
 
+#include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
-#include "support/Messages.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -95,15 +95,9 @@ bool AddressBookStore::load(qint64 id, AddressEntry *out)
     return true;
 }
 
-bool AddressBookStore::remove(qint64 id)
+DbStatus AddressBookStore::remove(qint64 id)
 {
-    const QString sql = QStringLiteral("update ZuZav set F_TXflag = false where F_ID = ?");
-    QSqlQuery q;
-    if (Database::exec(q, sql, QVariantList { id }))
-        return true;
-    DbError::log(sql, q.lastError());
-    ShowMess(DbError::message(q.lastError(), QStringLiteral("操作失败，请检查数据连接... ")), MessError);
-    return false;
+    return DataModule::ExecSql(QStringLiteral("update ZuZav set F_TXflag = false where F_ID = ?"), QVariantList { id });
 }
 
 AddressBookStore::Outcome AddressBookStore::save(const AddressEntry &e)
@@ -155,16 +149,19 @@ AddressBookStore::Outcome AddressBookStore::save(const AddressEntry &e)
                            "F_TXhomepage = :TXhomepage,F_TXemail = :TXemail,F_memo9 = :memo9, F_TXflag = true "
                            "Where F_ID = :iID"),
             p);
-    const QSqlError failure = q.lastError();
+    // a refused BEGIN or COMMIT is told as what it was (a lock, a full disk)
+    QSqlError failure = t.ok() ? q.lastError() : t.fault().error;
     if (ok && q.numRowsAffected() == 0) {
         o.result = Result::NoResident;
         o.message = notFoundMessage(e.name.trimmed(), e.building.trimmed(), e.room.trimmed());
         return o;
     }
-    ok = ok && t.commit();
+    if (ok) {
+        const DbStatus committed = t.commit();
+        ok = committed.ok();
+        failure = ok ? failure : committed.fault().error;
+    }
     if (!ok) {
-        if (failure.type() != QSqlError::NoError)
-            DbError::log(q);
         o.result = Result::Failed;
         o.message = DbError::message(failure, QStringLiteral("保存失败，请检测数据库连接！"));
         return o;

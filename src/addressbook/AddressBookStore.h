@@ -39,7 +39,7 @@ public:
     // The resident's names and contact data; false when there is no such row.
     static bool load(qint64 id, AddressEntry *out);
     // Takes the resident out of the address book; his row and contact data stay.
-    static bool remove(qint64 id);
+    static DbStatus remove(qint64 id);
 
     enum class Result { Saved, NoResident, TooLong, Changed, Failed };
     struct Outcome

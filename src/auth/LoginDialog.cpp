@@ -7,6 +7,8 @@
 #include "support/Messages.h"
 #include "support/Passwords.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/FaultMessage.h"
+#include "widgets/ItemLists.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -24,7 +26,7 @@ LoginDialog::LoginDialog(Mode mode, const QString &currentOperator, QWidget *par
     keys->setAction(ui->edtPassWord, [this] { ui->btnOk->setFocus(); });
     connect(ui->btnOk, &QPushButton::clicked, this, &LoginDialog::tryLogin);
     connect(ui->btnCancel, &QPushButton::clicked, this, &LoginDialog::cancelLogin);
-    DataModule::FillItems(
+    ItemLists::FillItems(
         QStringLiteral("select F_name from OperList where F_name <> '' order by F_ID"), ui->cbbOperName);
     ui->cbbOperName->setEditText(appConfig().readString(QStringLiteral("Config"), QStringLiteral("CurOperName")));
     if (ui->cbbOperName->currentText().isEmpty())
@@ -46,14 +48,15 @@ void LoginDialog::tryLogin()
         ui->cbbOperName->setFocus();
         return;
     }
-    if (DataModule::QueryInteger(QStringLiteral("select F_ID from OperList where F_name = ?"), QVariantList { name })
+    if (reported(DataModule::QueryInteger(
+            QStringLiteral("select F_ID from OperList where F_name = ?"), QVariantList { name }))
         <= 0) {
         ShowMess(QStringLiteral("此操作员并不存在，请重新选择操作员！"), MessInfo);
         ui->cbbOperName->setFocus();
         return;
     }
-    const QString stored = DataModule::QueryText(
-        QStringLiteral("select f_PassWord from OperList Where F_Name = ?"), QVariantList { name });
+    const QString stored = reported(DataModule::QueryText(
+        QStringLiteral("select f_PassWord from OperList Where F_Name = ?"), QVariantList { name }));
     if (CheckPass(stored, ui->edtPassWord->text())) {
         m_typedName = ui->cbbOperName->currentText();
         m_session = Session::load(m_typedName);

@@ -5,11 +5,11 @@
 
 #include "codes/ButtonKeys.h"
 #include "codes/CodeStore.h"
-#include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/RowSnapshot.h"
 #include "support/Messages.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/ItemLists.h"
 
 #include <QListWidgetItem>
 #include <QSqlError>
@@ -132,7 +132,7 @@ void OperatorEditor::refillNames()
 {
     // Refilling the items must not lose what is typed in the box.
     const QString typed = ui->cbbName->currentText();
-    DataModule::FillItems(CodeStore::itemsSql(), ui->cbbName, QVariantList { QStringLiteral("empname") });
+    ItemLists::FillItems(CodeStore::itemsSql(), ui->cbbName, QVariantList { QStringLiteral("empname") });
     ui->cbbName->setCurrentIndex(-1);
     ui->cbbName->setEditText(typed);
 }

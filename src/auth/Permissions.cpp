@@ -1,6 +1,7 @@
 #include "Permissions.h"
 
 #include "data/DataModule.h"
+#include "widgets/FaultMessage.h"
 
 #include <QAction>
 #include <QMenu>
@@ -100,7 +101,7 @@ void SetLimits(QWidget *w, const QString &operatorName)
     const bool admin = isAdministrator(operatorName);
     QHash<QString, bool> menuVisible;
     for (const Entry &e : catalogue()) {
-        const bool v = admin || DataModule::HasPermission(operatorName, code(e.permission));
+        const bool v = admin || reported(DataModule::HasPermission(operatorName, code(e.permission)));
         setActionVisible(w, actionName(e.permission), v);
         if (const QString twin = listActionName(e.permission); !twin.isEmpty())
             setActionVisible(w, twin, v);

@@ -4,10 +4,10 @@
 #include "TitleNameDialog.h"
 #include "ui_CodePickerDialog.h"
 
-#include "data/DataModule.h"
 #include "grid/SqlRowModel.h"
 #include "support/Messages.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/ItemLists.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -75,11 +75,11 @@ QString CodePickerDialog::pick(QComboBox *combo)
         result = ui->codeGrid->currentValue(QStringLiteral("F_name")).toString();
         if (combo) {
             if (m_changed)
-                DataModule::FillItems(CodeStore::itemsSql(), combo, QVariantList { m_key });
-            DataModule::SelectItemText(result, combo);
+                ItemLists::FillItems(CodeStore::itemsSql(), combo, QVariantList { m_key });
+            ItemLists::SelectItemText(result, combo);
         }
     } else if (combo && m_changed) {
-        DataModule::FillItems(CodeStore::itemsSql(), combo, QVariantList { m_key });
+        ItemLists::FillItems(CodeStore::itemsSql(), combo, QVariantList { m_key });
     }
     return result;
 }

@@ -251,6 +251,7 @@ void CodeTableManager::printList()
         return;
     // The printed grid reads the stored rows, which browsing shows unchanged.
     SqlRowModel rows;
+    connect(&rows, &SqlRowModel::readFailed, this, [](const QString &message) { ShowMess(message, MessError); });
     if (!rows.setQuery(
             QStringLiteral("select F_name from t_code where F_type = ? order by F_ID"), QVariantList { currentKey() }))
         return;

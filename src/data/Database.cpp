@@ -718,6 +718,7 @@ Transaction::Transaction()
         ++s_depth;
     } else {
         DbError::log(q);
+        m_fault = DbFault::fromError(q.lastQuery(), q.lastError(), DbError::kOperationFailed);
         m_done = true;
     }
 }
@@ -736,16 +737,20 @@ Transaction::~Transaction()
     --s_depth;
 }
 
-bool Transaction::commit()
+DbStatus Transaction::commit()
 {
     if (m_done)
-        return false;
+        return m_ok ? DbFault { {}, {}, DbError::kOperationFailed } : m_fault;
     QSqlQuery q(Database::db());
     const bool ok
         = m_savepoint.isEmpty() ? q.exec(QStringLiteral("COMMIT")) : q.exec(QStringLiteral("RELEASE ") + m_savepoint);
-    if (ok) {
-        m_done = true;
-        --s_depth;
+    LockWait::finished();
+    if (!ok) {
+        DbError::log(q);
+        m_fault = DbFault::fromError(q.lastQuery(), q.lastError(), DbError::kOperationFailed);
+        return m_fault;
     }
-    return ok;
+    m_done = true;
+    --s_depth;
+    return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DbResult.h"
 #include "EngineKind.h"
 #include "PgServer.h"
 
@@ -80,16 +81,24 @@ private:
 };
 
 // All-or-nothing work on the shared connection. Nested uses become savepoints.
+// Not copyable: a copy would roll back or release the same savepoint twice.
 class Transaction
 {
 public:
     Transaction();
     ~Transaction(); // rolls back unless committed
-    bool commit();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    // A failed COMMIT leaves the work to the destructor's rollback.
+    DbStatus commit();
     bool ok() const { return m_ok; }
+    // Why BEGIN (or COMMIT) failed, so that a lock is told as a lock.
+    const DbFault &fault() const { return m_fault; }
 
 private:
     QString m_savepoint;
+    DbFault m_fault;
     bool m_ok = false;
     bool m_done = false;
     static int s_depth;

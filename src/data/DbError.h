@@ -21,6 +21,9 @@ enum class DbFailure {
 
 namespace DbError {
 
+// The register's general message for a statement that failed.
+inline const QString kOperationFailed = QStringLiteral("操作失败，请检查数据连接... ");
+
 DbFailure classify(const QSqlError &error);
 // The same for SQLite's own result code (primary or extended).
 DbFailure classifyCode(int sqliteCode);

@@ -4,11 +4,12 @@
 
 #include "auth/Session.h"
 #include "codes/CodePickerDialog.h"
-#include "data/DataModule.h"
 #include "data/RowSnapshot.h"
 #include "grid/DataGrid.h"
 #include "support/Messages.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/FaultMessage.h"
+#include "widgets/ItemLists.h"
 
 #include <QAction>
 #include <QHash>
@@ -71,7 +72,7 @@ int FamilyEditor::ShowEditor(int mode)
         if (!LoadRecord())
             return QDialog::Rejected;
     } else {
-        ui->lbCode->setText(FamilyStore::nextCode());
+        ui->lbCode->setText(reported(FamilyStore::nextCode()));
         ClearRecord();
     }
     return exec();
@@ -80,9 +81,9 @@ int FamilyEditor::ShowEditor(int mode)
 void FamilyEditor::fillLists()
 {
     const QString sql = QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ? ");
-    DataModule::FillItems(sql, ui->cbbHJstatus, QVariantList { QStringLiteral("hjstatus") });
-    DataModule::FillItems(sql, ui->cbbJJstatus, QVariantList { QStringLiteral("jjstatus") });
-    DataModule::FillItems(sql, ui->cbbZStype, QVariantList { QStringLiteral("zstype") });
+    ItemLists::FillItems(sql, ui->cbbHJstatus, QVariantList { QStringLiteral("hjstatus") });
+    ItemLists::FillItems(sql, ui->cbbJJstatus, QVariantList { QStringLiteral("jjstatus") });
+    ItemLists::FillItems(sql, ui->cbbZStype, QVariantList { QStringLiteral("zstype") });
 }
 
 void FamilyEditor::SetEditMode(bool edit)
@@ -152,9 +153,9 @@ void FamilyEditor::setControls(const QVariantMap &v)
     ui->edtHScode->setText(v.value(QStringLiteral("F_HScode")).toString());
     ui->edtJTaddress->setText(v.value(QStringLiteral("F_JTaddress")).toString());
     ui->edtJTphone->setText(v.value(QStringLiteral("F_JTphone")).toString());
-    DataModule::SelectItemText(v.value(QStringLiteral("F_HJstatus")).toString(), ui->cbbHJstatus);
-    DataModule::SelectItemText(v.value(QStringLiteral("F_JJstatus")).toString(), ui->cbbJJstatus);
-    DataModule::SelectItemText(v.value(QStringLiteral("F_ZStype")).toString(), ui->cbbZStype);
+    ItemLists::SelectItemText(v.value(QStringLiteral("F_HJstatus")).toString(), ui->cbbHJstatus);
+    ItemLists::SelectItemText(v.value(QStringLiteral("F_JJstatus")).toString(), ui->cbbJJstatus);
+    ItemLists::SelectItemText(v.value(QStringLiteral("F_ZStype")).toString(), ui->cbbZStype);
     ui->rceNnum->setValue(v.value(QStringLiteral("F_Nnum")).toInt());
     ui->rceFnum->setValue(v.value(QStringLiteral("F_Fnum")).toInt());
     {
@@ -279,7 +280,7 @@ bool FamilyEditor::save()
         return true;
     }
     ClearRecord();
-    ui->lbCode->setText(FamilyStore::nextCode());
+    ui->lbCode->setText(reported(FamilyStore::nextCode()));
     ui->edtHKcode->setFocus();
     SetEditMode(false);
     return true;

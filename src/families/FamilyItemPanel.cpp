@@ -1,6 +1,7 @@
 #include "FamilyItemPanel.h"
 
 #include "FamilyStore.h"
+#include "widgets/FaultMessage.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -44,7 +45,7 @@ void FamilyItemPanel::fill()
     m_filling = true;
     m_list->clear();
     m_list->addTopLevelItem(new QTreeWidgetItem({ QStringLiteral("0"), QStringLiteral("全部") }));
-    const QStringList names = FamilyStore::itemNames(itemType());
+    const QStringList names = reported(FamilyStore::itemNames(itemType()));
     for (int i = 0; i < names.size(); ++i)
         m_list->addTopLevelItem(new QTreeWidgetItem({ QString::number(i + 1), names.at(i) }));
     m_list->setCurrentItem(m_list->topLevelItem(0));

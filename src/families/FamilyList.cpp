@@ -13,6 +13,7 @@
 #include "support/FormPos.h"
 #include "support/Messages.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/FaultMessage.h"
 
 FamilyList::FamilyList(const Session &session, std::function<void()> residentsChanged, QWidget *parent)
     : QDialog(parent)
@@ -124,14 +125,14 @@ void FamilyList::deleteFamily()
     if (m_rows->rowCount() == 0 || ui->familyGrid->currentRow() < 0)
         return;
     const QString code = ui->familyGrid->currentValue(QStringLiteral("F_code")).toString();
-    const int members = FamilyStore::memberCount(code);
+    const int members = reported(FamilyStore::memberCount(code));
     if (ShowMess(
             FamilyStore::deleteQuestion(ui->familyGrid->currentValue(QStringLiteral("F_HZname")).toString(), members),
             MessQuestion)
         != MessOk)
         return;
     const int row = ui->familyGrid->currentRow();
-    if (!FamilyStore::remove(ui->familyGrid->currentValue(QStringLiteral("F_ID")).toLongLong(), code))
+    if (!reported(FamilyStore::remove(ui->familyGrid->currentValue(QStringLiteral("F_ID")).toLongLong(), code)))
         return;
     if (members > 0 && m_residentsChanged)
         m_residentsChanged();

@@ -94,15 +94,17 @@ QStringList FamilyStore::itemTypeCaptions()
     return { QStringLiteral("户籍状况"), QStringLiteral("经济状况"), QStringLiteral("住所类型") };
 }
 
-QStringList FamilyStore::itemNames(int type)
+DbResult<QStringList> FamilyStore::itemNames(int type)
 {
     QStringList names;
     if (type < 0 || type > 2)
         return names;
     QSqlQuery q;
-    if (!DataModule::OpenSql(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ? "),
-            q, QVariantList { QLatin1String(kItemTypes[type]) }))
-        return names;
+    if (const DbStatus opened
+        = DataModule::OpenSql(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ? "),
+            q, QVariantList { QLatin1String(kItemTypes[type]) });
+        !opened)
+        return opened.fault();
     while (q.next())
         names << q.value(0).toString();
     return names;
@@ -143,13 +145,12 @@ FamilyStore::Statement FamilyStore::statement(const Filter &f)
     return s;
 }
 
-QString FamilyStore::nextCode()
+DbResult<QString> FamilyStore::nextCode()
 {
     try {
         return DataModule::NextCode(QStringLiteral("select max(F_code) from t_JTinfo "), 8);
     } catch (const DataError &e) {
-        ShowMess(QStringLiteral("无法生成新的家庭编号：%1").arg(QString::fromStdString(e.what())), MessError);
-        return {};
+        return DbFault { {}, {}, QStringLiteral("无法生成新的家庭编号：%1").arg(QString::fromStdString(e.what())) };
     }
 }
 
@@ -193,13 +194,12 @@ FamilyStore::SaveResult FamilyStore::save(const Family &family, bool copyToMembe
     QSqlQuery q;
     bool ok = t.ok();
     auto fail = [&](QSqlQuery &failed) {
-        DbError::log(failed);
         r.outcome = Outcome::Failed;
         r.message = DbError::message(failed.lastError(), failedText);
         return r;
     };
     if (!ok) {
-        r.message = failedText;
+        r.message = DbError::message(t.fault().error, failedText);
         return r;
     }
     if (family.id > 0 && family.read.isValid()) {
@@ -286,8 +286,8 @@ FamilyStore::SaveResult FamilyStore::save(const Family &family, bool copyToMembe
                 cp))
             return fail(q);
     }
-    if (!t.commit()) {
-        r.message = failedText;
+    if (const DbStatus committed = t.commit(); !committed) {
+        r.message = DbError::message(committed.fault().error, failedText);
         return r;
     }
     r.outcome = Outcome::Saved;
@@ -295,7 +295,7 @@ FamilyStore::SaveResult FamilyStore::save(const Family &family, bool copyToMembe
     return r;
 }
 
-int FamilyStore::memberCount(const QString &code)
+DbResult<int> FamilyStore::memberCount(const QString &code)
 {
     if (code.trimmed().isEmpty())
         return 0;
@@ -303,29 +303,29 @@ int FamilyStore::memberCount(const QString &code)
         QStringLiteral("select count(*) from ZuZav where F_JTcode = ?"), QVariantList { code.trimmed() });
 }
 
-bool FamilyStore::remove(qint64 id, const QString &code)
+DbStatus FamilyStore::remove(qint64 id, const QString &code)
 {
-    bool ok = false;
+    const QString failed = QStringLiteral("删除操作失败，请检查数据连接... ");
+    Transaction t;
+    if (!t.ok())
+        return t.fault().withFallback(failed);
     QSqlQuery q;
-    {
-        Transaction t;
-        ok = t.ok() && Database::exec(q, QStringLiteral("delete from t_JTinfo where F_ID = ?"), QVariantList { id });
-        // members keep their own building, room and the rest; only what ties
-        // them to the family goes, unless another family still has the number
-        if (ok && !code.trimmed().isEmpty()) {
-            ok = Database::exec(q,
-                QStringLiteral("update ZuZav set F_JTcode = '', F_JTaddress = '', F_Znum = 0, F_Nnum = 0, "
-                               "F_Fnum = 0 where F_JTcode = ? and not exists "
-                               "(select 1 from t_JTinfo where F_code = ?)"),
-                QVariantList { code.trimmed(), code.trimmed() });
-        }
-        if (!ok && q.lastError().type() != QSqlError::NoError)
-            DbError::log(q);
-        ok = ok && t.commit();
+    QString sql = QStringLiteral("delete from t_JTinfo where F_ID = ?");
+    if (!Database::exec(q, sql, QVariantList { id }))
+        return DbFault::fromError(sql, q.lastError(), failed);
+    // members keep their own building, room and the rest; only what ties
+    // them to the family goes, unless another family still has the number
+    if (!code.trimmed().isEmpty()) {
+        sql = QStringLiteral("update ZuZav set F_JTcode = '', F_JTaddress = '', F_Znum = 0, F_Nnum = 0, "
+                             "F_Fnum = 0 where F_JTcode = ? and not exists "
+                             "(select 1 from t_JTinfo where F_code = ?)");
+        if (!Database::exec(q, sql, QVariantList { code.trimmed(), code.trimmed() }))
+            return DbFault::fromError(sql, q.lastError(), failed);
     }
-    if (!ok)
-        ShowMess(DbError::message(q.lastError(), QStringLiteral("删除操作失败，请检查数据连接... ")), MessError);
-    return ok;
+    const DbStatus committed = t.commit();
+    if (!committed)
+        return committed.fault().withFallback(failed);
+    return {};
 }
 
 QString FamilyStore::deleteQuestion(const QString &headName, int members)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/DbResult.h"
 #include "data/RowSnapshot.h"
 
 #include <QString>
@@ -30,7 +31,7 @@ public:
 
     // The item list beside the grids: 0 户籍状况, 1 经济状况, 2 住所类型.
     static QStringList itemTypeCaptions();
-    static QStringList itemNames(int type);
+    static DbResult<QStringList> itemNames(int type);
 
     // The list's 查询类型 entries and the picker's filter boxes, in order:
     // book number, head, building, room, phone, address (list only: remark).
@@ -53,9 +54,9 @@ public:
     };
     static Statement statement(const Filter &filter);
 
-    // The number the next added family would get; empty (after the message)
-    // when the highest number cannot be counted on.
-    static QString nextCode();
+    // The number the next added family would get; a fault when the highest
+    // number cannot be counted on.
+    static DbResult<QString> nextCode();
 
     static bool load(qint64 id, Family *out);
 
@@ -78,10 +79,10 @@ public:
     static SaveResult save(const Family &family, bool copyToMembers);
 
     // Persons whose family number is code.
-    static int memberCount(const QString &code);
+    static DbResult<int> memberCount(const QString &code);
     // Deletes the family; its members lose their family number and the values
     // only a family gives them (address, counts), all or nothing.
-    static bool remove(qint64 id, const QString &code);
+    static DbStatus remove(qint64 id, const QString &code);
     static QString deleteQuestion(const QString &headName, int members);
 
     // Columns of a family besides F_ID and F_code, in the table's order.

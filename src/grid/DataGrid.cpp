@@ -1,6 +1,7 @@
 #include "DataGrid.h"
 
 #include "DisplayFormat.h"
+#include "support/Messages.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -196,6 +197,7 @@ void DataGrid::setRowModel(SqlRowModel *model)
     });
     connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { m_view->aboutToRelayout(); });
     connect(model, &SqlRowModel::sortChanged, this, &DataGrid::syncMarkers);
+    connect(model, &SqlRowModel::readFailed, this, [](const QString &message) { ShowMess(message, MessError); });
     connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
         m_view->relayout();
         viewport()->update();

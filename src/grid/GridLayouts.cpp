@@ -5,6 +5,7 @@
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "support/Messages.h"
+#include "widgets/FaultMessage.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -84,14 +85,15 @@ bool GridLayouts::SaveGridLayout(DataGrid *grid, const QString &key)
     for (int i = 0; i < columns.size(); ++i) {
         QVariantList params = rowValues(columns.at(i), i);
         params << key.toLower() << columns.at(i).fieldName;
-        all = DataModule::ExecSql(QStringLiteral("update cfg_grid set F_caption = ?,F_width = ?,F_readonly = ?,"
-                                                 "F_visible = ?,F_order = ?,F_alignMent = ?,F_displayFormat = ?,"
-                                                 "F_footerValue = ?,F_footerType = ? "
-                                                 "where (F_name = ? and F_fieldname = ?) "),
-                  params)
+        all = reported(
+                  DataModule::ExecSql(QStringLiteral("update cfg_grid set F_caption = ?,F_width = ?,F_readonly = ?,"
+                                                     "F_visible = ?,F_order = ?,F_alignMent = ?,F_displayFormat = ?,"
+                                                     "F_footerValue = ?,F_footerType = ? "
+                                                     "where (F_name = ? and F_fieldname = ?) "),
+                      params))
             && all;
     }
-    return t.commit() && all;
+    return t.commit().ok() && all;
 }
 
 bool GridLayouts::ResetGridLayout(DataGrid *grid, const QString &key)
@@ -99,10 +101,10 @@ bool GridLayouts::ResetGridLayout(DataGrid *grid, const QString &key)
     // all or nothing: a failure half-way would leave the key without its columns
     Transaction t;
     if (!t.ok()) {
-        ShowMess(QStringLiteral("操作失败，请检查数据连接... "), MessError);
+        ShowMess(t.fault().message, MessError);
         return false;
     }
-    if (!DataModule::ExecSql(QStringLiteral("Delete From cfg_grid Where F_Name = ? "), QVariantList { key }))
+    if (!reported(DataModule::ExecSql(QStringLiteral("Delete From cfg_grid Where F_Name = ? "), QVariantList { key })))
         return false;
     const QList<GridColumn> columns = grid->columnsInOrder();
     for (int i = 0; i < columns.size(); ++i) {
@@ -110,16 +112,14 @@ bool GridLayouts::ResetGridLayout(DataGrid *grid, const QString &key)
         const QVariantList params { key.toLower(), c.caption, c.fieldName, c.width, c.readOnly ? 1 : 0,
             c.visible ? 1 : 0, i, alignmentCode(c.alignment), c.displayFormat, c.footerValue,
             static_cast<int>(c.footerType) };
-        if (!DataModule::ExecSql(QStringLiteral("Insert into cfg_grid(F_name,F_caption,F_fieldname,F_width,F_readOnly,"
-                                                "F_Visible,F_Order,F_AlignMent,F_DisplayFormat,F_FooterValue,"
-                                                "F_FooterType) Values(?,?,?,?,?,?,?,?,?,?,?)"),
-                params))
+        if (!reported(DataModule::ExecSql(QStringLiteral("Insert into cfg_grid(F_name,F_caption,F_fieldname,F_width,"
+                                                         "F_readOnly,F_Visible,F_Order,F_AlignMent,F_DisplayFormat,"
+                                                         "F_FooterValue,F_FooterType) Values(?,?,?,?,?,?,?,?,?,?,?)"),
+                params)))
             return false;
     }
-    if (!t.commit()) {
-        ShowMess(QStringLiteral("操作失败，请检查数据连接... "), MessError);
+    if (!reported(t.commit()))
         return false;
-    }
     ShowMess(QStringLiteral("更新网格列表成功！"), MessInfo);
     return true;
 }

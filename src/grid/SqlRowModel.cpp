@@ -5,10 +5,8 @@
 #include "data/Dialect.h"
 #include "data/NameKey.h"
 #include "data/Schema.h"
-#include "support/Messages.h"
 
 #include <QCollator>
-#include <QMetaMethod>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QTimer>
@@ -285,10 +283,7 @@ bool SqlRowModel::open()
 
 void SqlRowModel::report(const QString &message)
 {
-    if (isSignalConnected(QMetaMethod::fromSignal(&SqlRowModel::readFailed)))
-        emit readFailed(message);
-    else
-        ShowMess(message, MessError);
+    emit readFailed(message);
 }
 
 bool SqlRowModel::describe(QSqlError *error)

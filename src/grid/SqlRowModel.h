@@ -44,7 +44,7 @@ public:
     // A statement that cannot be opened leaves the model closed and empty; one
     // whose rows cannot all be read (a damaged file) keeps the rows read before
     // the failure and returns false. Either is logged and reported through
-    // readFailed(), or with a message box when nothing listens to it.
+    // readFailed(); the screen showing the rows tells the user.
     bool setQuery(const QString &sql, const QVariant &params = {});
     // Runs the same statement again with the same sort.
     bool refresh();
@@ -87,7 +87,8 @@ public:
 
 signals:
     void sortChanged();
-    // The message for the user (DbError::message) after a failed open or read.
+    // The message for the user (DbError::message) after a failed open or read;
+    // a DataGrid shows it, a screen reading the model without one connects it.
     void readFailed(const QString &message);
 
 private:

@@ -8,6 +8,7 @@
 #include "support/FormPos.h"
 #include "support/Messages.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/FaultMessage.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -52,7 +53,7 @@ BackupDialog::BackupDialog(const Session &session, QWidget *parent)
     for (int i = 0; i < modes.size(); ++i)
         m_modes->addButton(modes[i], i);
     m_modes->button(BackupStore::storedMode())->setChecked(true);
-    ui->edtBackPath->setText(BackupStore::backupFolder());
+    ui->edtBackPath->setText(reported(BackupStore::backupFolder()));
 
     connect(ui->BackData, &QPushButton::clicked, this, &BackupDialog::backupNow);
     connect(ui->RecoverData, &QPushButton::clicked, this, &BackupDialog::restoreBackup);

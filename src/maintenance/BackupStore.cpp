@@ -43,7 +43,7 @@ bool replaceFile(const QString &source, const QString &target)
 
 } // namespace
 
-QString BackupStore::backupFolder()
+DbResult<QString> BackupStore::backupFolder()
 {
     return DataModule::QueryText(QStringLiteral("Select F_BakPath from SysInfo"));
 }
@@ -61,7 +61,11 @@ bool BackupStore::saveSettings(const QString &folder, int mode, QString *error)
             *error = QStringLiteral("Config.ini 无法写入");
         return false;
     }
-    return DataModule::ExecSql(QStringLiteral("update sysInfo set F_bakPath = ?"), QVariantList { folder });
+    const DbStatus saved
+        = DataModule::ExecSql(QStringLiteral("update sysInfo set F_bakPath = ?"), QVariantList { folder });
+    if (!saved && error)
+        *error = saved.message();
+    return saved.ok();
 }
 
 QString BackupStore::databasePath()
@@ -100,11 +104,13 @@ bool BackupStore::mayRestore(const QString &operatorName, const QString &passwor
             QVariantList { operatorName })
         || !q.next() || !CheckPass(q.value(0).toString(), password))
         return false;
+    // a grant that cannot be read is no grant
     return Permissions::isAdministrator(operatorName)
         || DataModule::QueryInteger(
                QStringLiteral("Select o.F_ID from OperLimit as O left join Limits as l On O.F_lmtName = L.F_name "
                               "Where (O.F_OperName = ?) And (l.F_code = ?)"),
                QVariantList { operatorName, kRestorePermission })
+               .value()
         > 0;
 }
 

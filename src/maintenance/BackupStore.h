@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/DbResult.h"
+
 #include <QDate>
 #include <QString>
 
@@ -10,7 +12,7 @@ class BackupStore
 public:
     enum Mode { NoBackup = 0, EveryStart = 1, Mondays = 2, FirstOfMonth = 3 };
 
-    static QString backupFolder();
+    static DbResult<QString> backupFolder();
     static int storedMode();
     // Folder into SysInfo, mode into Config.ini [config] ibak.
     static bool saveSettings(const QString &folder, int mode, QString *error = nullptr);

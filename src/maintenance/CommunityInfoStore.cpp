@@ -53,7 +53,7 @@ bool CommunityInfoStore::save(const Info &info, QSqlError *error)
     QSqlQuery q(Database::db());
     if (!t.ok()) {
         if (error)
-            *error = Database::db().lastError();
+            *error = t.fault().error;
         return false;
     }
     if (!Database::exec(q,
@@ -70,9 +70,9 @@ bool CommunityInfoStore::save(const Info &info, QSqlError *error)
                            ":homepage,:email,:enroler,:mem,'',0)"),
             values))
         return fail(q, error);
-    if (!t.commit()) {
+    if (const DbStatus committed = t.commit(); !committed) {
         if (error)
-            *error = Database::db().lastError();
+            *error = committed.fault().error;
         return false;
     }
     return true;

@@ -52,7 +52,7 @@ bool CustomSettingsStore::save(const Settings &s, Session &session, QSqlError *e
     QSqlQuery q(Database::db());
     if (!t.ok()) {
         if (error)
-            *error = Database::db().lastError();
+            *error = t.fault().error;
         return false;
     }
     if (!Database::exec(q, QStringLiteral("update SysInfo set F_ZDhkcode = ?"), QVariantList { s.autoNumbering }))
@@ -76,9 +76,9 @@ bool CustomSettingsStore::save(const Settings &s, Session &session, QSqlError *e
         if (!ok)
             return fail(q, error);
     }
-    if (!t.commit()) {
+    if (const DbStatus committed = t.commit(); !committed) {
         if (error)
-            *error = Database::db().lastError();
+            *error = committed.fault().error;
         return false;
     }
 
@@ -93,14 +93,14 @@ bool CustomSettingsStore::renumberResidents(QSqlError *error)
     QSqlQuery q(Database::db());
     if (!t.ok()) {
         if (error)
-            *error = Database::db().lastError();
+            *error = t.fault().error;
         return false;
     }
     if (!Database::exec(q, QStringLiteral("update ZuZav set F_code = substr('00000000' || F_ID, -8)")))
         return fail(q, error);
-    if (!t.commit()) {
+    if (const DbStatus committed = t.commit(); !committed) {
         if (error)
-            *error = Database::db().lastError();
+            *error = committed.fault().error;
         return false;
     }
     return true;

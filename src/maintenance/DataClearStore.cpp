@@ -31,7 +31,7 @@ bool DataClearStore::clear(const Selection &parts, QSqlError *error)
     QSqlQuery q(Database::db());
     if (!t.ok()) {
         if (error)
-            *error = Database::db().lastError();
+            *error = t.fault().error;
         return false;
     }
     for (int p = 0; p < PartCount; ++p) {
@@ -44,9 +44,9 @@ bool DataClearStore::clear(const Selection &parts, QSqlError *error)
             return false;
         }
     }
-    if (!t.commit()) {
+    if (const DbStatus committed = t.commit(); !committed) {
         if (error)
-            *error = Database::db().lastError();
+            *error = committed.fault().error;
         return false;
     }
     return true;

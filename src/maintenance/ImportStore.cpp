@@ -32,14 +32,16 @@ bool plausibleSerial(double n)
 
 } // namespace
 
-QList<ImportField> ImportStore::fields(const QString &table)
+DbResult<QList<ImportField>> ImportStore::fields(const QString &table)
 {
     QList<ImportField> out;
     QSqlQuery q(Database::db());
-    if (!DataModule::OpenSql(QStringLiteral("select S_Field, F_FieldName, F_Field from cfg_import "
-                                            "where (F_tablename = ?)and(F_iFlag = 1) order by F_ID"),
-            q, QVariantList { table }))
-        return out;
+    if (const DbStatus opened
+        = DataModule::OpenSql(QStringLiteral("select S_Field, F_FieldName, F_Field from cfg_import "
+                                             "where (F_tablename = ?)and(F_iFlag = 1) order by F_ID"),
+            q, QVariantList { table });
+        !opened)
+        return opened.fault();
     while (q.next()) {
         const QString column = q.value(0).toString().trimmed();
         if (column.isEmpty() || !Schema::column(table, column))
@@ -252,12 +254,20 @@ ImportStore::Written ImportStore::write(const QString &table, const QList<Import
 
     Transaction tx;
     if (!tx.ok()) {
-        out.error = Database::db().lastError();
+        out.error = tx.fault().error;
         return out;
     }
     qint64 serial = 0;
-    if (serials)
-        serial = DataModule::QueryInteger(QStringLiteral("select coalesce(max(F_mainID),0) from %1").arg(table));
+    if (serials) {
+        // an unread highest serial would hand out serials that are taken
+        const DbResult<int> highest
+            = DataModule::QueryInteger(QStringLiteral("select coalesce(max(F_mainID),0) from %1").arg(table));
+        if (!highest) {
+            out.error = highest.fault().error;
+            return out;
+        }
+        serial = highest.value();
+    }
     QSqlQuery q(Database::db());
     if (!q.prepare(sql)) {
         DbError::log(q);
@@ -298,8 +308,8 @@ ImportStore::Written ImportStore::write(const QString &table, const QList<Import
             return out;
         }
     }
-    if (!tx.commit()) {
-        out.error = Database::db().lastError();
+    if (const DbStatus committed = tx.commit(); !committed) {
+        out.error = committed.fault().error;
         return out;
     }
     if (progress)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SheetReader.h"
+#include "data/DbResult.h"
 
 #include <QHash>
 #include <QList>
@@ -31,7 +32,7 @@ class ImportStore
 public:
     using Progress = std::function<bool(int done, int total)>;
 
-    static QList<ImportField> fields(const QString &table);
+    static DbResult<QList<ImportField>> fields(const QString &table);
 
     struct Built
     {

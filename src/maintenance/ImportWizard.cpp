@@ -12,6 +12,7 @@
 #include "support/FormPos.h"
 #include "support/Messages.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/FaultMessage.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -197,7 +198,7 @@ bool ImportWizard::loadSheet(int index)
 
 void ImportWizard::fillMap()
 {
-    m_fields = ImportStore::fields(m_table);
+    m_fields = reported(ImportStore::fields(m_table));
     ui->DBGrid2->setRowCount(int(m_fields.size()));
     const QStringList choices = QStringList { QString() } + m_sheet.columns;
     for (int r = 0; r < m_fields.size(); ++r) {

@@ -23,6 +23,7 @@
 #include "families/FamilyList.h"
 #include "families/FamilyPicker.h"
 #include "grid/DataGrid.h"
+#include "maintenance/AutoBackup.h"
 #include "maintenance/BackupDialog.h"
 #include "maintenance/CommunityInfoDialog.h"
 #include "maintenance/CustomSettingsDialog.h"
@@ -37,6 +38,7 @@
 #include "stats/StatsListDialog.h"
 #include "support/Compact.h"
 #include "support/Messages.h"
+#include "widgets/FaultMessage.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -446,7 +448,7 @@ void MainWindow::firstShow()
     const int ibak = appConfig().readInteger(QStringLiteral("config"), QStringLiteral("ibak"), 0);
     const QDate today = QDate::currentDate();
     if (ibak == 1 || (ibak == 2 && today.dayOfWeek() == Qt::Monday) || (ibak == 3 && today.day() == 1))
-        DataModule::AutoBackup();
+        AutoBackup::run();
     m_list->firstShowSetup();
     ReminderWindow::showStartupPopup(
         m_session, residentLocator(), this, [this] { m_list->detailGrid3()->refresh(QStringLiteral("F_ID")); });
@@ -556,9 +558,12 @@ void MainWindow::showAbout()
 
 void MainWindow::clearEmptyRows()
 {
-    const int rows = ResidentStore::emptyRowCount();
-    if (rows < 0)
+    const DbResult<int> counted = ResidentStore::emptyRowCount();
+    if (!counted) {
+        reported(counted);
         return;
+    }
+    const int rows = counted.value();
     if (rows == 0) {
         ShowMess(QStringLiteral("没有编号和姓名都为空的户口记录。"), MessInfo);
         return;
@@ -566,11 +571,13 @@ void MainWindow::clearEmptyRows()
     if (ShowMess(QStringLiteral("编号和姓名都为空的户口记录共有 %1 条，真的要删除吗？").arg(rows), MessQuestion)
         != MessOk)
         return;
-    const int removed = ResidentStore::clearEmptyRows();
-    if (removed < 0)
+    const DbResult<int> removed = ResidentStore::clearEmptyRows();
+    if (!removed) {
+        reported(removed);
         return;
+    }
     emit listRebuildRequested();
-    ShowMess(QStringLiteral("已删除 %1 条户口空行。").arg(removed), MessInfo);
+    ShowMess(QStringLiteral("已删除 %1 条户口空行。").arg(removed.value()), MessInfo);
 }
 
 void MainWindow::compactDatabase()

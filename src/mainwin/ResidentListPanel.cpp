@@ -9,6 +9,8 @@
 #include "residents/ResidentQueryDialog.h"
 #include "support/Messages.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/FaultMessage.h"
+#include "widgets/ItemLists.h"
 
 #include <QApplication>
 #include <QShortcut>
@@ -158,11 +160,9 @@ void ResidentListPanel::fillChooser()
 void ResidentListPanel::firstShowSetup()
 {
     fillChooser();
-    try {
+    {
         const QSignalBlocker block(ui->tvTree);
-        DataModule::FillTypeTree(ui->tvTree);
-    } catch (const DataError &) {
-        ShowMess(QStringLiteral("操作失败，请检查数据连接... "), MessError);
+        reported(ItemLists::FillTypeTree(ui->tvTree));
     }
     if (ui->tvTree->topLevelItemCount() > 0) {
         const QSignalBlocker block(ui->tvTree);
@@ -184,7 +184,7 @@ void ResidentListPanel::chooseEntry(int entry)
         ui->Edit1->clear();
         ui->ComboBox2->clear();
         ui->SpeedButton3->hide();
-        const QStringList items = ResidentStore::choiceItems(entry);
+        const QStringList items = reported(ResidentStore::choiceItems(entry));
         const bool dropDown = entry >= 0 && !ResidentStore::fieldEntries().at(entry).choices.isEmpty();
         if (dropDown) {
             ui->ComboBox2->addItems(items);
@@ -481,7 +481,8 @@ void ResidentListPanel::deleteResident()
     if (ShowMess(ResidentStore::deleteResidentQuestion(name), MessQuestion) == MessCancel)
         return;
     const int row = ui->DBGridEh1->currentRow();
-    if (!ResidentStore::deleteResident(currentValue(QStringLiteral("F_mainID")), currentValue(QStringLiteral("F_ID"))))
+    if (!reported(ResidentStore::deleteResident(
+            currentValue(QStringLiteral("F_mainID")), currentValue(QStringLiteral("F_ID")))))
         return;
     refreshList();
     if (row > 0 && rowCount() > 0)
@@ -497,7 +498,7 @@ void ResidentListPanel::deleteDetail()
         const QString date = m_detail1->value(row, QStringLiteral("F_Date")).toString();
         if (ShowMess(ResidentStore::deleteChangeQuestion(date), MessQuestion) == MessCancel)
             return;
-        if (ResidentStore::deleteChangeRecord(m_detail1->value(row, QStringLiteral("F_ID")).toLongLong()))
+        if (reported(ResidentStore::deleteChangeRecord(m_detail1->value(row, QStringLiteral("F_ID")).toLongLong())))
             ui->DBGridEh2->refresh();
         return;
     }
@@ -508,7 +509,7 @@ void ResidentListPanel::deleteDetail()
         const QString day = m_detail3->value(row, QStringLiteral("F_editDate")).toString();
         if (ShowMess(ResidentStore::deleteReminderQuestion(day), MessQuestion) == MessCancel)
             return;
-        if (ResidentStore::deleteReminder(m_detail3->value(row, QStringLiteral("F_ID")).toLongLong()))
+        if (reported(ResidentStore::deleteReminder(m_detail3->value(row, QStringLiteral("F_ID")).toLongLong())))
             ui->DBGridEh3->refresh();
         return;
     }

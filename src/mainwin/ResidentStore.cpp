@@ -1,10 +1,10 @@
 #include "ResidentStore.h"
 
+#include "data/ColumnCatalogue.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/NamePairs.h"
-#include "support/Messages.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,15 +12,13 @@
 namespace {
 
 // Photo bytes stay out of the list: a screenful would read megabytes.
-const char *const kColumns
-    = "select F_ID,F_mainID,F_Code,F_Name,F_HKtype,F_LDcode,F_HScode,F_ZYname,F_HZname,F_HZguanxi,F_SFZcode,"
-      "F_QFwork,F_QFdate,F_CSdate,F_CSaddress,F_sex,F_SG,F_XX,F_JKmem,F_HJaddress,F_MinZu,F_JGaddress,"
-      "F_ZZaddress,F_QTaddress,F_WHchengdu,F_HYmem,F_BYmem,F_ZJxinyang,F_ZZmianmao,F_work,F_workAddress,"
-      "F_memo1,F_QRflag,F_QCflag,F_QRdate,F_OLDaddress,F_QRtype,F_QRreason,F_QCdate,F_NewAddress,F_QCtype,"
-      "F_QCreason,F_WGflag,F_ZXflag,F_SWdate,F_SWreason,F_ZXdate,F_ZXreason,F_ZF1,F_ZF2,F_ZF3,F_ZF4,F_ZF5,"
-      "F_SZ1,F_SZ2,F_SZ3,F_RQ1,F_RQ2,F_RQ3,F_HKcode,F_JSflag,F_HJstatus,F_JTphone,F_Znum,F_Nnum,F_Fnum,"
-      "F_SRprice,F_JJstatus,F_ZStype,F_memo2,F_DBflag,F_SYflag,F_YFflag,F_LLflag,F_LNflag,F_CJflag,"
-      "F_editDate,F_imagePath,F_HKxingzhi,F_JTcode,F_JTaddress from ZuZav where (1=1) ";
+QString listSelect()
+{
+    static const QString sql = QStringLiteral("select ")
+        + ColumnCatalogue::residentColumnNames(ColumnCatalogue::Listed).join(QLatin1Char(','))
+        + QStringLiteral(" from ZuZav where (1=1) ");
+    return sql;
+}
 
 // The day after today `years` years ago, as stored text: whoever was born
 // before it is at least that old. Beyond the years a stored date can have, a
@@ -84,7 +82,7 @@ QStringList ResidentStore::fieldCaptions()
     return out;
 }
 
-QStringList ResidentStore::choiceItems(int entry)
+DbResult<QStringList> ResidentStore::choiceItems(int entry)
 {
     if (entry < 0 || entry >= fieldEntries().size())
         return {};
@@ -92,19 +90,17 @@ QStringList ResidentStore::choiceItems(int entry)
     if (choices.isEmpty())
         return {};
     if (choices == QLatin1String("sex"))
-        return { QStringLiteral("男"), QStringLiteral("女") };
+        return QStringList { QStringLiteral("男"), QStringLiteral("女") };
+    const DbResult<QStringList> names = DataModule::QueryColumn(
+        QStringLiteral("select F_name from t_code where (F_name <> '') and F_type = ? group by F_name "
+                       "order by min(F_ID)"),
+        QVariantList { choices });
+    if (!names)
+        return names.fault();
     QStringList items { QString() };
-    QSqlQuery q;
-    if (!Database::exec(q,
-            QStringLiteral("select F_name from t_code where (F_name <> '') and F_type = ? group by F_name "
-                           "order by min(F_ID)"),
-            QVariantList { choices })) {
-        ShowMess(QStringLiteral("操作失败，请检查数据连接... "), MessError);
-        return items;
-    }
-    while (q.next())
-        if (!q.value(0).toString().trimmed().isEmpty())
-            items << q.value(0).toString();
+    for (const QString &n : names.value())
+        if (!n.trimmed().isEmpty())
+            items << n;
     return items;
 }
 
@@ -135,7 +131,7 @@ QString ResidentStore::ageCondition(const AgeRange &range, const QDate &today, Q
 
 ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, const QDate &today)
 {
-    Statement s { QString::fromLatin1(kColumns), {} };
+    Statement s { listSelect(), {} };
     bool pairs = false;
     if (filter.field >= 0 && filter.field < fieldEntries().size()) {
         const FieldEntry &e = fieldEntries().at(filter.field);
@@ -190,35 +186,40 @@ ResidentStore::Statement ResidentStore::reminders(const QVariant &mainId)
     return { QStringLiteral("select * from t_TXrec where F_mainID = ? order by F_ID"), { mainId } };
 }
 
-bool ResidentStore::deleteResident(const QVariant &mainId, const QVariant &rowId)
+DbStatus ResidentStore::deleteResident(const QVariant &mainId, const QVariant &rowId)
 {
-    bool ok = false;
-    {
-        Transaction t;
-        QSqlQuery q;
-        if (mainId.isNull()) {
-            // without a serial nothing can hang on him: remove just his row
-            ok = t.ok()
-                && Database::exec(q, QStringLiteral("delete from ZuZav where F_ID = ?"), QVariantList { rowId });
-        } else {
-            ok = t.ok()
-                && Database::exec(q, QStringLiteral("delete from ZuZav where F_mainID = ?"), QVariantList { mainId })
-                && Database::exec(q, QStringLiteral("delete from t_BGrec where F_mainID = ?"), QVariantList { mainId })
-                && Database::exec(q, QStringLiteral("delete from t_TXrec where F_mainID = ?"), QVariantList { mainId });
-        }
-        ok = ok && t.commit();
+    const QString failed = QStringLiteral("操作失败，请检查连接...");
+    Transaction t;
+    if (!t.ok())
+        return t.fault().withFallback(failed);
+    QStringList statements;
+    QVariant key = mainId;
+    if (mainId.isNull()) {
+        // without a serial nothing can hang on him: remove just his row
+        statements << QStringLiteral("delete from ZuZav where F_ID = ?");
+        key = rowId;
+    } else {
+        statements << QStringLiteral("delete from ZuZav where F_mainID = ?")
+                   << QStringLiteral("delete from t_BGrec where F_mainID = ?")
+                   << QStringLiteral("delete from t_TXrec where F_mainID = ?");
     }
-    if (!ok)
-        ShowMess(QStringLiteral("操作失败，请检查连接..."), MessError);
-    return ok;
+    for (const QString &sql : std::as_const(statements)) {
+        QSqlQuery q;
+        if (!Database::exec(q, sql, QVariantList { key }))
+            return DbFault::fromError(sql, q.lastError(), failed);
+    }
+    const DbStatus committed = t.commit();
+    if (!committed)
+        return committed.fault().withFallback(failed);
+    return {};
 }
 
-bool ResidentStore::deleteChangeRecord(qint64 id)
+DbStatus ResidentStore::deleteChangeRecord(qint64 id)
 {
     return DataModule::DeleteRecord(QStringLiteral("t_BGrec"), id);
 }
 
-bool ResidentStore::deleteReminder(qint64 id)
+DbStatus ResidentStore::deleteReminder(qint64 id)
 {
     return DataModule::DeleteRecord(QStringLiteral("t_TXrec"), id);
 }
@@ -229,27 +230,21 @@ const char *const kEmptyRow = " from ZuZav where trim(coalesce(F_code, '')) = ''
 
 } // namespace
 
-int ResidentStore::emptyRowCount()
+DbResult<int> ResidentStore::emptyRowCount()
 {
     const QString sql = QStringLiteral("select count(*)") + QLatin1String(kEmptyRow);
     QSqlQuery q;
-    if (!Database::exec(q, sql) || !q.next()) {
-        DbError::log(sql, q.lastError());
-        ShowMess(DbError::message(q.lastError(), QStringLiteral("打开操作失败，请检查数据连接... ")), MessError);
-        return -1;
-    }
+    if (!Database::exec(q, sql) || !q.next())
+        return DbFault::fromError(sql, q.lastError(), QStringLiteral("打开操作失败，请检查数据连接... "));
     return q.value(0).toInt();
 }
 
-int ResidentStore::clearEmptyRows()
+DbResult<int> ResidentStore::clearEmptyRows()
 {
     const QString sql = QStringLiteral("delete") + QLatin1String(kEmptyRow);
     QSqlQuery q;
-    if (!Database::exec(q, sql)) {
-        DbError::log(sql, q.lastError());
-        ShowMess(DbError::message(q.lastError(), QStringLiteral("操作失败，请检查数据连接... ")), MessError);
-        return -1;
-    }
+    if (!Database::exec(q, sql))
+        return DbFault::fromError(sql, q.lastError(), DbError::kOperationFailed);
     return q.numRowsAffected();
 }
 

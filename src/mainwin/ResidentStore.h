@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/DbResult.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -24,7 +26,7 @@ public:
     static const QList<FieldEntry> &fieldEntries();
     static QStringList fieldCaptions();
     // Items of a drop-down entry (first item empty); empty for value-box entries.
-    static QStringList choiceItems(int entry);
+    static DbResult<QStringList> choiceItems(int entry);
 
     struct AgeRange
     {
@@ -65,16 +67,15 @@ public:
     static Statement reminders(const QVariant &mainId);
 
     // Deletes the resident with his change records and reminders, all or
-    // nothing; on failure shows the error and changes nothing.
-    static bool deleteResident(const QVariant &mainId, const QVariant &rowId);
-    static bool deleteChangeRecord(qint64 id);
-    static bool deleteReminder(qint64 id);
+    // nothing; a failure changes nothing.
+    static DbStatus deleteResident(const QVariant &mainId, const QVariant &rowId);
+    static DbStatus deleteChangeRecord(qint64 id);
+    static DbStatus deleteReminder(qint64 id);
 
     // Rows without code and name (empty, blank or NULL): how many there are,
-    // and deleting them, which returns how many went; -1 when the statement
-    // failed (the message was shown).
-    static int emptyRowCount();
-    static int clearEmptyRows();
+    // and deleting them, which returns how many went.
+    static DbResult<int> emptyRowCount();
+    static DbResult<int> clearEmptyRows();
 
     static QString countText(int rows);
     static QString deleteResidentQuestion(const QString &name);

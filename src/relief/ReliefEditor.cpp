@@ -3,7 +3,6 @@
 
 #include "ReliefList.h"
 #include "codes/CodePickerDialog.h"
-#include "data/DataModule.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "residents/ResidentPicker.h"
@@ -11,6 +10,7 @@
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/ItemLists.h"
 #include "widgets/MoneyEdit.h"
 
 #include <QCheckBox>
@@ -202,7 +202,7 @@ bool ReliefEditor::prepare(bool edit)
         if (col.kind != ReliefColumn::Code)
             continue;
         auto *combo = static_cast<QComboBox *>(control(col.control));
-        DataModule::FillItems(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ?"),
+        ItemLists::FillItems(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ?"),
             combo, QVariantList { col.codeType });
     }
     if (edit) {
@@ -260,7 +260,7 @@ void ReliefEditor::showValues(const QVariantMap &values)
             if (v.toString().isEmpty())
                 static_cast<QComboBox *>(w)->setCurrentIndex(-1);
             else
-                DataModule::SelectItemText(v.toString(), static_cast<QComboBox *>(w));
+                ItemLists::SelectItemText(v.toString(), static_cast<QComboBox *>(w));
             break;
         case ReliefColumn::Money:
             static_cast<MoneyEdit *>(w)->setValue(v.toDouble());

@@ -11,6 +11,7 @@
 #include "reports/Reports.h"
 #include "support/FormPos.h"
 #include "support/Messages.h"
+#include "widgets/FaultMessage.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -224,7 +225,7 @@ void ReliefList::fieldChosen(int category)
     const int field = t.field->currentIndex();
     if (field < 0 || field >= ReliefStore::category(category).filters.size())
         return;
-    const QStringList items = ReliefStore::choiceItems(category, field);
+    const QStringList items = reported(ReliefStore::choiceItems(category, field));
     {
         const QSignalBlocker blockList(t.list);
         const QSignalBlocker blockValue(t.value);
@@ -373,7 +374,7 @@ void ReliefList::deleteEntry()
     if (ShowMess(ReliefStore::deleteQuestion(category, name), MessQuestion) != MessOk)
         return;
     const int row = t.grid->currentRow();
-    if (!ReliefStore::remove(category, t.grid->currentValue(QStringLiteral("F_ID")).toLongLong()))
+    if (!reported(ReliefStore::remove(category, t.grid->currentValue(QStringLiteral("F_ID")).toLongLong())))
         return;
     m_moving = true;
     t.rows->refresh();

@@ -2,7 +2,6 @@
 #include "ui_ReliefStatistics.h"
 
 #include "ReliefStore.h"
-#include "data/DataModule.h"
 #include "grid/DataGrid.h"
 #include "grid/GridExport.h"
 #include "grid/GridLayouts.h"
@@ -12,6 +11,7 @@
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/ItemLists.h"
 #include "widgets/ScreenUtils.h"
 
 #include <QCheckBox>
@@ -313,7 +313,7 @@ bool ReliefStatistics::eventFilter(QObject *watched, QEvent *e)
         // the codes as they stand now, keeping what is typed
         if (auto *combo = qobject_cast<QComboBox *>(watched); combo && m_codeTypes.contains(combo)) {
             const QString text = combo->currentText();
-            DataModule::FillItems(QStringLiteral("select distinct F_name from t_code where F_type = ?"), combo,
+            ItemLists::FillItems(QStringLiteral("select distinct F_name from t_code where F_type = ?"), combo,
                 QVariantList { m_codeTypes.value(combo) });
             combo->setEditText(text);
         }

@@ -1,9 +1,9 @@
 #include "ReliefStore.h"
 
+#include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
-#include "support/Messages.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -213,7 +213,7 @@ ResidentStore::Statement ReliefStore::listStatement(
     return s;
 }
 
-QStringList ReliefStore::choiceItems(int category, int field)
+DbResult<QStringList> ReliefStore::choiceItems(int category, int field)
 {
     const ReliefCategory &c = ReliefStore::category(category);
     if (field < 0 || field >= c.filters.size())
@@ -222,31 +222,21 @@ QStringList ReliefStore::choiceItems(int category, int field)
     if (choices.isEmpty())
         return {};
     if (choices == QLatin1String("sex"))
-        return { QStringLiteral("男"), QStringLiteral("女") };
-    QStringList items { QString() };
-    QSqlQuery q;
-    if (!Database::exec(q,
-            QStringLiteral("select F_name from t_code where (F_name <> '') and F_type = ? group by F_name "
-                           "order by min(F_ID)"),
-            QVariantList { choices })) {
-        ShowMess(QStringLiteral("打开操作失败，请检查数据连接... "), MessError);
-        return items;
-    }
-    while (q.next())
-        items << q.value(0).toString();
-    return items;
+        return QStringList { QStringLiteral("男"), QStringLiteral("女") };
+    const DbResult<QStringList> names = DataModule::QueryColumn(
+        QStringLiteral("select F_name from t_code where (F_name <> '') and F_type = ? group by F_name "
+                       "order by min(F_ID)"),
+        QVariantList { choices });
+    if (!names)
+        return names.fault().withFallback(QStringLiteral("打开操作失败，请检查数据连接... "));
+    return QStringList { QString() } + names.value();
 }
 
-bool ReliefStore::remove(int category, qint64 id)
+DbStatus ReliefStore::remove(int category, qint64 id)
 {
-    const QString sql
-        = QStringLiteral("update ZuZav set %1 = false where F_ID = ?").arg(ReliefStore::category(category).flag);
-    QSqlQuery q;
-    if (Database::exec(q, sql, QVariantList { id }))
-        return true;
-    DbError::log(sql, q.lastError());
-    ShowMess(DbError::message(q.lastError(), QStringLiteral("操作失败，请检查数据连接... ")), MessError);
-    return false;
+    return DataModule::ExecSql(
+        QStringLiteral("update ZuZav set %1 = false where F_ID = ?").arg(ReliefStore::category(category).flag),
+        QVariantList { id });
 }
 
 bool ReliefStore::loadPerson(qint64 id, QVariantMap *person)
@@ -364,17 +354,20 @@ ReliefStore::Outcome ReliefStore::save(
     }
     QSqlQuery q;
     ok = ok && Database::exec(q, updateStatement(category), p);
-    const QSqlError failure = q.lastError();
+    // a refused BEGIN or COMMIT is told as what it was (a lock, a full disk)
+    QSqlError failure = t.ok() ? q.lastError() : t.fault().error;
     // deleted since he was chosen: nothing to write on
     if (ok && q.numRowsAffected() == 0) {
         o.result = Result::NoResident;
         o.message = notFoundMessage(name.trimmed(), building.trimmed(), room.trimmed());
         return o;
     }
-    ok = ok && t.commit();
+    if (ok) {
+        const DbStatus committed = t.commit();
+        ok = committed.ok();
+        failure = ok ? failure : committed.fault().error;
+    }
     if (!ok) {
-        if (failure.type() != QSqlError::NoError)
-            DbError::log(q);
         o.result = Result::Failed;
         o.message = DbError::message(failure, QStringLiteral("保存失败，请检测数据库连接！"));
         return o;

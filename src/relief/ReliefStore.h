@@ -67,10 +67,10 @@ public:
     static ResidentStore::Statement listStatement(int category, int field, const QString &value, bool includeCancelled);
     // Items of a list filter field ("男", "女", or an empty item and the code
     // names); empty for fields typed into the value box.
-    static QStringList choiceItems(int category, int field);
+    static DbResult<QStringList> choiceItems(int category, int field);
 
     // Takes the resident out of the category; his row and data stay.
-    static bool remove(int category, qint64 id);
+    static DbStatus remove(int category, qint64 id);
 
     static bool load(int category, qint64 id, ReliefEntry *out);
     // The person columns of a resident; false when there is no such row.

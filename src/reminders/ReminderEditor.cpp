@@ -9,6 +9,7 @@
 #include "grid/SqlRowModel.h"
 #include "support/Messages.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/ItemLists.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -203,7 +204,7 @@ void ReminderEditor::navigate(int where)
 void ReminderEditor::refill(QComboBox *combo, const QString &type)
 {
     const QString text = combo->currentText();
-    DataModule::FillItems(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ? "),
+    ItemLists::FillItems(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ? "),
         combo, QVariantList { type });
     combo->setEditText(text);
 }

@@ -136,12 +136,14 @@ qint64 ReminderStore::save(const Reminder &r, QString *error, ReminderConflict *
         if (ok)
             id = q.lastInsertId().toLongLong();
     }
-    const QSqlError failure = q.lastError();
-    if (ok)
-        ok = t.commit();
+    // a refused BEGIN or COMMIT is told as what it was (a lock, a full disk)
+    QSqlError failure = t.ok() ? q.lastError() : t.fault().error;
+    if (ok) {
+        const DbStatus committed = t.commit();
+        ok = committed.ok();
+        failure = ok ? failure : committed.fault().error;
+    }
     if (!ok) {
-        if (failure.type() != QSqlError::NoError)
-            DbError::log(q);
         if (error)
             *error = DbError::message(failure, QStringLiteral("保存失败，请检测数据库连接！"));
         return 0;

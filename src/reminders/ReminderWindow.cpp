@@ -12,6 +12,7 @@
 #include "grid/SqlRowModel.h"
 #include "reports/Reports.h"
 #include "support/Messages.h"
+#include "widgets/FaultMessage.h"
 
 #include <QMenu>
 
@@ -123,8 +124,8 @@ void ReminderWindow::editReminder()
             if (id.isNull())
                 return {};
             // field names come from the summary, never from the user
-            return DataModule::QueryText(
-                QStringLiteral("select %1 from ZuZav where F_ID = ?").arg(field), QVariantList { id });
+            return reported(DataModule::QueryText(
+                QStringLiteral("select %1 from ZuZav where F_ID = ?").arg(field), QVariantList { id }));
         },
         m_session, this, QStringLiteral("F_awokeID"));
     if (editor.ShowEditor(true) == QDialog::Accepted && m_changed)

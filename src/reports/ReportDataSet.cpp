@@ -3,16 +3,26 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "grid/DataGrid.h"
+#include "support/Messages.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 ReportDataSet::~ReportDataSet() = default;
 
+std::unique_ptr<SqlRowModel> ModelDataSet::ownModel()
+{
+    auto model = std::make_unique<SqlRowModel>();
+    // a report's rows are read while it prints, not shown in a grid
+    QObject::connect(
+        model.get(), &SqlRowModel::readFailed, [](const QString &message) { ShowMess(message, MessError); });
+    return model;
+}
+
 std::shared_ptr<ModelDataSet> ModelDataSet::fromSql(const QString &sql, const QVariant &params)
 {
     std::shared_ptr<ModelDataSet> ds(new ModelDataSet);
-    ds->m_own = std::make_unique<SqlRowModel>();
+    ds->m_own = ownModel();
     ds->m_model = ds->m_own.get();
     ds->m_own->setQuery(sql, params);
     ds->m_sql = sql;
@@ -94,7 +104,7 @@ DetailDataSet::DetailDataSet(
 {
     m_master = masterDataSet;
     m_masterField = masterField;
-    m_own = std::make_unique<SqlRowModel>();
+    m_own = ownModel();
     m_model = m_own.get();
     // no rows yet, but the fields are known before the first master row
     m_own->setQuery(m_sql, QVariantMap { { m_param, QVariant() } });

@@ -72,6 +72,8 @@ public:
 
 protected:
     ModelDataSet() = default;
+    // A model of the set's own whose read failures the user is told of.
+    static std::unique_ptr<SqlRowModel> ownModel();
     std::unique_ptr<SqlRowModel> m_own;
     QPointer<SqlRowModel> m_model;
     QString m_sql; // when opened here

@@ -12,6 +12,7 @@
 #include "designer/ReportDesigner.h"
 #include "grid/DataGrid.h"
 #include "support/Messages.h"
+#include "widgets/FaultMessage.h"
 
 #include <QDate>
 #include <QDir>
@@ -125,7 +126,7 @@ public:
     static std::shared_ptr<ResidentListDataSet> fromSql(const QString &sql)
     {
         auto ds = std::make_shared<ResidentListDataSet>(nullptr, 0);
-        ds->m_own = std::make_unique<SqlRowModel>();
+        ds->m_own = ownModel();
         ds->m_model = ds->m_own.get();
         ds->m_own->setQuery(sql);
         ds->m_sql = sql;
@@ -424,9 +425,10 @@ void bindDefaultData(Rpt::Report &report, const QString &name)
     const ReportCatalogue::Entry *entry = ReportCatalogue::find(name);
     if (entry && entry->source == ReportCatalogue::Source::List) {
         if (entry->name == QLatin1String("frStatFx")) {
-            const QString stat = DataModule::QueryText(QStringLiteral("select F_name from cfg_stat order by F_ID"));
-            const QString sql = DataModule::QueryText(
-                QStringLiteral("select F_SQLtext from cfg_stat where F_name = ?"), QVariantList { stat });
+            const QString stat
+                = reported(DataModule::QueryText(QStringLiteral("select F_name from cfg_stat order by F_ID")));
+            const QString sql = reported(DataModule::QueryText(
+                QStringLiteral("select F_SQLtext from cfg_stat where F_name = ?"), QVariantList { stat }));
             report.setMemoText(QStringLiteral("Memo1"), stat + QStringLiteral("/户口数分析图"));
             report.setMemoText(QStringLiteral("Memo2"), stat);
             if (!sql.isEmpty())

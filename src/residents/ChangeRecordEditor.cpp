@@ -10,6 +10,7 @@
 #include "grid/SqlRowModel.h"
 #include "support/Messages.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/ItemLists.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -59,7 +60,7 @@ ChangeRecordEditor::~ChangeRecordEditor()
 int ChangeRecordEditor::ShowEditor(int mode)
 {
     SetEditMode(mode == 1);
-    DataModule::FillItems(
+    ItemLists::FillItems(
         QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = 'bgtype' "),
         ui->cbbBGtype);
     if (mode == 1)
@@ -218,7 +219,7 @@ bool ChangeRecordEditor::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::FocusIn && (watched == ui->cbbEmpName || watched == ui->cbbEmpName->lineEdit())) {
         const QString text = ui->cbbEmpName->currentText();
-        DataModule::FillItems(
+        ItemLists::FillItems(
             QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = 'empname' "),
             ui->cbbEmpName);
         ui->cbbEmpName->setEditText(text);

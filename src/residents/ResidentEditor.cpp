@@ -14,6 +14,8 @@
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/FaultMessage.h"
+#include "widgets/ItemLists.h"
 #include "widgets/MoneyEdit.h"
 #include "widgets/ScreenUtils.h"
 
@@ -25,13 +27,9 @@
 
 namespace {
 
-struct Binding
-{
-    const char *control;
-    const char *column;
-};
-
 // clang-format off
+using Binding = ResidentEditor::Binding;
+
 constexpr Binding kBindings[] = {
     {"cbbHKtype", "F_HKtype"}, {"edtLDcode", "F_LDcode"}, {"edtHScode", "F_HScode"}, {"edtcode", "F_Code"},
     {"edtName", "F_Name"}, {"edtZYname", "F_ZYname"}, {"edtHZname", "F_HZname"}, {"cbbHZguanxi", "F_HZguanxi"},
@@ -105,6 +103,11 @@ QDate storedDate(const QVariant &v)
 }
 
 } // namespace
+
+std::span<const ResidentEditor::Binding> ResidentEditor::bindings()
+{
+    return kBindings;
+}
 
 ResidentEditor::ResidentEditor(
     ResidentCursor *cursor, const Session &session, FamilyPicker familyPicker, QWidget *parent)
@@ -233,7 +236,7 @@ bool ResidentEditor::prepare(int mode)
             ShowMess(QStringLiteral("无法读取当前户口记录，可能已被删除！"), MessError);
             return false;
         }
-        m_curMainId = ResidentRecordStore::nextMainId();
+        m_curMainId = reported(ResidentRecordStore::nextMainId());
         prepareNumber();
     } else {
         SetEditMode(false);
@@ -248,7 +251,7 @@ void ResidentEditor::fillLists()
     for (const CodeList &c : kCodeLists) {
         auto *combo = findChild<QComboBox *>(QLatin1String(c.combo));
         combo->setEditable(false);
-        DataModule::FillItems(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ? "),
+        ItemLists::FillItems(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ? "),
             combo, QVariantList { QLatin1String(c.type) });
     }
 }
@@ -306,7 +309,7 @@ void ResidentEditor::setValue(QWidget *w, const QVariant &v)
         le->setText(v.toString());
     } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
         cb->setEditable(false);
-        DataModule::SelectItemText(v.toString(), cb);
+        ItemLists::SelectItemText(v.toString(), cb);
     } else if (auto *pt = qobject_cast<QPlainTextEdit *>(w)) {
         pt->setPlainText(v.toString());
     } else if (auto *ck = qobject_cast<QCheckBox *>(w)) {
@@ -424,7 +427,7 @@ void ResidentEditor::reloadKeepingChanges()
 
 void ResidentEditor::ClearRecord()
 {
-    m_curMainId = ResidentRecordStore::nextMainId();
+    m_curMainId = reported(ResidentRecordStore::nextMainId());
     m_loadedId = 0;
     m_read = RowSnapshot();
     m_loadedForm.clear();
@@ -492,7 +495,7 @@ void ResidentEditor::fillFromIdentity()
     if (born.isValid() && !m_birthTyped)
         ui->dtpCSdate->setDate(born);
     if (!sex.isEmpty() && !m_sexTyped)
-        DataModule::SelectItemText(sex, ui->cbbSex);
+        ItemLists::SelectItemText(sex, ui->cbbSex);
     m_fillingFromNumber = false;
 }
 

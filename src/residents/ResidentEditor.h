@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <span>
 
 class ResidentCursor;
 class Session;
@@ -74,6 +75,15 @@ public:
 
     // The family picker's choice lands here.
     void applyFamily(const FamilyValues &family);
+
+    // One row of the binding table: a control (objectName) and the column of
+    // ZuZav it shows. Every column the editor writes has exactly one row.
+    struct Binding
+    {
+        const char *control;
+        const char *column;
+    };
+    static std::span<const Binding> bindings();
 
 signals:
     void saved(qint64 id);

@@ -6,6 +6,8 @@
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "support/Messages.h"
+#include "widgets/FaultMessage.h"
+#include "widgets/ItemLists.h"
 
 #include <QSignalBlocker>
 
@@ -116,11 +118,7 @@ void ResidentPicker::showEvent(QShowEvent *e)
         return;
     m_treeFilled = true;
     const QSignalBlocker block(ui->tvTree);
-    try {
-        DataModule::FillTypeTree(ui->tvTree);
-    } catch (const DataError &) {
-        ShowMess(QStringLiteral("操作失败，请检查数据连接... "), MessError);
-    }
+    reported(ItemLists::FillTypeTree(ui->tvTree));
 }
 
 qint64 ResidentPicker::PickResident(qint64 id)

@@ -1,10 +1,10 @@
 #include "ResidentQueryDialog.h"
 #include "ui_ResidentQueryDialog.h"
 
-#include "data/DataModule.h"
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/ItemLists.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -96,7 +96,7 @@ QWidget *ResidentQueryDialog::boxOf(const QString &column) const
 void ResidentQueryDialog::fillList(QComboBox *combo, const QString &codeType)
 {
     const QString typed = combo->currentText();
-    DataModule::FillItems(kCodeSql, combo, QVariantList { codeType });
+    ItemLists::FillItems(kCodeSql, combo, QVariantList { codeType });
     if (combo->isEditable())
         combo->setEditText(typed);
     else

@@ -1,9 +1,9 @@
 #include "ResidentRecordStore.h"
 
+#include "data/ColumnCatalogue.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/DbError.h"
-#include "data/Schema.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -13,46 +13,16 @@ namespace {
 
 const QString kTable = QStringLiteral("ZuZav");
 
-struct ColumnCaption
-{
-    const char *column;
-    const char *caption;
-};
-
-// clang-format off
-constexpr ColumnCaption kColumns[] = {
-    {"F_Code", "编号"}, {"F_Name", "姓名"}, {"F_HKtype", "类别"}, {"F_LDcode", "楼(幢)号"},
-    {"F_HScode", "户(室)号"}, {"F_ZYname", "曾用名"}, {"F_HZname", "户主姓名"}, {"F_HZguanxi", "与户主关系"},
-    {"F_SFZcode", "身份证号"}, {"F_QFwork", "签发机关"}, {"F_QFdate", "签发日期"}, {"F_CSdate", "出生日期"},
-    {"F_CSaddress", "出生地"}, {"F_sex", "性别"}, {"F_SG", "身高"}, {"F_XX", "血型"},
-    {"F_JKmem", "健康状况"}, {"F_HJaddress", "户籍所在地"}, {"F_MinZu", "民族"}, {"F_JGaddress", "籍贯"},
-    {"F_ZZaddress", "现住址"}, {"F_QTaddress", "其他住址"}, {"F_WHchengdu", "文化程度"}, {"F_HYmem", "婚姻状况"},
-    {"F_BYmem", "兵役状况"}, {"F_ZJxinyang", "宗教信仰"}, {"F_ZZmianmao", "政治面貌"}, {"F_work", "职业"},
-    {"F_workAddress", "服务处所"}, {"F_memo1", "备注"}, {"F_QRflag", "已迁入"}, {"F_QCflag", "已迁出"},
-    {"F_QRdate", "迁入日期"}, {"F_OLDaddress", "原住址"}, {"F_QRtype", "迁入类别"}, {"F_QRreason", "迁入原因"},
-    {"F_QCdate", "迁出日期"}, {"F_NewAddress", "迁出到"}, {"F_QCtype", "迁出类别"}, {"F_QCreason", "迁出原因"},
-    {"F_WGflag", "已亡故"}, {"F_ZXflag", "户口已注销"}, {"F_SWdate", "死亡日期"}, {"F_SWreason", "死亡情况"},
-    {"F_ZXdate", "注销日期"}, {"F_ZXreason", "注销原因"},
-    {"F_ZF1", "字符项一"}, {"F_ZF2", "字符项二"}, {"F_ZF3", "字符项三"}, {"F_ZF4", "字符项四"}, {"F_ZF5", "字符项五"},
-    {"F_SZ1", "数值项一"}, {"F_SZ2", "数值项二"}, {"F_SZ3", "数值项三"},
-    {"F_RQ1", "日期项一"}, {"F_RQ2", "日期项二"}, {"F_RQ3", "日期项三"},
-    {"F_HKcode", "户口簿号"}, {"F_JSflag", "军属"}, {"F_HJstatus", "户籍状况"}, {"F_JTphone", "联系电话"},
-    {"F_SRprice", "月均收入"}, {"F_JJstatus", "经济状况"}, {"F_ZStype", "住所类型"}, {"F_memo2", "家庭备注"},
-    {"F_DBflag", "低保户"}, {"F_SYflag", "失业"}, {"F_YFflag", "优抚对象"}, {"F_LLflag", "两劳人员"},
-    {"F_LNflag", "老年人"}, {"F_CJflag", "残疾人"}, {"F_editDate", "登记日期"}, {"F_HKxingzhi", "户口性质"},
-    {"F_JTcode", "家庭编号"}, {"F_JTaddress", "家庭地址"},
-};
-// clang-format on
-
 Schema::Kind kindOf(const QString &column)
 {
-    const Schema::Column *c = Schema::column(kTable, column);
+    const ColumnCatalogue::Column *c = ColumnCatalogue::residentColumn(column);
     return c ? c->kind : Schema::Kind::Text;
 }
 
-bool isText(Schema::Kind k)
+int sizeOf(const QString &column)
 {
-    return k == Schema::Kind::Text || k == Schema::Kind::Memo || k == Schema::Kind::DateText;
+    const ColumnCatalogue::Column *c = ColumnCatalogue::residentColumn(column);
+    return c && (c->kind == Schema::Kind::Text || c->kind == Schema::Kind::DateText) ? c->size : 0;
 }
 
 QVariant valueToStore(const QString &column, const QVariant &v)
@@ -91,12 +61,7 @@ qint64 other(const char *column, const QString &value, qint64 exceptId, bool *ok
 
 const QStringList &ResidentRecordStore::columns()
 {
-    static const QStringList list = [] {
-        QStringList l;
-        for (const ColumnCaption &c : kColumns)
-            l << QLatin1String(c.column);
-        return l;
-    }();
+    static const QStringList list = ColumnCatalogue::residentColumnNames(ColumnCatalogue::Edited);
     return list;
 }
 
@@ -110,16 +75,7 @@ QStringList ResidentRecordStore::savedColumns()
 
 QString ResidentRecordStore::caption(const QString &column)
 {
-    if (column.compare(QLatin1String("F_mainID"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("人员序号");
-    if (column.compare(QLatin1String("F_EmpImage"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("相片");
-    if (column.compare(QLatin1String("F_imagePath"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("相片文件名");
-    for (const ColumnCaption &c : kColumns)
-        if (column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
-            return QString::fromUtf8(c.caption);
-    return column;
+    return ColumnCatalogue::residentCaption(column);
 }
 
 bool ResidentRecordStore::load(qint64 id, ResidentRecord *out)
@@ -158,9 +114,12 @@ bool ResidentRecordStore::load(qint64 id, ResidentRecord *out)
     return true;
 }
 
-qint64 ResidentRecordStore::nextMainId()
+DbResult<qint64> ResidentRecordStore::nextMainId()
 {
-    return DataModule::QueryInteger(QStringLiteral("select max(F_mainID) from ZuZav")) + 1;
+    const DbResult<int> highest = DataModule::QueryInteger(QStringLiteral("select max(F_mainID) from ZuZav"));
+    if (!highest)
+        return highest.fault();
+    return qint64(highest.value()) + 1;
 }
 
 QString ResidentRecordStore::nextCode()
@@ -198,19 +157,18 @@ ResidentRecordStore::Holder ResidentRecordStore::otherWithIdentity(const QString
 QString ResidentRecordStore::tooLongColumn(const ResidentRecord &r)
 {
     for (const QString &c : columns()) {
-        const int size = Schema::textSize(kTable, c);
+        const int size = sizeOf(c);
         if (size > 0 && r.text(c).trimmed().size() > size)
             return c;
     }
-    if (r.photo.storedName().size() > Schema::textSize(kTable, QStringLiteral("F_imagePath")))
+    if (r.photo.storedName().size() > sizeOf(QStringLiteral("F_imagePath")))
         return QStringLiteral("F_imagePath");
     return {};
 }
 
 QString ResidentRecordStore::tooLongMessage(const QString &column)
 {
-    const QString name = column == QLatin1String("F_imagePath") ? QStringLiteral("相片文件名") : caption(column);
-    return QStringLiteral("“%1”太长，最多 %2 个字。").arg(name).arg(Schema::textSize(kTable, column));
+    return QStringLiteral("“%1”太长，最多 %2 个字。").arg(caption(column)).arg(sizeOf(column));
 }
 
 ResidentRecordStore::Outcome ResidentRecordStore::save(const ResidentRecord &r, bool autoNumber)
@@ -219,7 +177,7 @@ ResidentRecordStore::Outcome ResidentRecordStore::save(const ResidentRecord &r, 
     const QString failed = QStringLiteral("保存失败，请检测数据库连接！");
     Transaction t;
     if (!t.ok()) {
-        o.message = failed;
+        o.message = DbError::message(t.fault().error, failed);
         return o;
     }
     // inside the transaction: nobody can write between this look and the update
@@ -269,7 +227,6 @@ ResidentRecordStore::Outcome ResidentRecordStore::save(const ResidentRecord &r, 
         QSqlQuery q;
         const QString sql = QStringLiteral("select coalesce(max(F_mainID),0) + 1 from ZuZav");
         if (!Database::exec(q, sql) || !q.next()) {
-            DbError::log(sql, q.lastError());
             o.message = DbError::message(q.lastError(), failed);
             return o;
         }
@@ -307,7 +264,6 @@ ResidentRecordStore::Outcome ResidentRecordStore::save(const ResidentRecord &r, 
     }
     QSqlQuery q;
     if (!Database::exec(q, sql, p)) {
-        DbError::log(q);
         o.message = DbError::message(q.lastError(), failed);
         return o;
     }
@@ -316,8 +272,8 @@ ResidentRecordStore::Outcome ResidentRecordStore::save(const ResidentRecord &r, 
         return o;
     }
     o.id = r.id == 0 ? q.lastInsertId().toLongLong() : r.id;
-    if (!t.commit()) {
-        o.message = failed;
+    if (const DbStatus committed = t.commit(); !committed) {
+        o.message = DbError::message(committed.fault().error, failed);
         return o;
     }
     o.result = Result::Saved;

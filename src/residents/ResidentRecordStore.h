@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Photo.h"
+#include "data/DbResult.h"
 #include "data/RowSnapshot.h"
 
 #include <QString>
@@ -30,9 +31,10 @@ struct ResidentRecord
 class ResidentRecordStore
 {
 public:
-    // The editor's columns besides F_mainID, F_EmpImage and F_imagePath, in save order.
+    // The editor's columns besides F_mainID, F_EmpImage and F_imagePath: the
+    // column catalogue's edited columns, in table order.
     static const QStringList &columns();
-    // Caption of a column for messages, such as "姓名".
+    // Caption of a column for messages, such as "姓名" (from the column catalogue).
     static QString caption(const QString &column);
 
     // Every column the save writes: F_mainID, columns(), F_EmpImage, F_imagePath.
@@ -42,7 +44,7 @@ public:
     static bool load(qint64 id, ResidentRecord *out);
 
     // The largest serial plus one (1 for an empty register).
-    static qint64 nextMainId();
+    static DbResult<qint64> nextMainId();
     // The number after the largest stored one; throws DataError when its tail is not a counter.
     static QString nextCode();
     // F_ID of a person other than exceptId with this number or name (compared

@@ -8,6 +8,7 @@
 #include "reports/Reports.h"
 #include "support/FormPos.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/FaultMessage.h"
 
 #include <QChart>
 #include <QChartView>
@@ -94,7 +95,7 @@ StatsChartDialog::StatsChartDialog(QWidget *parent)
     connect(ui->btnDY, &QPushButton::clicked, this, &StatsChartDialog::printPage);
     connect(ui->Button1, &QPushButton::clicked, this, &StatsChartDialog::printTemplate);
 
-    ui->ListBox1->addItems(StatsStore::statisticNames());
+    ui->ListBox1->addItems(reported(StatsStore::statisticNames()));
 }
 
 StatsChartDialog::~StatsChartDialog()
@@ -117,7 +118,7 @@ void StatsChartDialog::runSelected()
 
 void StatsChartDialog::run(const QString &name)
 {
-    const QString sql = StatsStore::statisticSql(name);
+    const QString sql = reported(StatsStore::statisticSql(name));
     GridColumn first = ui->DBGridEh1->column(0);
     first.caption = name;
     ui->DBGridEh1->setColumn(0, first);

@@ -14,6 +14,7 @@
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/ItemLists.h"
 #include "widgets/ScreenUtils.h"
 
 #include <QButtonGroup>
@@ -236,7 +237,7 @@ void StatsListDialog::buildFilterPanel()
 void StatsListDialog::fillCodes(QComboBox *combo, const QString &codeType)
 {
     const QString text = combo->currentText();
-    DataModule::FillItems(StatsStore::codeItemsSql(), combo, QVariantList { codeType });
+    ItemLists::FillItems(StatsStore::codeItemsSql(), combo, QVariantList { codeType });
     // A refill keeps what the user had typed or picked.
     if (combo->isEditable())
         combo->setEditText(text);

@@ -395,18 +395,19 @@ QDate StatsStore::monthStart(const QDate &today)
     return QDate(today.year(), today.month(), 1);
 }
 
-QStringList StatsStore::statisticNames()
+DbResult<QStringList> StatsStore::statisticNames()
 {
-    QStringList names;
     QSqlQuery q;
-    if (!DataModule::OpenSql(QStringLiteral("select F_name from cfg_stat order by F_ID"), q))
-        return names;
+    if (const DbStatus opened = DataModule::OpenSql(QStringLiteral("select F_name from cfg_stat order by F_ID"), q);
+        !opened)
+        return opened.fault();
+    QStringList names;
     while (q.next())
         names << q.value(0).toString();
     return names;
 }
 
-QString StatsStore::statisticSql(const QString &name)
+DbResult<QString> StatsStore::statisticSql(const QString &name)
 {
     return DataModule::QueryText(
         QStringLiteral("select F_SQLtext from cfg_stat where F_name = ?"), QVariantList { name });

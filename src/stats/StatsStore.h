@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/DbResult.h"
 #include "grid/GridColumn.h"
 
 #include <QDate>
@@ -98,9 +99,9 @@ public:
     static QDate monthStart(const QDate &today);
 
     // Stored statistics (cfg_stat) in display order.
-    static QStringList statisticNames();
+    static DbResult<QStringList> statisticNames();
     // The statement stored under the name; empty when there is none.
-    static QString statisticSql(const QString &name);
+    static DbResult<QString> statisticSql(const QString &name);
     static QString chartTitle(const QString &name);
     static QString totalText(int rows);
 };

@@ -201,7 +201,7 @@ void TestStartup::blankDsCreatesDefaultDatabase()
     QVERIFY(dialogs.titles.isEmpty());
     QCOMPARE(QFileInfo(Database::filePath()).absoluteFilePath(),
         QFileInfo(home.dataFolder() + QStringLiteral("ZuZav.db")).absoluteFilePath());
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from SysInfo")), 1);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from SysInfo")).value(), 1);
 }
 
 void TestStartup::recoveryStoresChosenFolder()
@@ -452,11 +452,12 @@ void TestStartup::readOnlyRegisterOpensWithNotice()
     QVERIFY(rec.messages.first().text.contains(QStringLiteral("只读")));
     QVERIFY(dialogs.titles.isEmpty());
     // reading works; a save says why it failed
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from SysInfo")), 1);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from SysInfo")).value(), 1);
     rec.clear();
-    QVERIFY(!DataModule::ExecSql(QStringLiteral("update SysInfo set F_BakPath = 'x'")));
-    QCOMPARE(rec.texts(),
-        QStringList { QStringLiteral("户口数据库是只读的（文件或所在文件夹没有写入权限），数据没有保存。") });
+    const DbStatus saved = DataModule::ExecSql(QStringLiteral("update SysInfo set F_BakPath = 'x'"));
+    QVERIFY(!saved);
+    QCOMPARE(saved.message(), QStringLiteral("户口数据库是只读的（文件或所在文件夹没有写入权限），数据没有保存。"));
+    QVERIFY(rec.messages.isEmpty());
 }
 
 void TestStartup::secondWindowIsTold_data()

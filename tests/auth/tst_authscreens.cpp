@@ -79,7 +79,8 @@ void TestAuthScreens::passwordMistakeIsCorrectedInPlace()
     QTest::mouseClick(child<QPushButton>(&dlg, "btnOK"), Qt::LeftButton);
     QCOMPARE(rec.texts(), QStringList { QStringLiteral("更改口令成功！") });
     QVERIFY(!dlg.isVisible());
-    QVERIFY(CheckPass(DataModule::QueryText(QStringLiteral("select F_PassWord from OperList where F_Name = 'clerk'")),
+    QVERIFY(CheckPass(
+        DataModule::QueryText(QStringLiteral("select F_PassWord from OperList where F_Name = 'clerk'")).value(),
         QStringLiteral("n3w")));
 }
 

@@ -62,7 +62,8 @@ private:
     int logRows(const QString &what)
     {
         return DataModule::QueryInteger(
-            QStringLiteral("select count(*) from LogRec where F_OperType = ?"), QVariantList { what });
+            QStringLiteral("select count(*) from LogRec where F_OperType = ?"), QVariantList { what })
+            .value();
     }
 
     // What the program does with a login that succeeded.
@@ -168,7 +169,7 @@ void TestLogin::fourWrongPasswordsAtStartUp()
     QCOMPARE(rec.messages.last().kind, int(MessError));
     QCOMPARE(dlg.outcome(), LoginDialog::Terminate);
     QCOMPARE(logRows(QStringLiteral("登录失败！")), 1);
-    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_EmpName from LogRec")), QString());
+    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_EmpName from LogRec")).value(), QString());
     QVERIFY(dlg.session().operatorName.isEmpty());
 }
 
@@ -187,7 +188,7 @@ void TestLogin::fourWrongPasswordsWhenChanging()
     QCOMPARE(dlg.outcome(), LoginDialog::Cancelled);
     QCOMPARE(logRows(QStringLiteral("更换操作员失败！")), 1);
     // the log names the operator still in charge
-    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_EmpName from LogRec")), QStringLiteral("admin"));
+    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_EmpName from LogRec")).value(), QStringLiteral("admin"));
     QCOMPARE(main.session().operatorName, QStringLiteral("admin"));
     QVERIFY(visible(main, "Action503"));
 

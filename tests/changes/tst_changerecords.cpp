@@ -41,7 +41,7 @@ public:
         type.caption = QStringLiteral("变更类型");
         grid.setColumns({ date, type });
         person = [](const QString &field) {
-            return DataModule::QueryText(QStringLiteral("select %1 from ZuZav where F_mainID = 7").arg(field));
+            return DataModule::QueryText(QStringLiteral("select %1 from ZuZav where F_mainID = 7").arg(field)).value();
         };
     }
     qint64 add(const QString &date, const QString &type)
@@ -162,7 +162,8 @@ void TestChangeRecords::addWithContinuousEntry()
     QCOMPARE(fx.grid.currentRow(), 1);
     // a handler typed by hand is not added to the code list
     QCOMPARE(DataModule::QueryInteger(
-                 QStringLiteral("select count(*) from t_code where F_type='empname' and F_name='李干事'")),
+                 QStringLiteral("select count(*) from t_code where F_type='empname' and F_name='李干事'"))
+                 .value(),
         0);
 }
 
@@ -177,7 +178,8 @@ void TestChangeRecords::emptyRecordSaves()
     });
     QCOMPARE(dlg.ShowEditor(0), int(QDialog::Accepted));
     QCOMPARE(
-        DataModule::QueryInteger(QStringLiteral("select count(*) from t_BGrec where F_mainID = 7 and F_BGtype = ''")),
+        DataModule::QueryInteger(QStringLiteral("select count(*) from t_BGrec where F_mainID = 7 and F_BGtype = ''"))
+            .value(),
         1);
 }
 
@@ -252,7 +254,7 @@ void TestChangeRecords::failedSaveKeepsForm()
     });
     dlg.ShowEditor(0);
     QCOMPARE(rec.texts(), QStringList { QStringLiteral("保存失败，请检测数据库连接！") });
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_BGrec")), 0);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_BGrec")).value(), 0);
 }
 
 void TestChangeRecords::overlongTypeRefused()

@@ -9,6 +9,7 @@
 #include "grid/DataGrid.h"
 #include "residents/ResidentTestSupport.h"
 #include "support/Messages.h"
+#include "widgets/ItemLists.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -443,7 +444,7 @@ void TestCodes::fullDiskSaysSoAndKeepsEdits()
     f.activateTab(tabOf(QStringLiteral("xx")));
     const QStringList before = storedNames(QStringLiteral("xx"));
     // the file may not grow: what needs a new page fails as on a full disk
-    const int pages = DataModule::QueryInteger(QStringLiteral("PRAGMA page_count"));
+    const int pages = DataModule::QueryInteger(QStringLiteral("PRAGMA page_count")).value();
     QVERIFY(DataModule::ExecSql(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
     f.addRow();
     for (int i = 0; i < 400; ++i) {
@@ -478,7 +479,7 @@ void TestCodes::pickAddsValueIntoTheCombo()
 {
     MessageRecorder rec;
     QComboBox combo;
-    DataModule::FillItems(CodeStore::itemsSql(), &combo, QVariantList { QStringLiteral("awoketime") });
+    ItemLists::FillItems(CodeStore::itemsSql(), &combo, QVariantList { QStringLiteral("awoketime") });
     const int before = combo.count();
     QString title;
     whenShown<CodePickerDialog>([&](CodePickerDialog *d) {
@@ -504,7 +505,7 @@ void TestCodes::pickAddsValueIntoTheCombo()
 void TestCodes::cancelledPickKeepsTheAddedValue()
 {
     QComboBox combo;
-    DataModule::FillItems(CodeStore::itemsSql(), &combo, QVariantList { QStringLiteral("txcaption") });
+    ItemLists::FillItems(CodeStore::itemsSql(), &combo, QVariantList { QStringLiteral("txcaption") });
     combo.setCurrentIndex(1);
     whenShown<CodePickerDialog>([](CodePickerDialog *d) {
         whenShown<TitleNameDialog>([](TitleNameDialog *a) {
@@ -526,7 +527,7 @@ void TestCodes::cancelledPickKeepsTheAddedValue()
 void TestCodes::pickStartsOnTheCombosValue()
 {
     QComboBox combo;
-    DataModule::FillItems(CodeStore::itemsSql(), &combo, QVariantList { QStringLiteral("xx") });
+    ItemLists::FillItems(CodeStore::itemsSql(), &combo, QVariantList { QStringLiteral("xx") });
     const QString wanted = combo.itemText(3);
     combo.setCurrentIndex(3);
     combo.setCurrentIndex(0);
@@ -540,7 +541,7 @@ void TestCodes::pickStartsOnTheCombosValue()
 void TestCodes::sameNameTwiceIsOfferedOnce()
 {
     QComboBox combo;
-    DataModule::FillItems(CodeStore::itemsSql(), &combo, QVariantList { QStringLiteral("xx") });
+    ItemLists::FillItems(CodeStore::itemsSql(), &combo, QVariantList { QStringLiteral("xx") });
     const QString existing = combo.itemText(1);
     whenShown<CodePickerDialog>([&](CodePickerDialog *d) {
         whenShown<TitleNameDialog>([&](TitleNameDialog *a) {
@@ -593,7 +594,7 @@ void TestCodes::searchTakesWildcardsLiterally()
 void TestCodes::enterInGridPicks()
 {
     QComboBox combo;
-    DataModule::FillItems(CodeStore::itemsSql(), &combo, QVariantList { QStringLiteral("minzu") });
+    ItemLists::FillItems(CodeStore::itemsSql(), &combo, QVariantList { QStringLiteral("minzu") });
     QString expected;
     whenShown<CodePickerDialog>([&](CodePickerDialog *d) {
         auto *g = child<DataGrid>(d, "codeGrid");

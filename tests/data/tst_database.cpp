@@ -5,8 +5,10 @@
 #include "data/DbError.h"
 #include "data/NameKey.h"
 #include "data/Schema.h"
+#include "maintenance/AutoBackup.h"
 #include "support/LockWaitDialog.h"
 #include "support/Messages.h"
+#include "widgets/ItemLists.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -352,20 +354,20 @@ void TestDatabase::damagedRegisterIsReported()
 
     // the first rows read well; the damaged page must not pass for the end of the list
     QComboBox combo;
-    DataModule::FillItems(QStringLiteral("select F_Name from ZuZav order by F_ID"), &combo);
+    ItemLists::FillItems(QStringLiteral("select F_Name from ZuZav order by F_ID"), &combo);
     QCOMPARE(rec.messages.size(), 1);
     QVERIFY2(rec.messages.first().text.contains(QStringLiteral("已损坏")), qPrintable(rec.messages.first().text));
     QCOMPARE(rec.messages.first().kind, int(MessError));
     rec.clear();
     // the memo has no index: the count has to walk the damaged table
-    DataModule::QueryText(QStringLiteral("select count(F_memo1) from ZuZav"));
-    QCOMPARE(rec.messages.size(), 1);
-    QVERIFY(rec.messages.first().text.contains(QStringLiteral("已损坏")));
-    rec.clear();
+    const DbResult<QString> counted = DataModule::QueryText(QStringLiteral("select count(F_memo1) from ZuZav"));
+    QVERIFY(!counted);
+    QVERIFY(counted.message().contains(QStringLiteral("已损坏")));
     QSqlQuery list;
-    QVERIFY(!DataModule::OpenSql(QStringLiteral("select F_Name from ZuZav order by F_ID"), list));
-    QCOMPARE(rec.messages.size(), 1);
-    QVERIFY(rec.messages.first().text.contains(QStringLiteral("已损坏")));
+    const DbStatus opened = DataModule::OpenSql(QStringLiteral("select F_Name from ZuZav order by F_ID"), list);
+    QVERIFY(!opened);
+    QVERIFY(opened.message().contains(QStringLiteral("已损坏")));
+    QVERIFY(rec.messages.isEmpty());
 }
 
 void TestDatabase::backupOfDamagedRegisterIsRefused()
@@ -387,7 +389,7 @@ void TestDatabase::backupOfDamagedRegisterIsRefused()
     const QString bak = m_dir.path() + QStringLiteral("/bak");
     QVERIFY(DataModule::ExecSql(QStringLiteral("update SysInfo set F_BakPath = ?"), QVariantList { bak }));
     QVERIFY(QDir().mkpath(bak));
-    DataModule::AutoBackup();
+    AutoBackup::run();
     QCOMPARE(rec.messages.size(), 1);
     QVERIFY(rec.messages.first().text.startsWith(QStringLiteral("数据备份失败！")));
     QVERIFY(QDir(bak).entryList(QDir::Files).isEmpty());
@@ -441,17 +443,17 @@ void TestDatabase::lockWaitAsksTheClerk()
         else
             sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     });
-    const bool saved
+    const DbStatus saved
         = DataModule::ExecSql(QStringLiteral("insert into ZuZav(F_Code, F_Name) values('00000001', '等待')"));
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     QVERIFY(shown.contains(QStringLiteral("另一台工作站正在写入")));
-    QCOMPARE(saved, !cancel);
+    QCOMPARE(saved.ok(), !cancel);
+    // the service hands the lock back; showing it is the screen's business
     if (cancel)
-        QCOMPARE(rec.texts(), QStringList { QStringLiteral("另一台工作站正在写入户口数据库，请稍后再试。") });
-    else
-        QVERIFY(rec.messages.isEmpty());
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav")), cancel ? 0 : 1);
+        QCOMPARE(saved.message(), QStringLiteral("另一台工作站正在写入户口数据库，请稍后再试。"));
+    QVERIFY(rec.messages.isEmpty());
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav")).value(), cancel ? 0 : 1);
     // the dialog does not outlive the wait
     const auto dialogUp = [] {
         const QWidgetList all = QApplication::topLevelWidgets();

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 #include "data/DataModule.h"
+#include "maintenance/AutoBackup.h"
+#include "widgets/ItemLists.h"
 #include "data/Database.h"
 #include "support/Messages.h"
 
@@ -19,8 +21,8 @@ private slots:
     void cleanup() { m_home.reset(); }
 
     void emptyResults();
-    void failuresShowMessageAndReturnEmpty_data();
-    void failuresShowMessageAndReturnEmpty();
+    void failuresCarryMessageAndReturnEmpty_data();
+    void failuresCarryMessageAndReturnEmpty();
     void boundValuesAreNeverSql();
     void fillItems();
     void selectItemText();
@@ -47,13 +49,13 @@ private:
 void TestDataServices::emptyResults()
 {
     MessageRecorder rec;
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select F_ID from t_BGrec")), 0);
-    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_Memo1 from t_BGrec")), QString());
-    QCOMPARE(DataModule::QueryBoolean(QStringLiteral("select F_ZXflag from ZuZav")), false);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select F_ID from t_BGrec")).value(), 0);
+    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_Memo1 from t_BGrec")).value(), QString());
+    QCOMPARE(DataModule::QueryBoolean(QStringLiteral("select F_ZXflag from ZuZav")).value(), false);
     QVERIFY(rec.messages.isEmpty());
 }
 
-void TestDataServices::failuresShowMessageAndReturnEmpty_data()
+void TestDataServices::failuresCarryMessageAndReturnEmpty_data()
 {
     QTest::addColumn<int>("service");
     QTest::addColumn<QString>("message");
@@ -66,24 +68,61 @@ void TestDataServices::failuresShowMessageAndReturnEmpty_data()
     QTest::newRow("DeleteRecord") << 5 << QStringLiteral("删除操作失败，请检查数据连接... ");
 }
 
-void TestDataServices::failuresShowMessageAndReturnEmpty()
+// The services open no message box: the caller gets the message and decides.
+void TestDataServices::failuresCarryMessageAndReturnEmpty()
 {
     QFETCH(int, service);
     QFETCH(QString, message);
     MessageRecorder rec;
     const QString bad = QStringLiteral("select nothing from no_such_table");
     QSqlQuery q;
+    DbFault fault;
     switch (service) {
-    case 0: QVERIFY(!DataModule::ExecSql(bad)); break;
-    case 1: QCOMPARE(DataModule::QueryText(bad), QString()); break;
-    case 2: QCOMPARE(DataModule::QueryInteger(bad), 0); break;
-    case 3: QCOMPARE(DataModule::QueryBoolean(bad), false); break;
-    case 4: QVERIFY(!DataModule::OpenSql(bad, q)); break;
-    case 5: QVERIFY(!DataModule::DeleteRecord(QStringLiteral("no_such_table"), 1)); break;
+    case 0: {
+        const DbStatus r = DataModule::ExecSql(bad);
+        QVERIFY(!r);
+        fault = r.fault();
+        break;
     }
-    QCOMPARE(rec.messages.size(), 1);
-    QCOMPARE(rec.messages.first().text, message);
-    QCOMPARE(rec.messages.first().kind, int(MessError));
+    case 1: {
+        const DbResult<QString> r = DataModule::QueryText(bad);
+        QVERIFY(!r);
+        QCOMPARE(r.value(), QString());
+        fault = r.fault();
+        break;
+    }
+    case 2: {
+        const DbResult<int> r = DataModule::QueryInteger(bad);
+        QVERIFY(!r);
+        QCOMPARE(r.value(), 0);
+        fault = r.fault();
+        break;
+    }
+    case 3: {
+        const DbResult<bool> r = DataModule::QueryBoolean(bad);
+        QVERIFY(!r);
+        QCOMPARE(r.value(), false);
+        fault = r.fault();
+        break;
+    }
+    case 4: {
+        const DbStatus r = DataModule::OpenSql(bad, q);
+        QVERIFY(!r);
+        fault = r.fault();
+        break;
+    }
+    case 5: {
+        const DbStatus r = DataModule::DeleteRecord(QStringLiteral("no_such_table"), 1);
+        QVERIFY(!r);
+        fault = r.fault();
+        break;
+    }
+    }
+    QCOMPARE(fault.message, message);
+    QVERIFY(!fault.sqliteText().isEmpty());
+    QVERIFY2(fault.statement.contains(QStringLiteral("no_such_table")), qPrintable(fault.statement));
+    QCOMPARE(int(fault.kind()), int(DbFailure::Other));
+    QVERIFY(rec.messages.isEmpty());
 }
 
 void TestDataServices::boundValuesAreNeverSql()
@@ -93,10 +132,10 @@ void TestDataServices::boundValuesAreNeverSql()
     QVERIFY(DataModule::ExecSql(QStringLiteral("insert into t_code(F_type,F_name) values(?,?)"),
                                 QVariantList{QStringLiteral("q"), evil}));
     QCOMPARE(DataModule::QueryText(QStringLiteral("select F_name from t_code where F_type = ? and F_name = ?"),
-                                   QVariantList{QStringLiteral("q"), evil}),
+                                   QVariantList{QStringLiteral("q"), evil}).value(),
              evil);
     QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_code where F_name = :n"),
-                                      QVariantMap{{QStringLiteral("n"), QStringLiteral("x")}}),
+                                      QVariantMap{{QStringLiteral("n"), QStringLiteral("x")}}).value(),
              0);
     QVERIFY(rec.messages.isEmpty());
 }
@@ -107,7 +146,7 @@ void TestDataServices::fillItems()
         DataModule::ExecSql(QStringLiteral("insert into t_code(F_type,F_name) values('fi',?)"), QVariantList{v});
     QComboBox box;
     box.addItem(QStringLiteral("old"));
-    DataModule::FillItems(QStringLiteral("select F_name from t_code where F_type='fi' order by F_ID"), &box);
+    ItemLists::FillItems(QStringLiteral("select F_name from t_code where F_type='fi' order by F_ID"), &box);
     QCOMPARE(box.count(), 3);
     QCOMPARE(box.itemText(0), QString());
     QCOMPARE(box.itemText(1), QStringLiteral("A"));
@@ -115,7 +154,7 @@ void TestDataServices::fillItems()
 
     // a statement that cannot run leaves the items as they were
     MessageRecorder rec;
-    DataModule::FillItems(QStringLiteral("select nope from nowhere"), &box);
+    ItemLists::FillItems(QStringLiteral("select nope from nowhere"), &box);
     QCOMPARE(box.count(), 3);
     QCOMPARE(rec.messages.size(), 1);
 }
@@ -124,12 +163,12 @@ void TestDataServices::selectItemText()
 {
     QComboBox box;
     box.addItems({QString(), QStringLiteral("ABC"), QStringLiteral("汉族"), QStringLiteral("abc")});
-    DataModule::SelectItemText(QStringLiteral("abc "), &box);
+    ItemLists::SelectItemText(QStringLiteral("abc "), &box);
     QCOMPARE(box.currentIndex(), 3); // the last equal item stays selected
-    DataModule::SelectItemText(QStringLiteral("汉族"), &box);
+    ItemLists::SelectItemText(QStringLiteral("汉族"), &box);
     QCOMPARE(box.currentIndex(), 2);
     QVERIFY(!box.isEditable());
-    DataModule::SelectItemText(QStringLiteral("不在列表"), &box);
+    ItemLists::SelectItemText(QStringLiteral("不在列表"), &box);
     QVERIFY(box.isEditable());
     QCOMPARE(box.currentText(), QStringLiteral("不在列表"));
 }
@@ -217,10 +256,10 @@ void TestDataServices::writeLog()
 void TestDataServices::deleteRecord()
 {
     DataModule::ExecSql(QStringLiteral("insert into t_code(F_type,F_name) values('d','x')"));
-    const int id = DataModule::QueryInteger(QStringLiteral("select F_ID from t_code where F_type='d'"));
+    const int id = DataModule::QueryInteger(QStringLiteral("select F_ID from t_code where F_type='d'")).value();
     QVERIFY(id > 0);
     QVERIFY(DataModule::DeleteRecord(QStringLiteral("t_code"), id));
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_code where F_type='d'")), 0);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_code where F_type='d'")).value(), 0);
 }
 
 void TestDataServices::fillTypeTree()
@@ -228,10 +267,10 @@ void TestDataServices::fillTypeTree()
     QTreeWidget tree;
     tree.addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("旧")}));
     DataModule::ExecSql(QStringLiteral("delete from t_code where F_type = 'hktype'"));
-    DataModule::FillTypeTree(&tree);
+    QVERIFY(ItemLists::FillTypeTree(&tree));
     QCOMPARE(tree.topLevelItemCount(), 1); // no types: unchanged
     DataModule::ExecSql(QStringLiteral("insert into t_code(F_type,F_name) values('hktype','城镇'),('HKTYPE',''),('hktype','农村')"));
-    DataModule::FillTypeTree(&tree);
+    QVERIFY(ItemLists::FillTypeTree(&tree));
     QCOMPARE(tree.topLevelItemCount(), 4);
     QCOMPARE(tree.topLevelItem(0)->text(0), QStringLiteral("全部"));
     QCOMPARE(tree.topLevelItem(1)->text(0), QStringLiteral("城镇"));
@@ -243,9 +282,9 @@ void TestDataServices::hasPermission()
 {
     DataModule::ExecSql(QStringLiteral("insert into Limits(F_name,F_code,F_flag) values('测试权限','999',1)"));
     DataModule::ExecSql(QStringLiteral("insert into OperLimit(F_OperName,F_lmtName) values('王五','测试权限')"));
-    QVERIFY(DataModule::HasPermission(QStringLiteral("王五"), QStringLiteral("999")));
-    QVERIFY(!DataModule::HasPermission(QStringLiteral("王五"), QStringLiteral("998")));
-    QVERIFY(!DataModule::HasPermission(QStringLiteral("王五' or '1'='1"), QStringLiteral("999")));
+    QVERIFY(DataModule::HasPermission(QStringLiteral("王五"), QStringLiteral("999")).value());
+    QVERIFY(!DataModule::HasPermission(QStringLiteral("王五"), QStringLiteral("998")).value());
+    QVERIFY(!DataModule::HasPermission(QStringLiteral("王五' or '1'='1"), QStringLiteral("999")).value());
 }
 
 void TestDataServices::transactionRollsBack()
@@ -259,16 +298,16 @@ void TestDataServices::transactionRollsBack()
             DataModule::ExecSql(QStringLiteral("insert into t_code(F_type,F_name) values('tx','2')"));
             // inner not committed: its row goes, the outer one stays
         }
-        QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_code where F_type='tx'")), 1);
+        QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_code where F_type='tx'")).value(), 1);
         // outer not committed either
     }
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_code where F_type='tx'")), 0);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_code where F_type='tx'")).value(), 0);
     {
         Transaction t;
         DataModule::ExecSql(QStringLiteral("insert into t_code(F_type,F_name) values('tx','3')"));
         QVERIFY(t.commit());
     }
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_code where F_type='tx'")), 1);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_code where F_type='tx'")).value(), 1);
 }
 
 void TestDataServices::autoBackup()
@@ -278,7 +317,7 @@ void TestDataServices::autoBackup()
     QDir().mkpath(folder);
     DataModule::ExecSql(QStringLiteral("update SysInfo set F_BakPath = ?"), QVariantList{folder});
     DataModule::ExecSql(QStringLiteral("insert into ZuZav(F_Code,F_Name) values('00000001','李四')"));
-    DataModule::AutoBackup();
+    AutoBackup::run();
     const QString target = folder + QLatin1Char('/') + DataModule::backupFileName(QDate::currentDate());
     QVERIFY(QFile::exists(target));
     QVERIFY(rec.messages.isEmpty());
@@ -293,7 +332,7 @@ void TestDataServices::autoBackup()
     const qint64 size = f.size();
     f.close();
     DataModule::ExecSql(QStringLiteral("insert into ZuZav(F_Code,F_Name) values('00000002','王五')"));
-    DataModule::AutoBackup();
+    AutoBackup::run();
     QCOMPARE(QFileInfo(target).size(), size);
     QCOMPARE(QFileInfo(target).lastModified(), stamp);
 }
@@ -303,7 +342,7 @@ void TestDataServices::autoBackupFolderCreation()
     MessageRecorder rec;
     const QString folder = m_home->folder() + QStringLiteral("new/deep/bak");
     DataModule::ExecSql(QStringLiteral("update SysInfo set F_BakPath = ?"), QVariantList{folder});
-    DataModule::AutoBackup();
+    AutoBackup::run();
     QCOMPARE(rec.texts(), QStringList{QStringLiteral("当前目录") + folder + QStringLiteral(" 不存在，是否创建！")});
     QVERIFY(QFile::exists(folder + QLatin1Char('/') + DataModule::backupFileName(QDate::currentDate())));
 }
@@ -318,14 +357,14 @@ void TestDataServices::autoBackupFolderRefused()
     f.close();
     const QString folder = blocker + QStringLiteral("/bak");
     DataModule::ExecSql(QStringLiteral("update SysInfo set F_BakPath = ?"), QVariantList{folder});
-    DataModule::AutoBackup();
+    AutoBackup::run();
     QCOMPARE(rec.texts(), (QStringList{QStringLiteral("当前目录") + folder + QStringLiteral(" 不存在，是否创建！"),
                                        QStringLiteral("目录") + folder + QStringLiteral(" 创建失败,请检测路径是否合法!")}));
 
     // Cancel ends silently
     rec.clear();
     rec.answers = {MessCancel};
-    DataModule::AutoBackup();
+    AutoBackup::run();
     QCOMPARE(rec.messages.size(), 1);
 }
 

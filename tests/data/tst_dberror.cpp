@@ -36,6 +36,7 @@ private slots:
     void extendedCodes_data();
     void extendedCodes();
     void failedStatementsAreLogged();
+    void refusedBeginIsHandedBack();
 
 private:
     QTemporaryDir m_dir;
@@ -124,25 +125,63 @@ void TestDbError::extendedCodes()
     QCOMPARE(int(DbError::classifyCode(code)), failure);
 }
 
+// Each failure is logged once, with the statement and SQLite's own text; the
+// caller gets it back with the operator's message and no box opens below it.
 void TestDbError::failedStatementsAreLogged()
 {
     TestHome home;
     MessageRecorder rec;
     g_logged.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureSql);
-    const bool ok = DataModule::ExecSql(QStringLiteral("update NoSuchTable set x = 1"));
-    DataModule::QueryInteger(QStringLiteral("select F_nothing from ZuZav"));
+    const DbStatus updated = DataModule::ExecSql(QStringLiteral("update NoSuchTable set x = 1"));
+    const DbResult<int> read = DataModule::QueryInteger(QStringLiteral("select F_nothing from ZuZav"));
     qInstallMessageHandler(previous);
-    QVERIFY(!ok);
+    QVERIFY(!updated);
+    QVERIFY(!read);
+    QCOMPARE(read.value(), 0);
     QCOMPARE(g_logged.size(), 2);
     QVERIFY(g_logged.at(0).contains(QStringLiteral("update NoSuchTable set x = 1")));
     QVERIFY(g_logged.at(0).contains(QStringLiteral("no such table")));
     QVERIFY(g_logged.at(1).contains(QStringLiteral("F_nothing")));
+    QVERIFY(g_logged.at(1).contains(QStringLiteral("no such column")));
+    QVERIFY(updated.fault().statement.contains(QStringLiteral("update NoSuchTable")));
+    QVERIFY(updated.fault().sqliteText().contains(QStringLiteral("no such table")));
+    QVERIFY(read.fault().sqliteText().contains(QStringLiteral("no such column")));
     // nothing the clerk can act on: the services' own message stays
-    QCOMPARE(rec.texts(),
-        (QStringList {
-            QStringLiteral("操作失败，请检查数据连接... "), QStringLiteral("操作失败，请检查数据连接... ") }));
+    QCOMPARE(updated.message(), QStringLiteral("操作失败，请检查数据连接... "));
+    QCOMPARE(read.message(), QStringLiteral("操作失败，请检查数据连接... "));
+    QVERIFY(rec.messages.isEmpty());
     QVERIFY(DbError::last().isValid());
+}
+
+// Another workstation holds the write lock: the refused BEGIN comes back to
+// the caller as a lock, so the editor can say so instead of "failed".
+void TestDbError::refusedBeginIsHandedBack()
+{
+    TestHome home;
+    // no waiting dialog in a test: the lock is refused at once
+    QSqlQuery pragma(Database::db());
+    QVERIFY(pragma.exec(QStringLiteral("PRAGMA busy_timeout = 0")));
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(Database::filePath()).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureSql);
+    {
+        Transaction t;
+        QVERIFY(!t.ok());
+        QCOMPARE(int(t.fault().kind()), int(DbFailure::Busy));
+        QVERIFY(t.fault().message.contains(QStringLiteral("另一台工作站正在写入")));
+        const DbStatus committed = t.commit();
+        QVERIFY(!committed);
+        QCOMPARE(int(committed.fault().kind()), int(DbFailure::Busy));
+    }
+    qInstallMessageHandler(previous);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QCOMPARE(g_logged.size(), 1);
+    QVERIFY(g_logged.first().contains(QStringLiteral("BEGIN IMMEDIATE")));
+    QVERIFY(g_logged.first().contains(QStringLiteral("locked")));
 }
 
 QTEST_MAIN(TestDbError)

@@ -79,7 +79,8 @@ Family familyByCode(const QString &code)
 {
     Family f;
     FamilyStore::load(
-        DataModule::QueryInteger(QStringLiteral("select F_ID from t_JTinfo where F_code = ?"), QVariantList { code }),
+        DataModule::QueryInteger(QStringLiteral("select F_ID from t_JTinfo where F_code = ?"), QVariantList { code })
+            .value(),
         &f);
     return f;
 }
@@ -215,12 +216,12 @@ void TestFamilies::saveRules()
     if (id > 0)
         QVERIFY(FamilyStore::load(id, &f));
     f.values.insert(column, value);
-    const int before = DataModule::QueryInteger(QStringLiteral("select count(*) from t_JTinfo"));
+    const int before = DataModule::QueryInteger(QStringLiteral("select count(*) from t_JTinfo")).value();
     const FamilyStore::SaveResult r = FamilyStore::save(f, false);
     QCOMPARE(int(r.outcome), outcome);
     QCOMPARE(r.message, message);
     const int added = outcome == int(FamilyStore::Outcome::Saved) && id == 0 ? 1 : 0;
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_JTinfo")), before + added);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_JTinfo")).value(), before + added);
     if (added)
         QCOMPARE(r.code, QStringLiteral("00000005"));
 }
@@ -228,7 +229,7 @@ void TestFamilies::saveRules()
 // Another workstation adds a family between the form showing its number and the save.
 void TestFamilies::numberTakenInsideTheSave()
 {
-    const QString shown = FamilyStore::nextCode();
+    const QString shown = FamilyStore::nextCode().value();
     QCOMPARE(shown, QStringLiteral("00000005"));
     QVERIFY(writeFromElsewhere(
         QStringLiteral("insert into t_JTinfo(F_code,F_HZname) values(?,?)"), { shown, QStringLiteral("别处") }));
@@ -239,7 +240,8 @@ void TestFamilies::numberTakenInsideTheSave()
     QCOMPARE(int(r.outcome), int(FamilyStore::Outcome::Saved));
     QCOMPARE(r.code, QStringLiteral("00000006"));
     QCOMPARE(DataModule::QueryInteger(
-                 QStringLiteral("select count(*) from t_JTinfo group by F_code order by count(*) desc limit 1")),
+                 QStringLiteral("select count(*) from t_JTinfo group by F_code order by count(*) desc limit 1"))
+                 .value(),
         1);
 }
 
@@ -306,7 +308,7 @@ void TestFamilies::failedCopyRollsBackTheFamily()
     const FamilyStore::SaveResult r = FamilyStore::save(f, true);
     QCOMPARE(int(r.outcome), int(FamilyStore::Outcome::Failed));
     QCOMPARE(r.message, QStringLiteral("保存失败，请检测数据库连接！"));
-    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_HZname from t_JTinfo where F_code = '00000001'")),
+    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_HZname from t_JTinfo where F_code = '00000001'")).value(),
         QStringLiteral("张三"));
 }
 
@@ -319,8 +321,9 @@ void TestFamilies::familyWithoutNumberCopiesToNobody()
     f.values.insert(QStringLiteral("F_JTaddress"), QStringLiteral("不该出现的地址"));
     QCOMPARE(int(FamilyStore::save(f, true).outcome), int(FamilyStore::Outcome::Saved));
     QCOMPARE(personRow(5).value(QStringLiteral("F_HZname")).toString(), QStringLiteral("孤老"));
-    QCOMPARE(
-        DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav where F_JTaddress = '不该出现的地址'")), 0);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav where F_JTaddress = '不该出现的地址'"))
+                 .value(),
+        0);
 }
 
 // Opened in the editor and saved as it is: every column stays as it was.
@@ -366,9 +369,9 @@ void TestFamilies::deleteReleasesMembers()
     QCOMPARE(rec.texts(),
         QStringList { QStringLiteral(
             "真的要删除户主姓名 \"张三\" 的家庭资料吗？\n有 3 个户口属于这个家庭，删除后他们的家庭编号将被清空。") });
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_JTinfo")), families);
-    QCOMPARE(
-        DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav where F_JTcode = '00000001'")), members);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_JTinfo")).value(), families);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav where F_JTcode = '00000001'")).value(),
+        members);
     QCOMPARE(list.rows()->rowCount(), families - 1); // the disabled one stays hidden
     QCOMPARE(reloaded, answer == MessOk ? 1 : 0);
     // the members keep their own building and room
@@ -480,7 +483,7 @@ void TestFamilies::addFamiliesInARow()
         child<QCheckBox>(e, "CheckBox1")->setChecked(true);
         child<QLineEdit>(e, "edtHZname")->setText(QStringLiteral("新户一"));
         QTest::keyClick(child<QLineEdit>(e, "edtHZname"), Qt::Key_Return); // Enter moves on, saves nothing
-        QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_JTinfo")), 4);
+        QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_JTinfo")).value(), 4);
         QTest::mouseClick(child<QPushButton>(e, "Button1"), Qt::LeftButton);
         QVERIFY(e->isVisible());
         QCOMPARE(child<QLineEdit>(e, "edtHZname")->text(), QString());
@@ -495,9 +498,9 @@ void TestFamilies::addFamiliesInARow()
         QVERIFY(!e->isVisible()); // unticked: closes after the add
     });
     QTest::mouseClick(child<QPushButton>(&list, "tbNew"), Qt::LeftButton);
-    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_HZname from t_JTinfo where F_code = '00000005'")),
+    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_HZname from t_JTinfo where F_code = '00000005'")).value(),
         QStringLiteral("新户一"));
-    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_HZname from t_JTinfo where F_code = '00000006'")),
+    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_HZname from t_JTinfo where F_code = '00000006'")).value(),
         QStringLiteral("新户二"));
     QCOMPARE(grid->currentValue(QStringLiteral("F_code")).toString(), QStringLiteral("00000006"));
     QCOMPARE(child<QLabel>(&list, "countLabel")->text(), QStringLiteral("记录数：5"));
@@ -601,7 +604,7 @@ void TestFamilies::failedSaveKeepsTheForm()
     });
     editor.ShowEditor(0);
     QCOMPARE(rec.texts(), QStringList { QStringLiteral("保存失败，请检测数据库连接！") });
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_JTinfo")), 4);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_JTinfo")).value(), 4);
 }
 
 QTEST_MAIN(TestFamilies)

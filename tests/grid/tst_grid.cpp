@@ -910,7 +910,7 @@ void TestGrid::damagedFileIsReported_data()
 {
     QTest::addColumn<int>("fullLoadLimit");
     QTest::addColumn<bool>("listening");
-    QTest::newRow("rows in memory, nobody listening") << 10000 << false;
+    QTest::newRow("rows in memory, shown in a grid") << 10000 << false;
     QTest::newRow("rows in pages, the screen listening") << 1 << true;
 }
 
@@ -956,8 +956,14 @@ void TestGrid::damagedFileIsReported()
     model.setFullLoadLimit(fullLoadLimit);
     model.setPageSize(50);
     std::unique_ptr<QSignalSpy> spy;
-    if (listening)
+    std::unique_ptr<DataGrid> grid;
+    // the model opens no message box itself: a screen listens, or its grid tells the user
+    if (listening) {
         spy = std::make_unique<QSignalSpy>(&model, &SqlRowModel::readFailed);
+    } else {
+        grid = std::make_unique<DataGrid>();
+        grid->setRowModel(&model);
+    }
     const bool opened
         = model.setQuery(QStringLiteral("select F_ID,F_code,F_name from ZuZav where F_ZXflag = false order by F_code"));
     QCOMPARE(opened, fullLoadLimit < kResidents); // paged: the damage shows only when its page is read

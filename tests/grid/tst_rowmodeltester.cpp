@@ -10,13 +10,6 @@
 
 namespace {
 
-void exec(const QString &sql, const QVariant &params = {})
-{
-    QSqlQuery q;
-    if (!Database::exec(q, sql, params))
-        qFatal("fixture statement failed: %s", qPrintable(sql));
-}
-
 // People with codes in insertion order, names and amounts in other orders, and
 // some empty values.
 void addPeople(int rows)

@@ -672,8 +672,8 @@ void TestImport::wizardMapIsNotSaved()
     w->next();
     w->next();
     QCOMPARE(child<QComboBox>(w, "map_F_Name")->currentText(), s("姓名"));
-    QCOMPARE(
-        DataModule::QueryText(QStringLiteral("select F_Field from cfg_import where S_Field = 'F_Name'")), s("姓名"));
+    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_Field from cfg_import where S_Field = 'F_Name'")).value(),
+        s("姓名"));
 }
 
 void TestImport::wizardSheetChoiceFeedsMap()
@@ -844,7 +844,7 @@ void TestImport::sampleMatchesTheDefaultMap()
     QVERIFY(reader.open(sample));
     SheetTable t;
     QVERIFY(reader.read(0, &t));
-    for (const ImportField &f : ImportStore::fields(QStringLiteral("ZuZav")))
+    for (const ImportField &f : ImportStore::fields(QStringLiteral("ZuZav")).value())
         QVERIFY2(t.columns.contains(f.sheetColumn), qPrintable(f.sheetColumn));
     // the whole sample goes through the wizard with the default map
     ImportWizard *w = openWizard(sample);
@@ -854,8 +854,8 @@ void TestImport::sampleMatchesTheDefaultMap()
     QCOMPARE(w->preview()->rowCount(), int(t.rows.size()));
     w->next();
     QCOMPARE(m_messages->texts(), QStringList { s("导入非常成功，请检查资料表核对！") });
-    QCOMPARE(
-        DataModule::QueryText(QStringLiteral("select F_SFZcode from ZuZav order by F_ID")), s("11010519800101001X"));
+    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_SFZcode from ZuZav order by F_ID")).value(),
+        s("11010519800101001X"));
 }
 
 QTEST_MAIN(TestImport)

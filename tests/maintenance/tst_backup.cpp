@@ -24,7 +24,7 @@ namespace {
 
 int residents()
 {
-    return DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav"));
+    return DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav")).value();
 }
 
 void addResident(const QString &name)
@@ -287,7 +287,7 @@ void TestBackup::settingsSaveModeAndFolder()
     QVERIFY(QFileInfo(folder).isDir());
     appConfig().reload();
     QCOMPARE(appConfig().readInteger(QStringLiteral("config"), QStringLiteral("ibak"), -1), 2);
-    QCOMPARE(BackupStore::backupFolder(), QDir::toNativeSeparators(folder));
+    QCOMPARE(BackupStore::backupFolder().value(), QDir::toNativeSeparators(folder));
     auto again = openDialog();
     QVERIFY(child<QRadioButton>(again.get(), "weeklyBackupRadio")->isChecked());
 }

@@ -54,7 +54,7 @@ QVariantList snapshot()
         count(QStringLiteral("select count(*) from ZuZav where F_DBflag or F_SYflag or F_YFflag or F_LLflag or "
                              "F_LNflag or F_CJflag")),
         count(QStringLiteral("select count(*) from t_code")) > 0,
-        DataModule::QueryText(QStringLiteral("select group_concat(F_TXphone || F_DBZcode) from ZuZav")) };
+        DataModule::QueryText(QStringLiteral("select group_concat(F_TXphone || F_DBZcode) from ZuZav")).value() };
 }
 
 QStringList codes()
@@ -312,7 +312,7 @@ void TestMaintenance::saveSettingsWritesSlotsAndRunValues()
         expected << QStringLiteral("项'%1\"").arg(i + 1);
     expected << QString::number(decimals);
     QCOMPARE(flaggedValues(), expected);
-    QCOMPARE(DataModule::QueryBoolean(QStringLiteral("select F_ZDhkcode from SysInfo")), autoNumbering);
+    QCOMPARE(DataModule::QueryBoolean(QStringLiteral("select F_ZDhkcode from SysInfo")).value(), autoNumbering);
     QCOMPARE(m_session.amountFormat, format);
     QCOMPARE(m_session.autoNumbering, autoNumbering);
     QCOMPARE(m_session.customValues[1], expected.first());
@@ -336,7 +336,7 @@ void TestMaintenance::saveSettingsFailureChangesNothing()
     s.autoNumbering = !s.autoNumbering;
     QVERIFY(!CustomSettingsStore::save(s, m_session));
     QCOMPARE(flaggedValues(), before);
-    QCOMPARE(DataModule::QueryBoolean(QStringLiteral("select F_ZDhkcode from SysInfo")), !s.autoNumbering);
+    QCOMPARE(DataModule::QueryBoolean(QStringLiteral("select F_ZDhkcode from SysInfo")).value(), !s.autoNumbering);
     QCOMPARE(m_session.autoNumbering, !s.autoNumbering);
     QCOMPARE(m_session.customValues[1], QStringLiteral("字符项一"));
     QCOMPARE(m_session.amountFormat, format);
@@ -401,7 +401,7 @@ void TestMaintenance::settingsScreenNumberingButton()
     QVERIFY(!button->isVisible());
     click(&dlg, "Button3");
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
-    QVERIFY(DataModule::QueryBoolean(QStringLiteral("select F_ZDhkcode from SysInfo")));
+    QVERIFY(DataModule::QueryBoolean(QStringLiteral("select F_ZDhkcode from SysInfo")).value());
     QVERIFY(m_session.autoNumbering);
 }
 
@@ -416,8 +416,9 @@ void TestMaintenance::communitySaveKeepsBackupFolderAndQuotes()
     QVERIFY(CommunityInfoStore::load(&back));
     info.code = info.code.trimmed();
     QCOMPARE(back, info);
-    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_BakPath from SysInfo")), QStringLiteral("/srv/backup"));
-    QVERIFY(DataModule::QueryBoolean(QStringLiteral("select F_ZDhkcode from SysInfo")));
+    QCOMPARE(
+        DataModule::QueryText(QStringLiteral("select F_BakPath from SysInfo")).value(), QStringLiteral("/srv/backup"));
+    QVERIFY(DataModule::QueryBoolean(QStringLiteral("select F_ZDhkcode from SysInfo")).value());
     QCOMPARE(count(QStringLiteral("select count(*) from SysInfo")), 1);
 }
 
@@ -532,7 +533,8 @@ void TestMaintenance::communityScreen()
     click(&dlg, "BitBtn1");
     click(&dlg, "BitBtn3");
     QCOMPARE(shown(), typed);
-    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_BakPath from SysInfo")), QStringLiteral("/srv/backup"));
+    QCOMPARE(
+        DataModule::QueryText(QStringLiteral("select F_BakPath from SysInfo")).value(), QStringLiteral("/srv/backup"));
 
     // 重填 then 保存 stores empty texts
     click(&dlg, "BitBtn1");
@@ -540,7 +542,8 @@ void TestMaintenance::communityScreen()
     CommunityInfoStore::Info back;
     QVERIFY(CommunityInfoStore::load(&back));
     QCOMPARE(back, CommunityInfoStore::Info());
-    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_BakPath from SysInfo")), QStringLiteral("/srv/backup"));
+    QCOMPARE(
+        DataModule::QueryText(QStringLiteral("select F_BakPath from SysInfo")).value(), QStringLiteral("/srv/backup"));
 }
 
 void TestMaintenance::communityScreenDoubleClicks()

@@ -28,7 +28,8 @@ namespace {
 
 QString labelOf(const QString &code)
 {
-    return DataModule::QueryText(QStringLiteral("select F_name from Limits where F_code = ?"), QVariantList { code });
+    return DataModule::QueryText(QStringLiteral("select F_name from Limits where F_code = ?"), QVariantList { code })
+        .value();
 }
 
 QStringList grantRows(const QString &name)
@@ -45,12 +46,13 @@ QStringList grantRows(const QString &name)
 QString storedPassword(const QString &name)
 {
     return DataModule::QueryText(
-        QStringLiteral("select F_PassWord from OperList where F_Name = ?"), QVariantList { name });
+        QStringLiteral("select F_PassWord from OperList where F_Name = ?"), QVariantList { name })
+        .value();
 }
 
 int operatorCount()
 {
-    return DataModule::QueryInteger(QStringLiteral("select count(*) from OperList"));
+    return DataModule::QueryInteger(QStringLiteral("select count(*) from OperList")).value();
 }
 
 // Codes the named operator holds, asked the way the main window asks.
@@ -58,7 +60,7 @@ QStringList heldCodes(const QString &name)
 {
     QStringList out;
     for (const Permissions::Entry &e : Permissions::catalogue())
-        if (DataModule::HasPermission(name, Permissions::code(e.permission)))
+        if (DataModule::HasPermission(name, Permissions::code(e.permission)).value())
             out << Permissions::code(e.permission);
     return out;
 }
@@ -394,7 +396,7 @@ void TestOperators::fullDiskSaysSo()
 {
     const qint64 id = addOperator(QStringLiteral("clerk"), QStringLiteral("secret"), { "201" });
     // the file may not grow: what needs a new page fails as on a full disk
-    const int pages = DataModule::QueryInteger(QStringLiteral("PRAGMA page_count"));
+    const int pages = DataModule::QueryInteger(QStringLiteral("PRAGMA page_count")).value();
     QVERIFY(DataModule::ExecSql(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
     MessageRecorder rec;
     OperatorEditor e(OperatorEditor::EditMode, id);
@@ -528,7 +530,7 @@ void TestOperators::listShowsDescriptionOfCurrentRow()
     QVERIFY(child<QCheckBox>(&list, "ownContractsOnlyCheck")->isChecked());
     selectOperator(list, QStringLiteral("admin"));
     QCOMPARE(child<QPlainTextEdit>(&list, "remarkView")->toPlainText(),
-        DataModule::QueryText(QStringLiteral("select F_Mem from OperList where F_Name = 'admin'")));
+        DataModule::QueryText(QStringLiteral("select F_Mem from OperList where F_Name = 'admin'")).value());
     QVERIFY(!child<QCheckBox>(&list, "ownContractsOnlyCheck")->isChecked());
 }
 

@@ -104,10 +104,10 @@ void TestConcurrentSave::twoWorkstationsSaveAtOnce()
     qDeleteAll(workers);
 
     QVERIFY(openRegister(where));
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav")), 2 * kSavesEach);
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(distinct F_Code) from ZuZav")), 2 * kSavesEach);
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(distinct F_mainID) from ZuZav")), 2 * kSavesEach);
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(distinct F_Name) from ZuZav")), 2 * kSavesEach);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav")).value(), 2 * kSavesEach);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(distinct F_Code) from ZuZav")).value(), 2 * kSavesEach);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(distinct F_mainID) from ZuZav")).value(), 2 * kSavesEach);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(distinct F_Name) from ZuZav")).value(), 2 * kSavesEach);
     Database::close();
 }
 

@@ -201,7 +201,8 @@ void TestEngines::textIgnoresCase()
             QVariantList { QString::fromUtf8(name) }));
     QCOMPARE(DataModule::QueryInteger(
                  QStringLiteral("select count(*) from t_code where F_type = 'casetest' and %1").arg(where),
-                 QVariantList { value }),
+                 QVariantList { value })
+                 .value(),
         count);
     // and sorting ignores case the same way
     QSqlQuery q;
@@ -242,18 +243,20 @@ void TestEngines::flagsAndNullDate()
         DataModule::ExecSql(QStringLiteral("insert into ZuZav(F_mainID, F_Code, F_Name, F_ZXflag, F_CSdate, F_QRdate) "
                                            "values(2, :code, :name, :zx, :cs, :qr)"),
             row));
-    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_Code from ZuZav where F_ZXflag = true")),
+    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_Code from ZuZav where F_ZXflag = true")).value(),
         QStringLiteral("00000001"));
     QCOMPARE(DataModule::QueryText(
-                 QStringLiteral("select F_Code from ZuZav where F_ZXflag = false and F_CSdate >= #1901-08-14#")),
+                 QStringLiteral("select F_Code from ZuZav where F_ZXflag = false and F_CSdate >= #1901-08-14#"))
+                 .value(),
         QStringLiteral("00000002"));
-    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_CSdate from ZuZav where F_CSdate < #1901-08-14#")),
+    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_CSdate from ZuZav where F_CSdate < #1901-08-14#")).value(),
         QString::fromLatin1(Database::kNullDate));
     QCOMPARE(DataModule::QueryText(QStringLiteral("select F_QRdate from ZuZav where F_Code = ?"),
-                 QVariantList { QStringLiteral("00000002") }),
+                 QVariantList { QStringLiteral("00000002") })
+                 .value(),
         QStringLiteral("2024-02-29"));
-    QVERIFY(DataModule::QueryBoolean(QStringLiteral("select F_ZXflag from ZuZav where F_Code = '00000001'")));
-    QVERIFY(!DataModule::QueryBoolean(QStringLiteral("select F_ZXflag from ZuZav where F_Code = '00000002'")));
+    QVERIFY(DataModule::QueryBoolean(QStringLiteral("select F_ZXflag from ZuZav where F_Code = '00000001'")).value());
+    QVERIFY(!DataModule::QueryBoolean(QStringLiteral("select F_ZXflag from ZuZav where F_Code = '00000002'")).value());
     QVERIFY(DataModule::ExecSql(QStringLiteral("delete from ZuZav")));
 }
 
@@ -290,7 +293,8 @@ void TestEngines::storedStatisticsRun()
             "(2, '2', 'b', '', '1900-08-14'), (3, '3', 'c', '女', ?)"),
         QVariantList { QDate::currentDate().addYears(-7) }));
     const QString sql = DataModule::QueryText(
-        QStringLiteral("select F_SQLtext from cfg_stat where F_name = ?"), QVariantList { name });
+        QStringLiteral("select F_SQLtext from cfg_stat where F_name = ?"), QVariantList { name })
+                            .value();
     MessageRecorder rec;
     QSqlQuery q;
     QVERIFY2(DataModule::OpenSql(sql, q), qPrintable(q.lastError().text()));
@@ -325,7 +329,7 @@ void TestEngines::nextCode()
     QVERIFY(DataModule::ExecSql(
         QStringLiteral("insert into ZuZav(F_mainID, F_Code) values(1, 'A00000009'), (2, 'a00000010')")));
     QCOMPARE(DataModule::NextCode(QStringLiteral("select max(F_code) from ZuZav"), 8), QStringLiteral("a00000011"));
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select max(F_mainID) + 1 from ZuZav")), 3);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select max(F_mainID) + 1 from ZuZav")).value(), 3);
     QVERIFY(DataModule::ExecSql(QStringLiteral("delete from ZuZav")));
 }
 
@@ -342,7 +346,7 @@ void TestEngines::lastInsertId()
     QVERIFY(Database::exec(q, QStringLiteral("insert into t_code(F_type, F_name) values(?, ?)"),
         QVariantList { QStringLiteral("lid"), QStringLiteral("x") }));
     const qint64 id = q.lastInsertId().toLongLong();
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select F_ID from t_code where F_type = 'lid'")), id);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select F_ID from t_code where F_type = 'lid'")).value(), id);
     QVERIFY(id > 0);
     QVERIFY(DataModule::ExecSql(QStringLiteral("delete from t_code where F_type = 'lid'")));
 }
@@ -355,7 +359,7 @@ void TestEngines::transactionRollsBack_data()
 void TestEngines::transactionRollsBack()
 {
     USE_ENGINE();
-    const int before = DataModule::QueryInteger(QStringLiteral("select count(*) from t_code"));
+    const int before = DataModule::QueryInteger(QStringLiteral("select count(*) from t_code")).value();
     {
         Transaction outer;
         QVERIFY(outer.ok());
@@ -365,9 +369,10 @@ void TestEngines::transactionRollsBack()
             QVERIFY(inner.ok());
             QVERIFY(DataModule::ExecSql(QStringLiteral("insert into t_code(F_type, F_name) values('rb', 'dropped')")));
         }
-        QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_code where F_type = 'rb'")), 1);
+        QCOMPARE(
+            DataModule::QueryInteger(QStringLiteral("select count(*) from t_code where F_type = 'rb'")).value(), 1);
     }
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_code")), before);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_code")).value(), before);
 }
 
 void TestEngines::boundValuesAreNeverSql_data()
@@ -382,9 +387,10 @@ void TestEngines::boundValuesAreNeverSql()
     QVERIFY(DataModule::ExecSql(QStringLiteral("insert into t_code(F_type, F_name) values('evil', :name)"),
         QVariantMap { { QStringLiteral("name"), evil } }));
     QCOMPARE(DataModule::QueryText(
-                 QStringLiteral("select F_name from t_code where F_type = ?"), QVariantList { QStringLiteral("EVIL") }),
+                 QStringLiteral("select F_name from t_code where F_type = ?"), QVariantList { QStringLiteral("EVIL") })
+                 .value(),
         evil);
-    QVERIFY(DataModule::QueryInteger(QStringLiteral("select count(*) from t_code")) > 1);
+    QVERIFY(DataModule::QueryInteger(QStringLiteral("select count(*) from t_code")).value() > 1);
     QVERIFY(DataModule::ExecSql(QStringLiteral("delete from t_code where F_type = 'evil'")));
 }
 
@@ -396,25 +402,27 @@ void TestEngines::deliveredContentMatchesFile()
     QMap<QString, int> counts;
     for (const Schema::Table &t : Schema::tables())
         counts[QLatin1String(t.name)]
-            = DataModule::QueryInteger(QStringLiteral("select count(*) from %1").arg(QLatin1String(t.name)));
+            = DataModule::QueryInteger(QStringLiteral("select count(*) from %1").arg(QLatin1String(t.name))).value();
     const QString admin
-        = DataModule::QueryText(QStringLiteral("select F_PassWord from OperList where F_Name = 'admin'"));
+        = DataModule::QueryText(QStringLiteral("select F_PassWord from OperList where F_Name = 'admin'")).value();
     PgTestServer fresh;
     REQUIRE_PG(fresh);
     QString error;
     QCOMPARE(Database::openServer(fresh.server(), true, &error), Database::OpenResult::Opened);
     QCOMPARE(Database::engine(), EngineKind::Postgres);
     for (const Schema::Table &t : Schema::tables())
-        QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from %1").arg(QLatin1String(t.name))),
+        QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from %1").arg(QLatin1String(t.name))).value(),
             counts.value(QLatin1String(t.name)));
     QVERIFY(counts.value(QStringLiteral("cfg_Grid")) > 100);
     // the administrator's empty password is hashed, never empty text
-    QVERIFY(!DataModule::QueryText(QStringLiteral("select F_PassWord from OperList where F_Name = 'admin'")).isEmpty());
+    QVERIFY(!DataModule::QueryText(QStringLiteral("select F_PassWord from OperList where F_Name = 'admin'"))
+                 .value()
+                 .isEmpty());
     QVERIFY(!admin.isEmpty());
     // new rows are numbered after the delivered ones
-    const int last = DataModule::QueryInteger(QStringLiteral("select max(F_ID) from t_code"));
+    const int last = DataModule::QueryInteger(QStringLiteral("select max(F_ID) from t_code")).value();
     QVERIFY(DataModule::ExecSql(QStringLiteral("insert into t_code(F_type, F_name) values('n', 'n')")));
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select F_ID from t_code where F_type = 'n'")), last + 1);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select F_ID from t_code where F_type = 'n'")).value(), last + 1);
     Database::close();
 }
 
@@ -427,7 +435,7 @@ void TestEngines::reopenKeepsRegister()
     Database::close();
     // opening without create finds the register; a database without one is refused
     QCOMPARE(Database::openServer(m_pg->server(), false, &error), Database::OpenResult::Opened);
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_code where F_type = 'keep'")), 1);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_code where F_type = 'keep'")).value(), 1);
     QVERIFY(DataModule::ExecSql(QStringLiteral("delete from t_code where F_type = 'keep'")));
     Database::close();
     PgTestServer empty;

@@ -48,9 +48,9 @@ void TestServerBackup::backupRestoresIntoEmptyDatabase()
     QVERIFY(p.waitForFinished(120000));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     QCOMPARE(Database::openServer(restored.server(), false, &why), Database::OpenResult::Opened);
-    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_Name from ZuZav where F_Code = '00000001'")),
+    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_Name from ZuZav where F_Code = '00000001'")).value(),
         QStringLiteral("备份里的人"));
-    QCOMPARE(DataModule::QueryText(QStringLiteral("select DateDiff('yyyy', '2000-01-01', '2026-12-31')")),
+    QCOMPARE(DataModule::QueryText(QStringLiteral("select DateDiff('yyyy', '2000-01-01', '2026-12-31')")).value(),
         QStringLiteral("26"));
 }
 

@@ -64,7 +64,7 @@ void TestServerStartup::firstStartMakesRegisterOnServer()
     QVERIFY(dialogs.titles.isEmpty());
     QCOMPARE(Database::engine(), EngineKind::Postgres);
     QCOMPARE(Database::server().database, pg.server().database);
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from OperList where F_Name = 'admin'")), 1);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from OperList where F_Name = 'admin'")).value(), 1);
     // and no file was made beside the program
     QVERIFY(!QFile::exists(home.dataFolder() + QStringLiteral("ZuZav.db")));
 }

@@ -308,7 +308,7 @@ void TestReminders::blankSubjectRefused()
     });
     editor.ShowEditor(false);
     QCOMPARE(rec.texts(), QStringList { QStringLiteral("事务主题不能为空！") });
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_TXrec")), 0);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_TXrec")).value(), 0);
 }
 
 void TestReminders::startupPopup_data()
@@ -381,7 +381,7 @@ void TestReminders::locateEndsTheModalWindow()
     QCOMPARE(located.size(), moves ? 1 : 0);
     if (moves)
         QCOMPARE(located.first(),
-            qint64(DataModule::QueryInteger(QStringLiteral("select F_ID from ZuZav where F_mainID = 2"))));
+            qint64(DataModule::QueryInteger(QStringLiteral("select F_ID from ZuZav where F_mainID = 2")).value()));
 }
 
 void TestReminders::lookAheadStaysInRange()
@@ -440,7 +440,7 @@ void TestReminders::failedSaveKeepsTheForm()
     });
     editor.ShowEditor(false);
     QCOMPARE(rec.texts(), QStringList { QStringLiteral("保存失败，请检测数据库连接！") });
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_TXrec")), 0);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_TXrec")).value(), 0);
 }
 
 QTEST_MAIN(TestReminders)

@@ -8,6 +8,7 @@
 #include "residents/ResidentRecordStore.h"
 #include "support/Messages.h"
 #include "widgets/DateEditCheck.h"
+#include "widgets/ItemLists.h"
 #include "widgets/MoneyEdit.h"
 
 #include <QAction>
@@ -46,7 +47,7 @@ QVariantMap row(qint64 id)
 
 int persons()
 {
-    return DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav"));
+    return DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav")).value();
 }
 
 qint64 idOfName(const QString &name)
@@ -798,7 +799,7 @@ void TestResidentEditor::textsRoundTrip()
         pt->setPlainText(text);
     else if (auto *cb = qobject_cast<QComboBox *>(w)) {
         // a stored value outside the list makes the box editable
-        DataModule::SelectItemText(text, cb);
+        ItemLists::SelectItemText(text, cb);
     }
     child<QPushButton>(f, "Button1")->click();
     QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->texts().join(QLatin1Char('|'))));
@@ -1418,7 +1419,7 @@ void TestResidentEditor::birthOrSexAgainstNumber()
     setText(f, "edtName", QStringLiteral("核对"));
     setText(f, "edtSFZcode", QStringLiteral("110105198503150027"));
     child<QDateEdit>(f, "dtpCSdate")->setDate(born);
-    DataModule::SelectItemText(sex, child<QComboBox>(f, "cbbSex"));
+    ItemLists::SelectItemText(sex, child<QComboBox>(f, "cbbSex"));
     if (answer)
         m_messages->answers << answer;
     child<QPushButton>(f, "Button1")->click();
@@ -1706,7 +1707,7 @@ void TestResidentEditor::fullDiskSaysSo()
 {
     const qint64 id = addPerson(QStringLiteral("1"), QStringLiteral("满盘"), 1);
     // the file may not grow: what needs a new page fails as on a full disk
-    const int pages = DataModule::QueryInteger(QStringLiteral("PRAGMA page_count"));
+    const int pages = DataModule::QueryInteger(QStringLiteral("PRAGMA page_count")).value();
     QVERIFY(DataModule::ExecSql(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
     IdListCursor cursor;
     cursor.moveTo(id);

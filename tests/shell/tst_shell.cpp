@@ -252,7 +252,7 @@ void TestShell::clearEmptyRows()
     QCOMPARE(rec.texts(), texts);
     QCOMPARE(rec.messages.first().kind, int(withEmptyRows ? MessQuestion : MessInfo));
     QCOMPARE(rec.messages.last().kind, int(rec.messages.size() == 2 ? MessInfo : rec.messages.first().kind));
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav")), left);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav")).value(), left);
     QCOMPARE(rebuilt.count(), texts.size() == 2 ? 1 : 0);
     QCOMPARE(main.listPanel()->countText(), QStringLiteral("户口总数： %1 个").arg(left));
 }
@@ -397,7 +397,7 @@ void TestShell::compactionKeepsDataAndReconnects()
     QCOMPARE(rec.texts(), QStringList { QStringLiteral("压缩数据库成功！") });
     QVERIFY(Database::isOpen());
     QVERIFY(QFileInfo(Database::filePath()).size() < before);
-    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_Name from ZuZav")), QStringLiteral("李四"));
+    QCOMPARE(DataModule::QueryText(QStringLiteral("select F_Name from ZuZav")).value(), QStringLiteral("李四"));
 }
 
 void TestShell::helpFilesMissingSaySo()
@@ -469,7 +469,7 @@ void TestShell::detailCommandsFollowThePage()
     rec.answers = { MessCancel };
     main.action(QStringLiteral("Action203"))->trigger();
     QCOMPARE(rec.texts(), QStringList { QStringLiteral("真的要删除当前变更日期为“2024-05-01”的户口变更记录吗？") });
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_BGrec")), 1);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_BGrec")).value(), 1);
 }
 
 void TestShell::detailCommandsOnEmptyLists()
@@ -535,7 +535,9 @@ void TestShell::changeRecordRoundTripFromMainWindow()
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
     });
     main.action(QStringLiteral("Action201"))->trigger();
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select F_mainID from t_BGrec where F_BGtype = '户主变更'")), 5);
+    QCOMPARE(
+        DataModule::QueryInteger(QStringLiteral("select F_mainID from t_BGrec where F_BGtype = '户主变更'")).value(),
+        5);
     QCOMPARE(main.listPanel()->detailModel1()->rowCount(), 1);
 }
 
@@ -566,7 +568,7 @@ void TestShell::addAndEditResidentFromMainWindow()
     });
     emit list->residentDoubleClicked();
     QCOMPARE(list->currentValue(QStringLiteral("F_Name")).toString(), QStringLiteral("孙新民"));
-    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav")), 1);
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav")).value(), 1);
 }
 
 void TestShell::editAndCopyNeedResidents()

@@ -157,7 +157,7 @@ void ObjectItem::paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *)
     // one laid-out page holding just this object, painted as the preview paints it
     Rpt::PreparedReport one;
     one.objects.push_back(&m_object);
-    Rpt::PreparedPage page;
+    Rpt::PreparedPage &page = one.addPage(0);
     Rpt::PageItem item;
     item.w = float(m_rect.width());
     item.h = float(m_rect.height());
@@ -182,7 +182,6 @@ void ObjectItem::paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *)
         break;
     }
     page.items.push_back(item);
-    one.pages.push_back(std::move(page));
     const QRectF box = QRectF(QPointF(0, 0), m_rect.size()).normalized();
     if (m_object.type == Rpt::ObjectType::Picture && m_object.picture.isNull()) {
         // a photo from the data: a place holder in the design

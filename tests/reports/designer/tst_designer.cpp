@@ -123,7 +123,7 @@ std::unique_ptr<Rpt::PreparedReport> layOut(const QByteArray &xml)
 QPointF textAt(const Rpt::PreparedReport &pr, const QString &text)
 {
     if (pr.pageCount() > 0)
-        for (const Rpt::PageItem &item : pr.pages.at(0).items)
+        for (const Rpt::PageItem &item : pr.page(0).items)
             if (item.kind == Rpt::PageItem::Text && pr.itemText(0, item) == text)
                 return QPointF(item.x, item.y);
     return QPointF(qQNaN(), qQNaN());
@@ -133,7 +133,7 @@ int countKind(const Rpt::PreparedReport &pr, Rpt::PageItem::Kind kind)
 {
     int n = 0;
     for (int p = 0; p < pr.pageCount(); ++p)
-        for (const Rpt::PageItem &item : pr.pages.at(p).items)
+        for (const Rpt::PageItem &item : pr.page(p).items)
             n += item.kind == kind;
     return n;
 }
