@@ -92,61 +92,18 @@ qint64 ReminderStore::save(const Reminder &r, QString *error, ReminderConflict *
             return 0;
         }
     }
-    Transaction t;
-    QSqlQuery q;
-    QVariantMap p { { QStringLiteral("AwokeDate"), r.date }, { QStringLiteral("AwokeTime"), time },
+    RowWrite w;
+    w.id = r.id;
+    w.read = r.read;
+    w.what = QStringLiteral("这条提醒记录");
+    w.params = { { QStringLiteral("AwokeDate"), r.date }, { QStringLiteral("AwokeTime"), time },
         { QStringLiteral("Caption"), subject }, { QStringLiteral("Memo1"), r.memo } };
-    bool ok = t.ok();
-    qint64 id = r.id;
-    if (ok && r.id > 0 && r.read.isValid()) {
-        ReminderConflict found;
-        switch (r.read.compare(&found.differences, &found.current)) {
-        case RowSnapshot::Check::Unchanged:
-            break;
-        case RowSnapshot::Check::Changed:
-            if (error)
-                *error = QStringLiteral("这条提醒记录在您打开之后已被别处修改。");
-            if (conflict)
-                *conflict = found;
-            return 0;
-        case RowSnapshot::Check::Missing:
-            if (error)
-                *error = RowConflict::missingMessage(QStringLiteral("这条提醒记录"));
-            return 0;
-        case RowSnapshot::Check::Failed:
-            ok = false;
-            break;
-        }
-    }
-    if (ok && r.id > 0) {
-        p.insert(QStringLiteral("ID"), r.id);
-        ok = Database::exec(q,
-            QStringLiteral("Update t_TXrec Set F_AwokeDate = :AwokeDate,F_AwokeTime = :AwokeTime, "
-                           "F_Caption = :Caption,F_Memo1 = :Memo1 Where F_ID = :ID"),
-            p);
-    } else if (ok) {
-        p.insert(QStringLiteral("mainID"), r.mainId);
-        p.insert(QStringLiteral("OperName"), r.operName);
-        p.insert(
-            QStringLiteral("EditDate"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        ok = Database::exec(q,
-            QStringLiteral("Insert into t_TXrec(F_mainID,F_AwokeDate,F_AwokeTime,F_Caption,F_memo1,F_OperName,"
-                           "F_editDate) Values(:mainID,:AwokeDate,:AwokeTime,:Caption,:Memo1,:OperName,:EditDate)"),
-            p);
-        if (ok)
-            id = q.lastInsertId().toLongLong();
-    }
-    // a refused BEGIN or COMMIT is told as what it was (a lock, a full disk)
-    QSqlError failure = t.ok() ? q.lastError() : t.fault().error;
-    if (ok) {
-        const DbStatus committed = t.commit();
-        ok = committed.ok();
-        failure = ok ? failure : committed.fault().error;
-    }
-    if (!ok) {
-        if (error)
-            *error = DbError::message(failure, QStringLiteral("保存失败，请检测数据库连接！"));
-        return 0;
-    }
-    return id;
+    w.updateSql = QStringLiteral("Update t_TXrec Set F_AwokeDate = :AwokeDate,F_AwokeTime = :AwokeTime, "
+                                 "F_Caption = :Caption,F_Memo1 = :Memo1 Where F_ID = :ID");
+    w.insertSql
+        = QStringLiteral("Insert into t_TXrec(F_mainID,F_AwokeDate,F_AwokeTime,F_Caption,F_memo1,F_OperName,"
+                         "F_editDate) Values(:mainID,:AwokeDate,:AwokeTime,:Caption,:Memo1,:OperName,:EditDate)");
+    w.insertParams = { { QStringLiteral("mainID"), r.mainId }, { QStringLiteral("OperName"), r.operName },
+        { QStringLiteral("EditDate"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) } };
+    return writeRow(w, error, conflict);
 }

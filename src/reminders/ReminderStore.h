@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/RowSnapshot.h"
+#include "data/RowSave.h"
 
 #include <QDate>
 #include <QString>
@@ -21,11 +21,7 @@ struct Reminder
 };
 
 // An edited reminder that was changed elsewhere since it was read.
-struct ReminderConflict
-{
-    QList<RowSnapshot::Difference> differences;
-    RowSnapshot current;
-};
+using ReminderConflict = RowWriteConflict;
 
 class ReminderStore
 {

@@ -76,61 +76,18 @@ qint64 ChangeRecordStore::save(const ChangeRecord &r, QString *error, ChangeConf
                          .arg(Schema::textSize(QStringLiteral("t_BGrec"), QStringLiteral("F_EmpName")));
         return 0;
     }
-    Transaction t;
-    QSqlQuery q;
-    QVariantMap p { { QStringLiteral("Date"), r.date }, { QStringLiteral("BGtype"), type },
+    RowWrite w;
+    w.id = r.id;
+    w.read = r.read;
+    w.what = QStringLiteral("这条变更记录");
+    w.params = { { QStringLiteral("Date"), r.date }, { QStringLiteral("BGtype"), type },
         { QStringLiteral("Memo1"), r.before }, { QStringLiteral("Memo2"), r.after },
         { QStringLiteral("Memo3"), r.remark }, { QStringLiteral("EmpName"), handler } };
-    bool ok = t.ok();
-    qint64 id = r.id;
-    if (ok && r.id > 0 && r.read.isValid()) {
-        ChangeConflict found;
-        switch (r.read.compare(&found.differences, &found.current)) {
-        case RowSnapshot::Check::Unchanged:
-            break;
-        case RowSnapshot::Check::Changed:
-            if (error)
-                *error = QStringLiteral("这条变更记录在您打开之后已被别处修改。");
-            if (conflict)
-                *conflict = found;
-            return 0;
-        case RowSnapshot::Check::Missing:
-            if (error)
-                *error = RowConflict::missingMessage(QStringLiteral("这条变更记录"));
-            return 0;
-        case RowSnapshot::Check::Failed:
-            ok = false;
-            break;
-        }
-    }
-    if (ok && r.id > 0) {
-        p.insert(QStringLiteral("ID"), r.id);
-        ok = Database::exec(q,
-            QStringLiteral("Update t_BGrec Set F_Date = :Date,F_BGtype = :BGtype,F_Memo1 = :Memo1, "
-                           "F_Memo2 = :Memo2,F_Memo3 = :Memo3,F_EmpName = :EmpName Where F_ID = :ID"),
-            p);
-    } else if (ok) {
-        p.insert(QStringLiteral("mainID"), r.mainId);
-        p.insert(
-            QStringLiteral("EditDate"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        ok = Database::exec(q,
-            QStringLiteral("Insert into t_BGrec(F_mainID,F_Date,F_BGtype,F_memo1,F_memo2,F_memo3,F_empName,"
-                           "F_editDate) Values(:mainID,:Date,:BGtype,:Memo1,:Memo2,:Memo3,:EmpName,:EditDate)"),
-            p);
-        if (ok)
-            id = q.lastInsertId().toLongLong();
-    }
-    // a refused BEGIN or COMMIT is told as what it was (a lock, a full disk)
-    QSqlError failure = t.ok() ? q.lastError() : t.fault().error;
-    if (ok) {
-        const DbStatus committed = t.commit();
-        ok = committed.ok();
-        failure = ok ? failure : committed.fault().error;
-    }
-    if (!ok) {
-        if (error)
-            *error = DbError::message(failure, QStringLiteral("保存失败，请检测数据库连接！"));
-        return 0;
-    }
-    return id;
+    w.updateSql = QStringLiteral("Update t_BGrec Set F_Date = :Date,F_BGtype = :BGtype,F_Memo1 = :Memo1, "
+                                 "F_Memo2 = :Memo2,F_Memo3 = :Memo3,F_EmpName = :EmpName Where F_ID = :ID");
+    w.insertSql = QStringLiteral("Insert into t_BGrec(F_mainID,F_Date,F_BGtype,F_memo1,F_memo2,F_memo3,F_empName,"
+                                 "F_editDate) Values(:mainID,:Date,:BGtype,:Memo1,:Memo2,:Memo3,:EmpName,:EditDate)");
+    w.insertParams = { { QStringLiteral("mainID"), r.mainId },
+        { QStringLiteral("EditDate"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) } };
+    return writeRow(w, error, conflict);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/RowSnapshot.h"
+#include "data/RowSave.h"
 
 #include <QString>
 #include <QVariant>
@@ -21,11 +21,7 @@ struct ChangeRecord
 };
 
 // An edited change record that was changed elsewhere since it was read.
-struct ChangeConflict
-{
-    QList<RowSnapshot::Difference> differences;
-    RowSnapshot current; // the row as it stands now
-};
+using ChangeConflict = RowWriteConflict;
 
 class ChangeRecordStore
 {
