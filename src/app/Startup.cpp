@@ -2,10 +2,10 @@
 
 #include "AppPaths.h"
 #include "IniFile.h"
+#include "RegisterChoiceDialog.h"
 #include "ServerChoice.h"
 #include "SplashScreen.h"
 #include "data/Database.h"
-#include "support/FileDialogs.h"
 #include "support/Messages.h"
 
 #include <QDir>
@@ -16,17 +16,6 @@
 namespace Startup {
 
 namespace {
-
-const QString kTitle = QStringLiteral("连接网络数据库");
-const QString kFilter = QStringLiteral("数据库文件 (ZuZav.db *.db);;所有文件 (*)");
-
-QString folderOf(const QString &file)
-{
-    QString f = QFileInfo(file).absolutePath();
-    if (!f.endsWith(QLatin1Char('/')))
-        f += QLatin1Char('/');
-    return f;
-}
 
 QString shown(const QString &path)
 {
@@ -127,6 +116,17 @@ Verdict reviewOpened()
     return Verdict::Use;
 }
 
+// A chosen folder is the register from then on, also after a server.
+bool storeLocation(const RegisterLocation &l)
+{
+    if (l.onServer)
+        return ServerChoice::store(l.server);
+    // the program's own data folder stays "the default", which a first start may create
+    const QString ds
+        = QDir::cleanPath(l.folder) == QDir::cleanPath(AppPaths::defaultDataFolder()) ? QString() : l.folder;
+    return appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), ds) && ServerChoice::forget();
+}
+
 } // namespace
 
 QString databaseFolder(bool *isDefault)
@@ -144,20 +144,19 @@ QString databaseFolder(bool *isDefault)
 
 bool connectDatabase(SplashScreen *&splash)
 {
-    QString chosen; // used when Config.ini could not take the choice
+    std::optional<RegisterLocation> chosen; // used when Config.ini could not take the choice
     for (;;) {
         appConfig().reload();
         bool isDefault = false;
-        const QString folder = chosen.isEmpty() ? databaseFolder(&isDefault) : chosen;
+        const RegisterLocation where = chosen ? *chosen : currentLocation(&isDefault);
         if (splash)
             splash->setStatus(QStringLiteral("正在连接数据库 ....."));
         QString error;
-        const std::optional<PgServer> server = chosen.isEmpty() ? ServerChoice::configured() : std::nullopt;
-        const Database::OpenResult r
-            = server ? ServerChoice::open(*server, &error) : Database::open(folder, isDefault, &error);
+        const Database::OpenResult r = where.onServer ? ServerChoice::open(where.server, &error)
+                                                      : Database::open(where.folder, isDefault, &error);
         QString holder;
         if (r == Database::OpenResult::Opened
-            && (server
+            && (where.onServer
                 || (Database::damage().isEmpty() && !Database::isReadOnly()
                     && claimRegister(Database::filePath(), &holder)))) {
             if (splash)
@@ -167,6 +166,7 @@ bool connectDatabase(SplashScreen *&splash)
         // messages must not hide behind the splash
         delete splash;
         splash = nullptr;
+        QString reason;
         if (r == Database::OpenResult::Opened) {
             const Verdict v = reviewOpened();
             if (v == Verdict::Use)
@@ -175,18 +175,18 @@ bool connectDatabase(SplashScreen *&splash)
             if (v == Verdict::Quit)
                 return false;
         } else {
-            ShowMess((server ? ServerChoice::whyNotOpened(*server, r, error) : whyNotOpened(r, folder, error))
-                    + QStringLiteral("\r\r请选择户口数据库所在的文件夹。"),
+            reason = where.onServer ? ServerChoice::whyNotOpened(where.server, r, error)
+                                    : whyNotOpened(r, where.folder, error);
+            ShowMess(reason + QStringLiteral("\r\r请重新选择户口数据库：文件夹中的 ZuZav.db，或数据库服务器。"),
                 MessWarning);
         }
-        const QString file = chooseOpenFile(nullptr, kTitle, AppPaths::programFolder(), kFilter);
-        if (file.isEmpty())
+        RegisterChoiceDialog dlg(where, reason, true);
+        if (dlg.exec() != QDialog::Accepted)
             return false;
-        chosen.clear();
-        if (!appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), folderOf(file))
-            || !ServerChoice::forget()) {
+        chosen.reset();
+        if (!storeLocation(dlg.choice())) {
             ShowMess(settingsNotSaved(), MessWarning);
-            chosen = folderOf(file);
+            chosen = dlg.choice();
         }
         splash = new SplashScreen;
         splash->show();
@@ -194,14 +194,22 @@ bool connectDatabase(SplashScreen *&splash)
     }
 }
 
+RegisterLocation currentLocation(bool *isDefault)
+{
+    RegisterLocation l;
+    l.folder = databaseFolder(isDefault);
+    // a server's settings stay in Config.ini when a folder is chosen, and are offered again
+    l.onServer = ServerChoice::configured().has_value();
+    l.server = ServerChoice::kept();
+    return l;
+}
+
 bool chooseDatabaseLocation(QWidget *parent)
 {
-    const QString file = chooseOpenFile(parent, kTitle, AppPaths::programFolder(), kFilter);
-    if (file.isEmpty())
+    RegisterChoiceDialog dlg(currentLocation(), QString(), false, parent);
+    if (dlg.exec() != QDialog::Accepted)
         return false;
-    // a chosen folder is the register from now on, also after a server
-    if (appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), folderOf(file))
-        && ServerChoice::forget())
+    if (storeLocation(dlg.choice()))
         return true;
     ShowMess(settingsNotSaved(), MessWarning);
     return false;

@@ -1,7 +1,10 @@
 #include "../data/RegisterDamage.h"
+#include "RegisterChoiceAnswers.h"
 #include "TestSupport.h"
 #include "app/AppPaths.h"
 #include "app/IniFile.h"
+#include "app/RegisterChoiceDialog.h"
+#include "app/ServerChoice.h"
 #include "app/SplashScreen.h"
 #include "app/Startup.h"
 #include "auth/Session.h"
@@ -15,8 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLockFile>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QtTest>
 #include <iconv.h>
@@ -54,6 +61,9 @@ private slots:
     void settingsNotReadAreNotOverwritten_data();
     void settingsNotReadAreNotOverwritten();
     void connectActionSaysWhenSettingsAreNotSaved();
+    void connectActionStoresChoice_data();
+    void connectActionStoresChoice();
+    void choiceDialogKeys();
 };
 
 namespace {
@@ -193,12 +203,14 @@ void TestStartup::blankDsCreatesDefaultDatabase()
     if (!ds.isNull())
         appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), ds);
     FileDialogAnswers dialogs;
+    RegisterChoiceAnswers choices;
     SplashScreen *splash = new SplashScreen;
     QVERIFY(Startup::connectDatabase(splash));
     QVERIFY(splash);
     QCOMPARE(splash->status(), QStringLiteral("连接成功，正在登录 ..."));
     delete splash;
     QVERIFY(dialogs.titles.isEmpty());
+    QVERIFY(choices.titles.isEmpty());
     QCOMPARE(QFileInfo(Database::filePath()).absoluteFilePath(),
         QFileInfo(home.dataFolder() + QStringLiteral("ZuZav.db")).absoluteFilePath());
     QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from SysInfo")).value(), 1);
@@ -213,6 +225,8 @@ void TestStartup::recoveryStoresChosenFolder()
     appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), QStringLiteral("/no/such/folder/"));
     FileDialogAnswers dialogs;
     MessageRecorder rec;
+    RegisterChoiceAnswers choices;
+    choices.answers = { RegisterChoiceAnswers::browse() };
     // whatever file is picked, its folder's ZuZav.db is used
     dialogs.answers = { share.path() + QStringLiteral("/other.db") };
     SplashScreen *splash = new SplashScreen;
@@ -220,7 +234,10 @@ void TestStartup::recoveryStoresChosenFolder()
     delete splash;
     QCOMPARE(rec.texts(),
         QStringList { QStringLiteral("在文件夹 /no/such/folder/ 中没有找到户口数据库 ZuZav.db。\r\r"
-                                     "请选择户口数据库所在的文件夹。") });
+                                     "请重新选择户口数据库：文件夹中的 ZuZav.db，或数据库服务器。") });
+    QCOMPARE(choices.titles, QStringList { QStringLiteral("连接网络数据库") });
+    QCOMPARE(
+        choices.reasons, QStringList { QStringLiteral("在文件夹 /no/such/folder/ 中没有找到户口数据库 ZuZav.db。") });
     QCOMPARE(dialogs.titles, QStringList { QStringLiteral("连接网络数据库") });
     QCOMPARE(IniFile(AppPaths::configFile()).readString(QStringLiteral("config"), QStringLiteral("ds")),
         share.path() + QLatin1Char('/'));
@@ -233,16 +250,16 @@ void TestStartup::recoveryCancelEnds()
 {
     TestHome home(false);
     appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), QStringLiteral("/no/such/folder/"));
-    FileDialogAnswers dialogs; // cancels
+    RegisterChoiceAnswers choices; // cancels
     MessageRecorder rec;
     SplashScreen *splash = new SplashScreen;
     QVERIFY(!Startup::connectDatabase(splash));
     QVERIFY(!splash);
     QVERIFY(!Database::isOpen());
-    // what is wrong is said before the folder chooser
+    // what is wrong is said before the choice
     QCOMPARE(rec.messages.size(), 1);
     QVERIFY(rec.messages.first().text.contains(QStringLiteral("没有找到户口数据库")));
-    QCOMPARE(dialogs.titles.size(), 1);
+    QCOMPARE(choices.titles.size(), 1);
 }
 
 void TestStartup::brokenDatabaseLeadsToRecovery()
@@ -253,11 +270,11 @@ void TestStartup::brokenDatabaseLeadsToRecovery()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("definitely not a database, just some text that fills a page");
     f.close();
-    FileDialogAnswers dialogs;
+    RegisterChoiceAnswers choices; // cancels
     MessageRecorder rec;
     SplashScreen *splash = new SplashScreen;
     QVERIFY(!Startup::connectDatabase(splash));
-    QCOMPARE(dialogs.titles.size(), 1);
+    QCOMPARE(choices.titles.size(), 1);
     QCOMPARE(rec.messages.size(), 1);
     QVERIFY(rec.messages.first().text.contains(QStringLiteral("不是本软件的户口数据库")));
     // the broken file is left for the office to rescue
@@ -270,6 +287,8 @@ void TestStartup::connectActionOnlyRewritesDs()
     TestHome home;
     MainWindow main;
     FileDialogAnswers dialogs;
+    RegisterChoiceAnswers choices;
+    choices.answers = { RegisterChoiceAnswers::browse() };
     MessageRecorder rec;
     dialogs.answers = { QStringLiteral("/mnt/share/ZuZav.db") };
     const QString before = Database::filePath();
@@ -388,7 +407,7 @@ void TestStartup::startupSaysWhy()
     } else {
         QFile::setPermissions(path, QFileDevice::Permissions());
     }
-    FileDialogAnswers dialogs; // cancels
+    RegisterChoiceAnswers choices; // cancels
     MessageRecorder rec;
     SplashScreen *splash = nullptr;
     bool connected = true;
@@ -403,7 +422,7 @@ void TestStartup::startupSaysWhy()
     QCOMPARE(rec.messages.size(), 1);
     QVERIFY2(rec.messages.first().text.contains(says), qPrintable(rec.messages.first().text));
     QCOMPARE(rec.messages.first().kind, int(MessWarning));
-    QCOMPARE(dialogs.titles, QStringList { QStringLiteral("连接网络数据库") });
+    QCOMPARE(choices.titles, QStringList { QStringLiteral("连接网络数据库") });
 }
 
 void TestStartup::damagedRegisterAsks_data()
@@ -419,7 +438,7 @@ void TestStartup::damagedRegisterAsks()
     TestHome home(false);
     QVERIFY(QDir().mkpath(home.dataFolder()));
     QVERIFY(makeDamagedRegister(home.dataFolder() + QStringLiteral("ZuZav.db")));
-    FileDialogAnswers dialogs; // cancels
+    RegisterChoiceAnswers choices; // cancels
     MessageRecorder rec;
     rec.answers = { answer };
     SplashScreen *splash = new SplashScreen;
@@ -431,7 +450,7 @@ void TestStartup::damagedRegisterAsks()
     QVERIFY(rec.messages.first().text.contains(QStringLiteral("备份")));
     QCOMPARE(connected, answer == MessOk);
     QCOMPARE(Database::isOpen(), answer == MessOk);
-    QCOMPARE(dialogs.titles.size(), answer == MessOk ? 0 : 1);
+    QCOMPARE(choices.titles.size(), answer == MessOk ? 0 : 1);
 }
 
 void TestStartup::readOnlyRegisterOpensWithNotice()
@@ -441,7 +460,7 @@ void TestStartup::readOnlyRegisterOpensWithNotice()
     QVERIFY(QDir().mkpath(home.dataFolder()));
     QVERIFY(Database::createFile(path));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    FileDialogAnswers dialogs;
+    RegisterChoiceAnswers choices;
     MessageRecorder rec;
     SplashScreen *splash = nullptr;
     AsOrdinaryUser user({ home.folder(), home.dataFolder() });
@@ -450,7 +469,7 @@ void TestStartup::readOnlyRegisterOpensWithNotice()
     QVERIFY(Database::isReadOnly());
     QCOMPARE(rec.messages.size(), 1);
     QVERIFY(rec.messages.first().text.contains(QStringLiteral("只读")));
-    QVERIFY(dialogs.titles.isEmpty());
+    QVERIFY(choices.titles.isEmpty());
     // reading works; a save says why it failed
     QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from SysInfo")).value(), 1);
     rec.clear();
@@ -501,6 +520,7 @@ void TestStartup::secondWindowIsTold()
     }
     MessageRecorder rec;
     rec.answers = { answer };
+    RegisterChoiceAnswers choices;
     SplashScreen *splash = new SplashScreen;
     QCOMPARE(Startup::connectDatabase(splash), connected);
     delete splash;
@@ -529,12 +549,12 @@ void TestStartup::dsWithOrWithoutSeparator()
     QVERIFY(Database::createFile(share.path() + QStringLiteral("/ZuZav.db")));
     appConfig().writeString(
         QStringLiteral("config"), QStringLiteral("ds"), share.path() + (separator ? QStringLiteral("/") : QString()));
-    FileDialogAnswers dialogs;
+    RegisterChoiceAnswers choices;
     MessageRecorder rec;
     SplashScreen *splash = new SplashScreen;
     QVERIFY(Startup::connectDatabase(splash));
     delete splash;
-    QVERIFY(dialogs.titles.isEmpty());
+    QVERIFY(choices.titles.isEmpty());
     QVERIFY(rec.messages.isEmpty());
     QCOMPARE(Database::filePath(), QFileInfo(share.path() + QStringLiteral("/ZuZav.db")).absoluteFilePath());
 }
@@ -590,12 +610,119 @@ void TestStartup::connectActionSaysWhenSettingsAreNotSaved()
     f.close();
     appConfig().reload();
     FileDialogAnswers dialogs;
+    RegisterChoiceAnswers choices;
+    choices.answers = { RegisterChoiceAnswers::browse() };
     MessageRecorder rec;
     dialogs.answers = { QStringLiteral("/mnt/share/ZuZav.db") };
     QVERIFY(!Startup::chooseDatabaseLocation(nullptr));
     QCOMPARE(rec.messages.size(), 1);
     QVERIFY(rec.messages.first().text.contains(QStringLiteral("数据库位置没有保存")));
     QCOMPARE(QFileInfo(AppPaths::configFile()).size(), 1100 * 1024);
+}
+
+// "连接网络数据库" while running: a folder or a server goes to Config.ini for the
+// next start, a choice that names no folder or database is refused, and the
+// connection in use is never touched.
+void TestStartup::connectActionStoresChoice_data()
+{
+    QTest::addColumn<bool>("onServer");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("refusal"); // empty when the choice is stored
+    QTest::newRow("folder") << false << "/mnt/share"
+                            << ""
+                            << "";
+    QTest::newRow("server") << true << ""
+                            << "huji"
+                            << "";
+    QTest::newRow("no folder") << false << "  "
+                               << ""
+                               << "请填写或选择户口数据库 ZuZav.db 所在的文件夹。";
+    QTest::newRow("server without database") << true << ""
+                                             << " "
+                                             << "请填写服务器上的数据库名。";
+}
+
+void TestStartup::connectActionStoresChoice()
+{
+    QFETCH(bool, onServer);
+    QFETCH(QString, folder);
+    QFETCH(QString, database);
+    QFETCH(QString, refusal);
+    TestHome home;
+    const QString before = Database::filePath();
+    PgServer s;
+    s.host = QStringLiteral("db.office");
+    s.port = 5433;
+    s.database = database;
+    s.user = QStringLiteral("clerk");
+    RegisterChoiceAnswers choices;
+    choices.answers = { onServer ? RegisterChoiceAnswers::server(s) : RegisterChoiceAnswers::folder(folder) };
+    MessageRecorder rec;
+    QCOMPARE(Startup::chooseDatabaseLocation(nullptr), refusal.isEmpty());
+    QCOMPARE(choices.titles.size(), 1);
+    QCOMPARE(Database::filePath(), before);
+    appConfig().reload();
+    if (!refusal.isEmpty()) {
+        QCOMPARE(rec.texts(), QStringList { refusal });
+        QVERIFY(!ServerChoice::configured());
+        QCOMPARE(appConfig().readString(QStringLiteral("config"), QStringLiteral("ds")), QString());
+        return;
+    }
+    QVERIFY(rec.messages.isEmpty());
+    QCOMPARE(ServerChoice::configured().has_value(), onServer);
+    if (onServer) {
+        QCOMPARE(ServerChoice::configured()->toConnInfo(), s.toConnInfo());
+        QFile f(AppPaths::configFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.readAll().toLower().contains("password"));
+        // the dialog offers what is stored the next time
+        const RegisterLocation again = Startup::currentLocation();
+        QVERIFY(again.onServer);
+        QCOMPARE(again.server.toConnInfo(), s.toConnInfo());
+    } else {
+        QCOMPARE(Startup::databaseFolder(), folder + QLatin1Char('/'));
+    }
+}
+
+// Enter moves from field to field and presses the focused button; Esc cancels.
+void TestStartup::choiceDialogKeys()
+{
+    TestHome home(false);
+    RegisterLocation here;
+    here.folder = QStringLiteral("/mnt/share/");
+    RegisterChoiceDialog dlg(here, QString(), true);
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    auto *server = child<QRadioButton>(&dlg, "serverRadio");
+    server->click();
+    QVERIFY(!child<QLineEdit>(&dlg, "folderEdit")->isEnabled());
+    auto *host = child<QLineEdit>(&dlg, "hostEdit");
+    host->setFocus();
+    QTest::keyClicks(host, QStringLiteral("db.office"));
+    QTest::keyClick(host, Qt::Key_Return);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(QApplication::focusWidget(), child<QSpinBox>(&dlg, "portSpin"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    auto *database = child<QLineEdit>(&dlg, "databaseEdit");
+    QCOMPARE(QApplication::focusWidget(), database);
+    QTest::keyClicks(database, QStringLiteral("huji"));
+    QTest::keyClick(database, Qt::Key_Return);
+    QVERIFY(dlg.isVisible());
+    child<QPushButton>(&dlg, "okButton")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QVERIFY(dlg.choice().onServer);
+    QCOMPARE(dlg.choice().server.host, QStringLiteral("db.office"));
+    QCOMPARE(dlg.choice().server.database, QStringLiteral("huji"));
+
+    RegisterChoiceDialog other(here, QString(), true);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QTest::keyClick(&other, Qt::Key_Escape);
+    QCOMPARE(other.result(), int(QDialog::Rejected));
+    QVERIFY(!other.isVisible());
 }
 
 QTEST_MAIN(TestStartup)
