@@ -91,6 +91,7 @@ Database::OpenResult openFailure(const QSqlError &error)
         return Database::OpenResult::NoPermission;
     case DbFailure::Io:
     case DbFailure::Full:
+    case DbFailure::Disconnected:
         return Database::OpenResult::Failed;
     case DbFailure::None:
     case DbFailure::Other:
@@ -370,6 +371,11 @@ EngineKind Database::engine()
 PgServer Database::server()
 {
     return g_engine == EngineKind::Postgres ? g_server : PgServer();
+}
+
+QString Database::serverPassword()
+{
+    return g_engine == EngineKind::Postgres ? g_password : QString();
 }
 
 bool Database::isReadOnly()

@@ -43,6 +43,9 @@ public:
     static EngineKind engine();
     // The server of the open register; invalid for a file.
     static PgServer server();
+    // The password typed at start-up, for PostgreSQL's own programs; empty when
+    // libpq's password file gives it.
+    static QString serverPassword();
     static bool isReadOnly();
     // SQLite's first complaint about the open file; empty when the check passed.
     static QString damage();

@@ -8,16 +8,79 @@ Q_LOGGING_CATEGORY(lcSql, "zuzav.sql", QtWarningMsg)
 namespace DbError {
 
 namespace {
+
 QSqlError g_last;
+
+// A SQLSTATE is five digits or capitals; SQLite's codes, even extended, have at most four digits.
+bool isSqlState(const QString &code)
+{
+    if (code.size() != 5)
+        return false;
+    for (const QChar c : code)
+        if (!(c.isDigit() || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+            return false;
+    return true;
 }
+
+// libpq says a connection broke without a SQLSTATE: the server never answered.
+bool saysConnectionLost(const QSqlError &error)
+{
+    const QString text = error.databaseText() + QLatin1Char(' ') + error.driverText();
+    for (const char *said :
+        { "server closed the connection unexpectedly", "no connection to the server", "terminating connection",
+            "could not receive data from server", "could not send data to server", "connection to server was lost" })
+        if (text.contains(QLatin1String(said), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool fromServer(const QSqlError &error)
+{
+    return isSqlState(error.nativeErrorCode()) || saysConnectionLost(error);
+}
+
+} // namespace
 
 DbFailure classify(const QSqlError &error)
 {
     if (error.type() == QSqlError::NoError)
         return DbFailure::None;
+    const QString code = error.nativeErrorCode();
+    if (isSqlState(code))
+        return classifySqlState(code);
     bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    return ok ? classifyCode(code) : DbFailure::Other;
+    const int sqliteCode = code.toInt(&ok);
+    if (ok)
+        return classifyCode(sqliteCode);
+    return saysConnectionLost(error) ? DbFailure::Disconnected : DbFailure::Other;
+}
+
+DbFailure classifySqlState(const QString &sqlState)
+{
+    const QString state = sqlState.toUpper();
+    const QString cls = state.left(2);
+    if (state == QLatin1String("00000"))
+        return DbFailure::None;
+    // a deadlock, a serialization conflict, a lock not had in time, a statement
+    // given up on: another workstation's work, try again
+    if (state == QLatin1String("40P01") || state == QLatin1String("40001") || state == QLatin1String("55P03")
+        || state == QLatin1String("57014"))
+        return DbFailure::Busy;
+    if (state == QLatin1String("53100"))
+        return DbFailure::Full;
+    // no privilege on the register, or a server that only reads (a standby)
+    if (state == QLatin1String("42501") || state == QLatin1String("25006"))
+        return DbFailure::ReadOnly;
+    if (state == QLatin1String("XX001") || state == QLatin1String("XX002"))
+        return DbFailure::Corrupt;
+    if (cls == QLatin1String("58"))
+        return DbFailure::Io;
+    // connection exceptions, and the server shutting down or restarting under us
+    if (cls == QLatin1String("08") || state == QLatin1String("57P01") || state == QLatin1String("57P02")
+        || state == QLatin1String("57P03"))
+        return DbFailure::Disconnected;
+    // constraint violations (23xxx) keep the screen's own sentence, as on SQLite
+    return DbFailure::Other;
 }
 
 DbFailure classifyCode(int sqliteCode)
@@ -52,9 +115,15 @@ QString message(const QSqlError &error, const QString &fallback)
     case DbFailure::Busy:
         return QStringLiteral("另一台工作站正在写入户口数据库，请稍后再试。");
     case DbFailure::Full:
+        if (fromServer(error))
+            return QStringLiteral("数据库服务器的磁盘空间已满，数据没有保存。\r请通知服务器管理员腾出磁盘空间后再试。");
         return QStringLiteral("磁盘空间已满，数据没有保存。\r请腾出磁盘空间后再试。");
     case DbFailure::ReadOnly:
+        if (fromServer(error))
+            return QStringLiteral("数据库服务器不允许当前用户修改户口资料（没有写入权限），数据没有保存。");
         return QStringLiteral("户口数据库是只读的（文件或所在文件夹没有写入权限），数据没有保存。");
+    case DbFailure::Disconnected:
+        return QStringLiteral("与数据库服务器的连接已断开，数据没有保存。\r请检查网络和服务器，然后重新启动本软件。");
     case DbFailure::Corrupt:
         return QStringLiteral("户口数据库已损坏，读出的数据不完整。\r请从最近的备份（dp日期.back）恢复数据库。");
     case DbFailure::Io:

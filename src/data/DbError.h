@@ -16,6 +16,7 @@ enum class DbFailure {
     ReadOnly, // file or folder not writable
     Corrupt, // damaged file (or not a database at all)
     Io, // the disk or network share failed a read or write
+    Disconnected, // the connection to the database server is gone
     Other,
 };
 
@@ -24,9 +25,13 @@ namespace DbError {
 // The register's general message for a statement that failed.
 inline const QString kOperationFailed = QStringLiteral("操作失败，请检查数据连接... ");
 
+// SQLite's result codes and PostgreSQL's SQLSTATEs (what QPSQL gives as the
+// native code) fall into the same classes, so that both engines say the same.
 DbFailure classify(const QSqlError &error);
 // The same for SQLite's own result code (primary or extended).
 DbFailure classifyCode(int sqliteCode);
+// The same for a PostgreSQL SQLSTATE ("40P01", "23505", ...).
+DbFailure classifySqlState(const QString &sqlState);
 
 // The message for a failed statement: a failure the user can act on gets its
 // own sentence, anything else keeps the screen's own message (fallback).
