@@ -20,4 +20,18 @@ bool dump(const PgServer &server, const QString &password, const QString &target
 // True when pg_restore can read the dump's table of contents and it holds the register.
 bool checkDump(const QString &path, QString *error);
 
+enum class RestoreOutcome {
+    Restored,
+    Busy, // another workstation held a table longer than the wait
+    Failed,
+};
+// Replaces the register on the server with the dump, in one transaction: the
+// register's tables, sequences, functions and collations go and the dump's come
+// in their place, or, when anything fails, nothing changes. Owners and grants of
+// the dumped database are not carried over: the objects belong to the user.
+RestoreOutcome restore(const PgServer &server, const QString &password, const QString &dump, QString *error);
+
+// Runs VACUUM ANALYZE on the server's register (outside any transaction).
+bool vacuum(const PgServer &server, const QString &password, QString *error);
+
 } // namespace PgTools

@@ -54,6 +54,10 @@ BackupDialog::BackupDialog(const Session &session, QWidget *parent)
         m_modes->addButton(modes[i], i);
     m_modes->button(BackupStore::storedMode())->setChecked(true);
     ui->edtBackPath->setText(reported(BackupStore::backupFolder()));
+    if (BackupStore::onServer())
+        // pg_dump runs here and writes here; the server's own disks are out of reach
+        ui->noteLabel->setText(
+            QStringLiteral("注意：户口数据库在数据库服务器上，备份文件由本机写入本机（或共享）的目录"));
 
     connect(ui->BackData, &QPushButton::clicked, this, &BackupDialog::backupNow);
     connect(ui->RecoverData, &QPushButton::clicked, this, &BackupDialog::restoreBackup);
@@ -102,8 +106,10 @@ void BackupDialog::backupNow()
         ShowMess(withReason(QStringLiteral("数据备份失败！"), why), MessError);
         return;
     }
-    if (ShowMess(QStringLiteral("是否需要压缩当前数据库！"), MessQuestion) == MessOk && !BackupStore::compact()) {
-        ShowMess(QStringLiteral("数据库重新连接失败，请重新启动程序！"), MessError);
+    if (ShowMess(QStringLiteral("是否需要压缩当前数据库！"), MessQuestion) == MessOk && !BackupStore::compact(&why)) {
+        ShowMess(BackupStore::onServer() ? withReason(QStringLiteral("压缩数据库失败！"), why)
+                                         : QStringLiteral("数据库重新连接失败，请重新启动程序！"),
+            MessError);
         return;
     }
     ShowMess(QStringLiteral("数据备份成功！"), MessInfo);
@@ -158,7 +164,7 @@ void BackupDialog::restoreBackup()
         // the safety copy goes beside the backups, or beside the register when there is no backup folder
         QString copyFolder = folder;
         if (copyFolder.isEmpty() || !QDir().mkpath(copyFolder))
-            copyFolder = QFileInfo(BackupStore::databasePath()).absolutePath();
+            copyFolder = QFileInfo(BackupStore::onServer() ? source : BackupStore::databasePath()).absolutePath();
         QString why;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const BackupStore::RestoreResult result
@@ -183,6 +189,9 @@ void BackupDialog::restoreBackup()
         case BackupStore::RestoreResult::InUse:
             ShowMess(QStringLiteral("数据库正在被使用！请确定已关闭其它使用该数据库程序！"), MessWarning);
             ShowMess(QStringLiteral("恢复失败！"), MessError);
+            break;
+        case BackupStore::RestoreResult::Failed:
+            ShowMess(withReason(QStringLiteral("恢复失败！数据未作任何更改。"), why), MessError);
             break;
         case BackupStore::RestoreResult::ReopenFailed:
             ShowMess(withReason(QStringLiteral("恢复失败,数据文件已破坏，请联系技术人员处理..."), why), MessError);

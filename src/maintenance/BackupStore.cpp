@@ -4,6 +4,8 @@
 #include "auth/Permissions.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
+#include "data/PgTools.h"
+#include "support/BackgroundTask.h"
 #include "support/Compact.h"
 #include "support/Passwords.h"
 
@@ -41,6 +43,42 @@ bool replaceFile(const QString &source, const QString &target)
     return replaced;
 }
 
+// The program goes on with the register on the server it had open.
+BackupStore::RestoreResult restoreServer(const QString &source, const QString &safetyCopy, QString *error)
+{
+    using R = BackupStore::RestoreResult;
+    if (!PgTools::checkDump(source, error))
+        return R::NotABackup;
+    if (!Database::backupTo(safetyCopy, error))
+        return R::SafetyCopyFailed;
+    const PgServer server = Database::server();
+    const QString password = Database::serverPassword();
+    auto load = [&](const QString &dump, QString *why) {
+        PgTools::RestoreOutcome outcome = PgTools::RestoreOutcome::Failed;
+        runInBackground(QStringLiteral("正在恢复户口数据库……"), [&](std::atomic<int> &percent) {
+            percent = -1;
+            outcome = PgTools::restore(server, password, dump, why);
+            return outcome == PgTools::RestoreOutcome::Restored;
+        });
+        return outcome;
+    };
+    // no transaction of ours may hold a table the restore replaces
+    Database::close();
+    const PgTools::RestoreOutcome outcome = load(source, error);
+    if (outcome != PgTools::RestoreOutcome::Restored) {
+        // one transaction: the register is as it was
+        Database::openServer(server, false, nullptr, password);
+        return outcome == PgTools::RestoreOutcome::Busy ? R::InUse : R::Failed;
+    }
+    if (Database::openServer(server, false, error, password) != Database::OpenResult::Opened) {
+        // the register the program had stays in use rather than one it cannot open
+        if (load(safetyCopy, nullptr) == PgTools::RestoreOutcome::Restored)
+            Database::openServer(server, false, nullptr, password);
+        return R::ReopenFailed;
+    }
+    return R::Restored;
+}
+
 } // namespace
 
 DbResult<QString> BackupStore::backupFolder()
@@ -68,6 +106,11 @@ bool BackupStore::saveSettings(const QString &folder, int mode, QString *error)
     return saved.ok();
 }
 
+bool BackupStore::onServer()
+{
+    return Database::engine() == EngineKind::Postgres;
+}
+
 QString BackupStore::databasePath()
 {
     return Database::filePath();
@@ -89,8 +132,10 @@ bool BackupStore::backup(const QString &target, QString *error)
     return Database::backupTo(target, error);
 }
 
-bool BackupStore::compact()
+bool BackupStore::compact(QString *error)
 {
+    if (onServer())
+        return CompactServer(Database::server(), Database::serverPassword(), error);
     const QString path = databasePath();
     Database::close();
     CompactDatabase(path);
@@ -116,6 +161,8 @@ bool BackupStore::mayRestore(const QString &operatorName, const QString &passwor
 
 BackupStore::RestoreResult BackupStore::restore(const QString &source, const QString &safetyCopy, QString *error)
 {
+    if (onServer())
+        return restoreServer(source, safetyCopy, error);
     QString why;
     if (!Database::isValidFile(source, &why) || !(why = Database::integrityCheck(source)).isEmpty()) {
         if (error)

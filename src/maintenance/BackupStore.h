@@ -17,6 +17,9 @@ public:
     // Folder into SysInfo, mode into Config.ini [config] ibak.
     static bool saveSettings(const QString &folder, int mode, QString *error = nullptr);
 
+    // True when the register is on a PostgreSQL server: backup and restore go
+    // through pg_dump and pg_restore, compaction is VACUUM ANALYZE.
+    static bool onServer();
     static QString databasePath();
     static QString backupPath(const QString &folder, const QDate &day);
     // Where the register is copied before a restore replaces it.
@@ -25,8 +28,8 @@ public:
     // Consistent copy of the open register into target, replacing an older file.
     static bool backup(const QString &target, QString *error = nullptr);
     // Closes the connection, compacts the file and opens it again; false when the
-    // connection could not be opened again.
-    static bool compact();
+    // connection could not be opened again. On a server the register stays open.
+    static bool compact(QString *error = nullptr);
 
     // True when the operator may restore and typed his own login password.
     static bool mayRestore(const QString &operatorName, const QString &password);
@@ -35,11 +38,13 @@ public:
         Restored,
         NotABackup, // not this program's database, or it fails the integrity check
         SafetyCopyFailed,
-        InUse, // the register file could not be replaced
-        ReopenFailed, // the restored file would not open; the register was put back
+        InUse, // the register file could not be replaced, or a server's tables were held too long
+        Failed, // the server refused the backup's content; the register is as it was
+        ReopenFailed, // the restored register would not open; the register was put back
     };
     // Checks source, copies the register to safetyCopy, replaces the register with
     // source and opens it again (an older schema is upgraded). Nothing changes
-    // unless the checks and the safety copy succeed.
+    // unless the checks and the safety copy succeed. On a server source is a
+    // pg_dump archive, loaded in one transaction.
     static RestoreResult restore(const QString &source, const QString &safetyCopy, QString *error = nullptr);
 };

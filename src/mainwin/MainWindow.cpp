@@ -582,6 +582,15 @@ void MainWindow::clearEmptyRows()
 
 void MainWindow::compactDatabase()
 {
+    if (Database::engine() == EngineKind::Postgres) {
+        // nothing to close: the server tidies the register while it is in use
+        QString why;
+        if (CompactServer(Database::server(), Database::serverPassword(), &why))
+            ShowMess(QStringLiteral("压缩数据库成功！"), MessInfo);
+        else
+            ShowMess(QStringLiteral("压缩数据库失败！\r") + why, MessError);
+        return;
+    }
     // The file compacted is the one the program has open, wherever Config.ini puts it.
     const QString path = Database::filePath();
     for (QWidget *w : QApplication::topLevelWidgets())

@@ -1,6 +1,7 @@
 #include "Compact.h"
 
 #include "BackgroundTask.h"
+#include "data/PgTools.h"
 
 #include <QFile>
 #include <sqlite3.h>
@@ -25,4 +26,17 @@ bool CompactDatabase(const QString &path)
         sqlite3_close(db);
         return ok;
     });
+}
+
+bool CompactServer(const PgServer &server, const QString &password, QString *error)
+{
+    QString why;
+    const bool ok
+        = runInBackground(QStringLiteral("正在整理数据库服务器上的户口数据……"), [&](std::atomic<int> &percent) {
+              percent = -1;
+              return PgTools::vacuum(server, password, &why);
+          });
+    if (!ok && error)
+        *error = why;
+    return ok;
 }
