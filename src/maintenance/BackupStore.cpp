@@ -43,12 +43,32 @@ bool replaceFile(const QString &source, const QString &target)
     return replaced;
 }
 
+// A backup of the other engine's register: a file's copy on a server, or a
+// server's dump beside a file. It cannot be restored, but it can be moved over.
+QString otherEngineHint(const QString &source, bool onServer)
+{
+    QFile f(source);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = f.read(16);
+    if (onServer && head == QByteArray("SQLite format 3\0", 16))
+        return QStringLiteral("所选文件是户口数据库文件（ZuZav.db）的备份，不能直接恢复到数据库服务器上；"
+                              "可用“zuzav --copy-register 文件 服务器”把它复制到服务器。");
+    if (!onServer && head.startsWith("PGDMP"))
+        return QStringLiteral("所选文件是数据库服务器上户口数据库的备份，不能直接恢复为户口数据库文件；"
+                              "请先把它恢复到服务器上，再用“zuzav --copy-register 服务器 文件”复制。");
+    return {};
+}
+
 // The program goes on with the register on the server it had open.
 BackupStore::RestoreResult restoreServer(const QString &source, const QString &safetyCopy, QString *error)
 {
     using R = BackupStore::RestoreResult;
-    if (!PgTools::checkDump(source, error))
+    if (!PgTools::checkDump(source, error)) {
+        if (const QString hint = otherEngineHint(source, true); !hint.isEmpty() && error)
+            *error = hint;
         return R::NotABackup;
+    }
     if (!Database::backupTo(safetyCopy, error))
         return R::SafetyCopyFailed;
     const PgServer server = Database::server();
@@ -165,6 +185,8 @@ BackupStore::RestoreResult BackupStore::restore(const QString &source, const QSt
         return restoreServer(source, safetyCopy, error);
     QString why;
     if (!Database::isValidFile(source, &why) || !(why = Database::integrityCheck(source)).isEmpty()) {
+        if (const QString hint = otherEngineHint(source, false); !hint.isEmpty())
+            why = hint;
         if (error)
             *error = why;
         return RestoreResult::NotABackup;

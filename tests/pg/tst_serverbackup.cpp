@@ -87,6 +87,7 @@ private slots:
     void failedRestoreChangesNothing_data();
     void failedRestoreChangesNothing();
     void maintenanceEntriesWorkOnServer();
+    void serverDumpIsNotRestoredOverFile();
 };
 
 void TestServerBackup::backupRestoresIntoEmptyDatabase()
@@ -265,6 +266,8 @@ void TestServerBackup::failedRestoreChangesNothing()
     other.reset();
     QCOMPARE(int(r), result);
     QVERIFY(!why.isEmpty());
+    if (fault == QLatin1String("sqlite"))
+        QVERIFY2(why.contains(QStringLiteral("--copy-register")), qPrintable(why));
     QVERIFY(Database::isOpen());
     QCOMPARE(Database::engine(), EngineKind::Postgres);
     QCOMPARE(residents(), 2);
@@ -320,6 +323,26 @@ void TestServerBackup::maintenanceEntriesWorkOnServer()
     main.action(QStringLiteral("Action505"))->trigger();
     QVERIFY(offersServer);
     QVERIFY(Database::isOpen());
+}
+
+// A server's backup chosen while the register is a file: refused, with the way over.
+void TestServerBackup::serverDumpIsNotRestoredOverFile()
+{
+    PgTestServer pg;
+    REQUIRE_PG(pg);
+    QTemporaryDir dir;
+    const QString dump = dir.filePath(QStringLiteral("dp20260131.back"));
+    QCOMPARE(Database::openServer(pg.server(), true), Database::OpenResult::Opened);
+    QVERIFY(Database::backupTo(dump));
+    Database::close();
+    TestHome home;
+    addResident(QStringLiteral("文件里的人"));
+    QString why;
+    QCOMPARE(BackupStore::restore(dump, dir.filePath(QStringLiteral("safety.back")), &why),
+        BackupStore::RestoreResult::NotABackup);
+    QVERIFY2(why.contains(QStringLiteral("--copy-register")), qPrintable(why));
+    QCOMPARE(Database::engine(), EngineKind::Sqlite);
+    QCOMPARE(residents(), 1);
 }
 
 QTEST_MAIN(TestServerBackup)
