@@ -8,6 +8,7 @@
 #include "addressbook/AddressBookStore.h"
 #include "data/Database.h"
 #include "data/Dialect.h"
+#include "data/TextGrams.h"
 #include "families/FamilyStore.h"
 #include "grid/DataGrid.h"
 #include "grid/ListPlan.h"
@@ -87,7 +88,7 @@ QList<ResidentCase> g_cases;
 
 // A value some resident has in column: whole for a drop-down, else two
 // characters from its middle, as a clerk types part of an address.
-QString typicalValue(const ResidentStore::FieldEntry &e)
+QString typicalValue(const ResidentStore::FieldEntry &e, int chars = 2)
 {
     if (e.choices == QLatin1String("sex"))
         return QStringLiteral("女");
@@ -98,9 +99,9 @@ QString typicalValue(const ResidentStore::FieldEntry &e)
         || !q.next())
         return {};
     const QString v = q.value(0).toString().trimmed();
-    if (!e.contains || !e.choices.isEmpty() || v.size() <= 2)
+    if (!e.contains || !e.choices.isEmpty() || v.size() <= chars)
         return v;
-    return v.mid(v.size() / 2 - 1, 2);
+    return v.mid(v.size() / 2 - 1, chars);
 }
 
 void makeCases()
@@ -118,6 +119,14 @@ void makeCases()
             continue;
         const QString v = i == 7 ? QString() : typicalValue(entries.at(i));
         if (i != 7)
+            g_cases << ResidentCase { QStringLiteral("%1 \"%2\"").arg(entries.at(i).caption, v), i, v };
+    }
+    // four characters of the long free-text columns, which their trigrams serve
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!TextGrams::isIndexed(entries.at(i).column) || i == 7)
+            continue;
+        const QString v = typicalValue(entries.at(i), 4);
+        if (v.size() >= 3)
             g_cases << ResidentCase { QStringLiteral("%1 \"%2\"").arg(entries.at(i).caption, v), i, v };
     }
     {
