@@ -99,10 +99,13 @@ std::optional<QVariantList> matchingValues(const QString &column, const QString 
 
 // Rows the trigram index may read for a search before scanning the column's
 // narrow index is cheaper: a row read by id costs some dozens of index entries.
+// Each end of the ids on its own: min() and max() together would read them all.
 qint64 mostGramRows()
 {
     QSqlQuery q;
-    const qint64 span = Database::exec(q, QStringLiteral("select max(F_ID) - min(F_ID) + 1 from ZuZav")) && q.next()
+    const qint64 span
+        = Database::exec(q, QStringLiteral("select (select max(F_ID) from ZuZav) - (select min(F_ID) from ZuZav) + 1"))
+            && q.next()
         ? q.value(0).toLongLong()
         : 0;
     return qMax<qint64>(2000, span / 32);
