@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -37,6 +38,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <sqlite3.h>
 
@@ -609,10 +611,16 @@ int main(int argc, char **argv)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     QString error;
+    // an older file is upgraded here: its time is the upgrade's
+    QElapsedTimer opening;
+    opening.start();
+    std::clock_t cpu = std::clock();
     if (Database::open(folder, false, &error) != Database::OpenResult::Opened) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(folder), qPrintable(error));
         return 1;
     }
+    std::fprintf(stderr, "opened in %lld ms (%ld ms CPU)\n", static_cast<long long>(opening.elapsed()),
+        static_cast<long>((std::clock() - cpu) * 1000 / CLOCKS_PER_SEC));
     const QByteArray path = (folder + QLatin1String(Database::kFileName)).toUtf8();
     if (sqlite3_open_v2(path.constData(), &g_direct, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "cannot open %s directly\n", path.constData());
