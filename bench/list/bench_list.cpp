@@ -509,9 +509,9 @@ BENCHMARK(BM_PanelSortByName)
     ->Arg(NameUpLastScreen)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-// Saving a resident with the name triggers: a rename (pairs and pinyin key
-// made again) and a new resident added and removed, each committed on its own
-// as the editor does.
+// Saving a resident with the name and trigram triggers: a rename with a new
+// address and identity number (pairs, trigrams and pinyin key made again) and
+// a new resident added and removed, each committed on its own as the editor does.
 void BM_SaveResident(benchmark::State &state)
 {
     const bool rename = state.range(0) == 0;
@@ -521,14 +521,21 @@ void BM_SaveResident(benchmark::State &state)
         bool ok = true;
         if (rename) {
             Transaction t;
-            ok = Database::exec(q, QStringLiteral("update ZuZav set F_Name = ? where F_ID = 4242"),
-                     QVariantList { (i++ % 2) ? QStringLiteral("欧阳明华") : QStringLiteral("张伟") })
+            const bool odd = i++ % 2;
+            ok = Database::exec(q,
+                     QStringLiteral("update ZuZav set F_Name = ?, F_ZZaddress = ?, F_SFZcode = ? where F_ID = 4242"),
+                     QVariantList { odd ? QStringLiteral("欧阳明华") : QStringLiteral("张伟"),
+                         odd ? QStringLiteral("北京市朝阳区安和路安和里7栋603室")
+                             : QStringLiteral("北京市朝阳区幸福街3号"),
+                         odd ? QStringLiteral("110105199009151234") : QStringLiteral("11010519851231567X") })
                 && t.commit();
         } else {
             {
                 Transaction t;
-                ok = Database::exec(
-                         q, QStringLiteral("insert into ZuZav (F_Code, F_Name) values ('B0000001', '司马光明')"))
+                ok = Database::exec(q,
+                         QStringLiteral("insert into ZuZav (F_Code, F_Name, F_SFZcode, F_ZZaddress, F_HJaddress) "
+                                        "values ('B0000001', '司马光明', '110105199009151234', "
+                                        "'北京市朝阳区安和路安和里7栋603室', '北京市朝阳区安和路安和里7栋603室')"))
                     && t.commit();
             }
             const QVariant id = q.lastInsertId();
