@@ -510,7 +510,8 @@ BENCHMARK(BM_PanelSortByName)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // Saving a resident with the name and trigram triggers: a rename with a new
-// address and identity number (pairs, trigrams and pinyin key made again) and
+// address (pairs, trigrams and pinyin key made again; not the identity number,
+// which the identity-number case searches for) and
 // a new resident added and removed, each committed on its own as the editor does.
 void BM_SaveResident(benchmark::State &state)
 {
@@ -522,12 +523,10 @@ void BM_SaveResident(benchmark::State &state)
         if (rename) {
             Transaction t;
             const bool odd = i++ % 2;
-            ok = Database::exec(q,
-                     QStringLiteral("update ZuZav set F_Name = ?, F_ZZaddress = ?, F_SFZcode = ? where F_ID = 4242"),
+            ok = Database::exec(q, QStringLiteral("update ZuZav set F_Name = ?, F_ZZaddress = ? where F_ID = 4242"),
                      QVariantList { odd ? QStringLiteral("欧阳明华") : QStringLiteral("张伟"),
                          odd ? QStringLiteral("北京市朝阳区安和路安和里7栋603室")
-                             : QStringLiteral("北京市朝阳区幸福街3号"),
-                         odd ? QStringLiteral("110105199009151234") : QStringLiteral("11010519851231567X") })
+                             : QStringLiteral("北京市朝阳区幸福街3号") })
                 && t.commit();
         } else {
             {
