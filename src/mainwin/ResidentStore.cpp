@@ -59,6 +59,16 @@ constexpr int kMostValues = 256;
 // register cannot be read.
 std::optional<QVariantList> matchingValues(const QString &column, const QString &pattern, bool includeCancelled)
 {
+    // without its index (a read-only file of an older version) each step would read every row
+    QSqlQuery index;
+    if (!Database::exec(index,
+            QStringLiteral(
+                "select 1 from pragma_index_list('ZuZav') il where il.partial = 0 "
+                "and (select name from pragma_index_info(il.name) where seqno = 0) = 'F_ZXflag' collate nocase "
+                "and (select name from pragma_index_info(il.name) where seqno = 1) = ? collate nocase"),
+            QVariantList { column })
+        || !index.next())
+        return std::nullopt;
     QVariantList flags { false };
     if (includeCancelled) {
         flags.clear();

@@ -42,6 +42,7 @@ private slots:
     void servedBy_data();
     void servedBy();
     void indexesFollowRows();
+    void withoutListIndexes();
 
 private:
     // The ordered ids of the statement on the reference copy.
@@ -403,6 +404,30 @@ void TestListPlan::indexesFollowRows()
     QVERIFY2(
         Database::exec(q, QStringLiteral("insert into ZuZavGrams (ZuZavGrams, rank) values ('integrity-check', 1)")),
         qPrintable(q.lastError().text()));
+}
+
+// A file without the list indexes (a read-only one of an older version is not
+// upgraded) is searched with LIKE alone, not step by step through every row.
+void TestListPlan::withoutListIndexes()
+{
+    const QString folder = m_home->folder() + QStringLiteral("bare/");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(m_home->folder() + QStringLiteral("plain.db"), folder + QLatin1String(Database::kFileName)));
+    Database::close();
+    QCOMPARE(Database::open(folder, false), Database::OpenResult::Opened);
+    for (const auto &[field, value] :
+        { std::pair { 23, QStringLiteral("群众") }, std::pair { 11, QStringLiteral("17") },
+            std::pair { 7, QStringLiteral("19900915") }, std::pair { 17, QStringLiteral("安和路Abc") } }) {
+        ResidentStore::Filter f;
+        f.field = field;
+        f.value = value;
+        const ResidentStore::Statement s = ResidentStore::listStatement(f, kToday);
+        QVERIFY2(s.sql.contains(QLatin1String(" like ? ")) && !s.sql.contains(QLatin1String("ZuZavGrams")),
+            qPrintable(s.sql));
+        QCOMPARE(s.params.size(), 1);
+    }
+    Database::close();
+    QCOMPARE(Database::open(m_home->dataFolder(), false), Database::OpenResult::Opened);
 }
 
 QTEST_MAIN(TestListPlan)
