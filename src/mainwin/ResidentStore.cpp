@@ -226,7 +226,11 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
             = (e.contains ? QStringLiteral("%") : QString()) + likeLiteral(value) + QStringLiteral("%");
         const bool sqlite = !plain && Database::engine() == EngineKind::Sqlite;
         std::optional<QVariantList> values;
-        if (sqlite && fewValues(e.column))
+        if (!plain && value.isEmpty()) {
+            // an empty value keeps every row whose column is set: said so, a
+            // narrow or partial index counts them instead of LIKE reading each row
+            s.sql += QStringLiteral("and %1 is not null ").arg(e.column);
+        } else if (sqlite && fewValues(e.column))
             values = matchingValues(e.column, pattern, filter.includeCancelled);
         if (values) {
             // the values LIKE matches, each read through the column's index
@@ -237,7 +241,7 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
                              .arg(e.column, QStringList(values->size(), QStringLiteral("?")).join(QLatin1Char(',')));
                 s.params << *values;
             }
-        } else {
+        } else if (plain || !value.isEmpty()) {
             s.sql += QStringLiteral("and %1 like ? escape '\\' ").arg(e.column);
             s.params << pattern;
         }

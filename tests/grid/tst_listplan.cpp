@@ -69,11 +69,12 @@ void TestListPlan::initTestCase()
         // its wildcards as plain characters
         QVERIFY(Database::open(m_home->dataFolder(), false) == Database::OpenResult::Opened);
         QSqlQuery q;
-        for (const char *row : { "('X1', 'AB型', '17%5', '11010519900915123X', '安和路Abc里')",
-                 "('X2', 'ab型', NULL, '11010519900915234x', '安和路aBC里')", "('X3', NULL, '', NULL, NULL)",
-                 "('X4', '', '1_7', '', '')", "('X5', 'Ab型', '170', '110105_9900915%', '安和路甲')" })
+        for (const char *row :
+            { "('X1', 'AB型', '17%5', '11010519900915123X', '安和路Abc里', '备')",
+                "('X2', 'ab型', NULL, '11010519900915234x', '安和路aBC里', NULL)", "('X3', NULL, '', NULL, NULL, NULL)",
+                "('X4', '', '1_7', '', '', '')", "('X5', 'Ab型', '170', '110105_9900915%', '安和路甲', NULL)" })
             QVERIFY(Database::exec(q,
-                QStringLiteral("insert into ZuZav (F_Code, F_XX, F_SG, F_SFZcode, F_ZZaddress) values %1")
+                QStringLiteral("insert into ZuZav (F_Code, F_XX, F_SG, F_SFZcode, F_ZZaddress, F_memo1) values %1")
                     .arg(QLatin1String(row))));
         QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_ZXflag = true where F_Code in ('X2', 'X4')")));
         Database::close();
@@ -247,6 +248,13 @@ void TestListPlan::sameRows_data()
         f.value = QString::fromUtf8(r.value);
         addResident(r.tag, f);
     }
+    // an empty value keeps the rows whose column is set (NULL ones among the rows added above)
+    for (int i = 0; i < entries.size(); ++i) {
+        ResidentStore::Filter f;
+        f.field = i;
+        f.value = QStringLiteral("  ");
+        addResident(qPrintable(QStringLiteral("chooser %1 %2, empty").arg(i).arg(entries.at(i).caption)), f);
+    }
 
     for (bool cancelled : { false, true }) {
         const char *with = cancelled ? ", with cancelled" : "";
@@ -344,6 +352,7 @@ void TestListPlan::servedBy_data()
     QTest::newRow("household kind, part") << 26 << QStringLiteral("户口") << QStringLiteral("F_HKxingzhi in (?");
     QTest::newRow("height") << 11 << QStringLiteral("17") << QStringLiteral("F_SG in (?");
     QTest::newRow("blood type, none") << 12 << QStringLiteral("O型Z") << QStringLiteral("and 1 = 0");
+    QTest::newRow("remark, empty") << 27 << QString() << QStringLiteral("F_memo1 is not null");
 }
 
 void TestListPlan::servedBy()
