@@ -7,6 +7,7 @@
 #include "data/NameKey.h"
 #include "data/NamePairs.h"
 #include "data/Schema.h"
+#include "data/TextGrams.h"
 
 #include <QFile>
 #include <algorithm>
@@ -1316,8 +1317,8 @@ bool Filler::run(sqlite3 *db, QString *error)
     }
     sqlite3_finalize(st);
 
-    // the name pairs too are made once at the end, not by their triggers row by row
-    for (const QString &d : NamePairs::dropTriggerStatements())
+    // the name pairs and trigrams too are made once at the end, not by their triggers row by row
+    for (const QString &d : NamePairs::dropTriggerStatements() + TextGrams::dropTriggerStatements())
         drops.push_back(d.toStdString());
     if (!exec(db, "BEGIN", error))
         return false;
@@ -1349,7 +1350,9 @@ bool Filler::run(sqlite3 *db, QString *error)
             return false;
     if (!exec(db, NamePairs::fillStatement().toStdString(), error))
         return false;
-    for (const QString &t : NamePairs::triggerStatements())
+    if (!exec(db, TextGrams::fillStatement().toStdString(), error))
+        return false;
+    for (const QString &t : NamePairs::triggerStatements() + TextGrams::triggerStatements())
         if (!exec(db, t.toStdString(), error))
             return false;
     return exec(db, "COMMIT", error) && exec(db, "ANALYZE", error)

@@ -8,6 +8,7 @@
 #include "addressbook/AddressBookStore.h"
 #include "data/Database.h"
 #include "data/Dialect.h"
+#include "data/TextGrams.h"
 #include "families/FamilyStore.h"
 #include "grid/DataGrid.h"
 #include "grid/ListPlan.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -36,6 +38,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <sqlite3.h>
 
@@ -87,7 +90,7 @@ QList<ResidentCase> g_cases;
 
 // A value some resident has in column: whole for a drop-down, else two
 // characters from its middle, as a clerk types part of an address.
-QString typicalValue(const ResidentStore::FieldEntry &e)
+QString typicalValue(const ResidentStore::FieldEntry &e, int chars = 2)
 {
     if (e.choices == QLatin1String("sex"))
         return QStringLiteral("女");
@@ -98,9 +101,9 @@ QString typicalValue(const ResidentStore::FieldEntry &e)
         || !q.next())
         return {};
     const QString v = q.value(0).toString().trimmed();
-    if (!e.contains || !e.choices.isEmpty() || v.size() <= 2)
+    if (!e.contains || !e.choices.isEmpty() || v.size() <= chars)
         return v;
-    return v.mid(v.size() / 2 - 1, 2);
+    return v.mid(v.size() / 2 - 1, chars);
 }
 
 void makeCases()
@@ -118,6 +121,14 @@ void makeCases()
             continue;
         const QString v = i == 7 ? QString() : typicalValue(entries.at(i));
         if (i != 7)
+            g_cases << ResidentCase { QStringLiteral("%1 \"%2\"").arg(entries.at(i).caption, v), i, v };
+    }
+    // four characters of the long free-text columns, which their trigrams serve
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!TextGrams::isIndexed(entries.at(i).column) || i == 7)
+            continue;
+        const QString v = typicalValue(entries.at(i), 4);
+        if (v.size() >= 3)
             g_cases << ResidentCase { QStringLiteral("%1 \"%2\"").arg(entries.at(i).caption, v), i, v };
     }
     {
@@ -498,9 +509,10 @@ BENCHMARK(BM_PanelSortByName)
     ->Arg(NameUpLastScreen)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-// Saving a resident with the name triggers: a rename (pairs and pinyin key
-// made again) and a new resident added and removed, each committed on its own
-// as the editor does.
+// Saving a resident with the name and trigram triggers: a rename with a new
+// address (pairs, trigrams and pinyin key made again; not the identity number,
+// which the identity-number case searches for) and
+// a new resident added and removed, each committed on its own as the editor does.
 void BM_SaveResident(benchmark::State &state)
 {
     const bool rename = state.range(0) == 0;
@@ -510,14 +522,19 @@ void BM_SaveResident(benchmark::State &state)
         bool ok = true;
         if (rename) {
             Transaction t;
-            ok = Database::exec(q, QStringLiteral("update ZuZav set F_Name = ? where F_ID = 4242"),
-                     QVariantList { (i++ % 2) ? QStringLiteral("欧阳明华") : QStringLiteral("张伟") })
+            const bool odd = i++ % 2;
+            ok = Database::exec(q, QStringLiteral("update ZuZav set F_Name = ?, F_ZZaddress = ? where F_ID = 4242"),
+                     QVariantList { odd ? QStringLiteral("欧阳明华") : QStringLiteral("张伟"),
+                         odd ? QStringLiteral("北京市朝阳区安和路安和里7栋603室")
+                             : QStringLiteral("北京市朝阳区幸福街3号") })
                 && t.commit();
         } else {
             {
                 Transaction t;
-                ok = Database::exec(
-                         q, QStringLiteral("insert into ZuZav (F_Code, F_Name) values ('B0000001', '司马光明')"))
+                ok = Database::exec(q,
+                         QStringLiteral("insert into ZuZav (F_Code, F_Name, F_SFZcode, F_ZZaddress, F_HJaddress) "
+                                        "values ('B0000001', '司马光明', '110105199009151234', "
+                                        "'北京市朝阳区安和路安和里7栋603室', '北京市朝阳区安和路安和里7栋603室')"))
                     && t.commit();
             }
             const QVariant id = q.lastInsertId();
@@ -600,10 +617,16 @@ int main(int argc, char **argv)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     QString error;
+    // an older file is upgraded here: its time is the upgrade's
+    QElapsedTimer opening;
+    opening.start();
+    std::clock_t cpu = std::clock();
     if (Database::open(folder, false, &error) != Database::OpenResult::Opened) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(folder), qPrintable(error));
         return 1;
     }
+    std::fprintf(stderr, "opened in %lld ms (%ld ms CPU)\n", static_cast<long long>(opening.elapsed()),
+        static_cast<long>((std::clock() - cpu) * 1000 / CLOCKS_PER_SEC));
     const QByteArray path = (folder + QLatin1String(Database::kFileName)).toUtf8();
     if (sqlite3_open_v2(path.constData(), &g_direct, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "cannot open %s directly\n", path.constData());

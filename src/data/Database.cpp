@@ -8,6 +8,7 @@
 #include "PgTools.h"
 #include "Schema.h"
 #include "Seed.h"
+#include "TextGrams.h"
 #include "support/BackgroundTask.h"
 #include "support/LockWaitDialog.h"
 
@@ -471,7 +472,8 @@ bool Database::createFile(const QString &path, QString *error)
                 && run(db, QStringLiteral("BEGIN"), error);
             for (const QString &s : Schema::createStatements())
                 ok = ok && run(db, s, error);
-            for (const QString &s : Schema::indexStatements() + NamePairs::createStatements())
+            for (const QString &s :
+                Schema::indexStatements() + NamePairs::createStatements() + TextGrams::createStatements())
                 ok = ok && run(db, s, error);
             ok = ok && Seed::apply(db, error);
             ok = ok && run(db, QStringLiteral("PRAGMA user_version=%1").arg(Schema::kVersion), error);

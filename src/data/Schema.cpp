@@ -2,6 +2,7 @@
 
 #include "ColumnCatalogue.h"
 #include "NamePairs.h"
+#include "TextGrams.h"
 
 namespace Schema {
 
@@ -194,6 +195,16 @@ QStringList upgradeStatements(int fromVersion, EngineKind engine)
             out << NamePairs::createStatements() << NamePairs::fillStatement();
         out << QStringLiteral("ANALYZE");
     }
+    if (fromVersion < 6) {
+        // one narrow index for each coded column instead of the wide one, and the
+        // trigram index of the long free-text columns (data/TextGrams.h)
+        out << QStringLiteral("DROP INDEX IF EXISTS ix_zuzav_zx_coded");
+        for (const QString &st : listIndexStatements())
+            out << QString(st).replace(QLatin1String("CREATE INDEX "), QLatin1String("CREATE INDEX IF NOT EXISTS "));
+        if (engine == EngineKind::Sqlite)
+            out << TextGrams::createStatements() << TextGrams::fillStatement();
+        out << QStringLiteral("ANALYZE");
+    }
     return out;
 }
 
@@ -207,12 +218,17 @@ QStringList listIndexStatements()
         QStringLiteral("CREATE INDEX ix_zuzav_zx_sfz ON ZuZav(F_ZXflag, F_SFZcode)"),
         QStringLiteral("CREATE INDEX ix_zuzav_zx_ld ON ZuZav(F_ZXflag, F_LDcode, F_HScode)"),
         QStringLiteral("CREATE INDEX ix_zuzav_zx_names ON ZuZav(F_ZXflag, F_ZYname, F_HZname)"),
-        // the short coded values of the field chooser's drop-downs
-        QStringLiteral("CREATE INDEX ix_zuzav_zx_coded ON ZuZav(F_ZXflag, F_HZguanxi, F_XX, F_JKmem, F_MinZu, "
-                       "F_WHchengdu, F_HYmem, F_BYmem, F_ZJxinyang, F_ZZmianmao, F_work, F_HKxingzhi, F_SG)"),
         // the address book and the resident picker
         QStringLiteral("CREATE INDEX ix_zuzav_tx ON ZuZav(F_TXflag, F_ZXflag, F_Name)"),
+        // 备注 with an empty value: every resident with a remark, without the long text
+        QStringLiteral("CREATE INDEX ix_zuzav_zx_memo_set ON ZuZav(F_ZXflag) WHERE F_memo1 IS NOT NULL"),
     };
+    // The field chooser's drop-downs and 身高: few distinct values each, which a
+    // search finds first by skipping through the index, then reads by value.
+    for (const char *column : { "F_HZguanxi", "F_XX", "F_JKmem", "F_MinZu", "F_WHchengdu", "F_HYmem", "F_BYmem",
+             "F_ZJxinyang", "F_ZZmianmao", "F_work", "F_HKxingzhi", "F_SG" })
+        out << QStringLiteral("CREATE INDEX ix_zuzav_zx_%1 ON ZuZav(F_ZXflag, %2)")
+                   .arg(QString::fromLatin1(column + 2).toLower(), QLatin1String(column));
     for (const char *column :
         { "F_QFwork", "F_CSaddress", "F_HJaddress", "F_JGaddress", "F_ZZaddress", "F_QTaddress", "F_workAddress" })
         out << QStringLiteral("CREATE INDEX ix_zuzav_zx_%1 ON ZuZav(F_ZXflag, %2)")

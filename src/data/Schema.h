@@ -24,7 +24,7 @@ struct Table
 };
 
 // Version written to PRAGMA user_version; upgrades are ordered steps in Schema.cpp.
-constexpr int kVersion = 5;
+constexpr int kVersion = 6;
 
 const std::vector<Table> &tables();
 const Table *table(const QString &name);
@@ -37,7 +37,7 @@ QStringList indexStatements();
 // The indexes that serve the filtered lists of residents (part of indexStatements()).
 QStringList listIndexStatements();
 // What takes a file from fromVersion to kVersion, in order.
-// The name-pair index lives only in register files: a server has its own text search.
+// The name-pair and trigram indexes live only in register files: a server has its own text search.
 QStringList upgradeStatements(int fromVersion, EngineKind engine = EngineKind::Sqlite);
 
 } // namespace Schema

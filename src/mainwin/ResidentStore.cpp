@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/NamePairs.h"
+#include "data/TextGrams.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -34,6 +35,90 @@ QString dayAfterBirthday(const QDate &today, int years)
         .arg(d.year(), 4, 10, QLatin1Char('0'))
         .arg(d.month(), 2, 10, QLatin1Char('0'))
         .arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+// Columns with few distinct values, each with a narrow index led by F_ZXflag
+// (data/Schema.cpp): the drop-downs, 性别, 身高 and 楼(幢)号.
+bool fewValues(const QString &column)
+{
+    static const QStringList columns { QStringLiteral("F_HZguanxi"), QStringLiteral("F_sex"), QStringLiteral("F_SG"),
+        QStringLiteral("F_XX"), QStringLiteral("F_JKmem"), QStringLiteral("F_minZu"), QStringLiteral("F_WHchengdu"),
+        QStringLiteral("F_HYmem"), QStringLiteral("F_BYmem"), QStringLiteral("F_ZJxinyang"),
+        QStringLiteral("F_ZZmianmao"), QStringLiteral("F_work"), QStringLiteral("F_HKxingzhi"),
+        QStringLiteral("F_LDcode") };
+    return columns.contains(column, Qt::CaseInsensitive);
+}
+
+// More distinct values than this and a search scans the column's index instead.
+constexpr int kMostValues = 256;
+
+// The distinct values of column (among residents with the cancellation flag
+// given, or all) that match the LIKE pattern, found by skipping through the
+// column's narrow index from one value to the next: a few hundred seeks instead
+// of reading every row. Nothing when there are more than kMostValues or the
+// register cannot be read.
+std::optional<QVariantList> matchingValues(const QString &column, const QString &pattern, bool includeCancelled)
+{
+    // without its index (a read-only file of an older version) each step would read every row
+    QSqlQuery index;
+    if (!Database::exec(index,
+            QStringLiteral(
+                "select 1 from pragma_index_list('ZuZav') il where il.partial = 0 "
+                "and (select name from pragma_index_info(il.name) where seqno = 0) = 'F_ZXflag' collate nocase "
+                "and (select name from pragma_index_info(il.name) where seqno = 1) = ? collate nocase"),
+            QVariantList { column })
+        || !index.next())
+        return std::nullopt;
+    QVariantList flags { false };
+    if (includeCancelled) {
+        flags.clear();
+        QSqlQuery q;
+        if (!Database::exec(q,
+                QStringLiteral("with recursive f(x) as (select min(F_ZXflag) from ZuZav union all "
+                               "select (select min(F_ZXflag) from ZuZav where F_ZXflag > f.x) from f "
+                               "where f.x is not null limit 9) select x from f where x is not null")))
+            return std::nullopt;
+        while (q.next())
+            flags << q.value(0);
+        if (flags.size() > 8)
+            return std::nullopt;
+    }
+    // min() and ">" compare as the column does (NOCASE): values equal under it
+    // match LIKE alike, and "in" finds all of them
+    const QString sql = QStringLiteral("with recursive v(x) as (select (select min(%1) from ZuZav where F_ZXflag = ?) "
+                                       "union all select (select min(%1) from ZuZav where F_ZXflag = ? and %1 > v.x) "
+                                       "from v where v.x is not null limit %2) "
+                                       "select x, x like ? escape '\\' from v where x is not null")
+                            .arg(column)
+                            .arg(kMostValues + 2);
+    QVariantList values;
+    int seen = 0;
+    for (const QVariant &flag : std::as_const(flags)) {
+        QSqlQuery q;
+        if (!Database::exec(q, sql, QVariantList { flag, flag, pattern }))
+            return std::nullopt;
+        while (q.next()) {
+            if (++seen > kMostValues)
+                return std::nullopt;
+            if (q.value(1).toInt() == 1)
+                values << q.value(0);
+        }
+    }
+    return values;
+}
+
+// Rows the trigram index may read for a search before scanning the column's
+// narrow index is cheaper: a row read by id costs some dozens of index entries.
+// Each end of the ids on its own: min() and max() together would read them all.
+qint64 mostGramRows()
+{
+    QSqlQuery q;
+    const qint64 span
+        = Database::exec(q, QStringLiteral("select (select max(F_ID) from ZuZav) - (select min(F_ID) from ZuZav) + 1"))
+            && q.next()
+        ? q.value(0).toLongLong()
+        : 0;
+    return qMax<qint64>(2000, span / 32);
 }
 
 } // namespace
@@ -129,24 +214,46 @@ QString ResidentStore::ageCondition(const AgeRange &range, const QDate &today, Q
     return QStringLiteral("and F_CSdate >= ? and F_CSdate < ? ");
 }
 
-ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, const QDate &today)
+ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, const QDate &today, bool plain)
 {
     Statement s { listSelect(), {} };
-    bool pairs = false;
+    bool pairs = false; // an index of row ids finds the rows, the flag is only checked
     if (filter.field >= 0 && filter.field < fieldEntries().size()) {
         const FieldEntry &e = fieldEntries().at(filter.field);
-        s.sql += QStringLiteral("and %1 like ? escape '\\' ").arg(e.column);
+        const QString value = filter.value.trimmed();
         // one bound pattern keeps a prefix match open to the column's index
-        s.params << (e.contains ? QStringLiteral("%") : QString()) + likeLiteral(filter.value.trimmed())
-                + QStringLiteral("%");
-        // the rows holding the name's character pairs; LIKE still decides
-        if (e.contains && e.column.compare(QLatin1String("F_name"), Qt::CaseInsensitive) == 0
-            && Database::engine() == EngineKind::Sqlite) {
-            const QString rows = NamePairs::containsCondition(filter.value.trimmed(), QStringLiteral("F_ID"), s.params);
-            pairs = !rows.isEmpty();
-            if (pairs)
-                s.sql += QStringLiteral("and ") + rows + QLatin1Char(' ');
+        const QString pattern
+            = (e.contains ? QStringLiteral("%") : QString()) + likeLiteral(value) + QStringLiteral("%");
+        const bool sqlite = !plain && Database::engine() == EngineKind::Sqlite;
+        std::optional<QVariantList> values;
+        if (!plain && value.isEmpty()) {
+            // an empty value keeps every row whose column is set: said so, a
+            // narrow or partial index counts them instead of LIKE reading each row
+            s.sql += QStringLiteral("and %1 is not null ").arg(e.column);
+        } else if (sqlite && fewValues(e.column))
+            values = matchingValues(e.column, pattern, filter.includeCancelled);
+        if (values) {
+            // the values LIKE matches, each read through the column's index
+            if (values->isEmpty()) {
+                s.sql += QStringLiteral("and 1 = 0 ");
+            } else {
+                s.sql += QStringLiteral("and %1 in (%2) ")
+                             .arg(e.column, QStringList(values->size(), QStringLiteral("?")).join(QLatin1Char(',')));
+                s.params << *values;
+            }
+        } else if (plain || !value.isEmpty()) {
+            s.sql += QStringLiteral("and %1 like ? escape '\\' ").arg(e.column);
+            s.params << pattern;
         }
+        // the rows holding the value's character pairs or runs of three; LIKE still decides
+        QString rows;
+        if (sqlite && e.contains && e.column.compare(QLatin1String("F_name"), Qt::CaseInsensitive) == 0)
+            rows = NamePairs::containsCondition(value, QStringLiteral("F_ID"), s.params);
+        else if (sqlite && e.contains && TextGrams::isIndexed(e.column))
+            rows = TextGrams::containsCondition(e.column, value, QStringLiteral("F_ID"), mostGramRows(), s.params);
+        pairs = !rows.isEmpty();
+        if (pairs)
+            s.sql += QStringLiteral("and ") + rows + QLatin1Char(' ');
     }
     if (!filter.householdType.trimmed().isEmpty()) {
         s.sql += QStringLiteral("and F_HKtype = ? ");
@@ -156,8 +263,8 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
         s.sql += ageCondition(*filter.age, today, s.params);
     // Nearly everyone is not cancelled: the flag leads the narrow indexes that
     // count a filtered list, and the list's reading plan is the row model's
-    // (grid/ListPlan.h). Beside the name pairs it is only checked (+), so that the
-    // pairs alone find the rows.
+    // (grid/ListPlan.h). Beside the name pairs or the trigrams it is only checked
+    // (+), so that they alone find the rows.
     if (!filter.includeCancelled)
         s.sql += pairs ? QStringLiteral("and +F_ZXflag = false ") : QStringLiteral("and F_ZXflag = false ");
     return s;

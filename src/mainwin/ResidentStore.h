@@ -50,7 +50,10 @@ public:
         QVariantList params;
     };
 
-    static Statement listStatement(const Filter &filter, const QDate &today = QDate::currentDate());
+    // Register files get conditions that their list indexes serve (name pairs,
+    // trigrams, the matching values of a column with few); plain leaves the bare
+    // LIKE, which decides the same rows.
+    static Statement listStatement(const Filter &filter, const QDate &today = QDate::currentDate(), bool plain = false);
     static QString listOrder() { return QStringLiteral(" order by F_code"); }
     // The bounds of an age-tree node, from its KeyValue row; nothing when the row
     // is missing or a bound is empty.

@@ -42,6 +42,7 @@ private slots:
     void nameKeysFollowTheNames();
     void fileWithoutNameKeysIsUpgraded();
     void fileWithoutNamePairsIsUpgraded();
+    void fileWithoutTrigramsIsUpgraded();
     void damagedRegisterIsReported();
     void backupOfDamagedRegisterIsRefused();
     void backupKeepsWindowsAlive();
@@ -314,6 +315,53 @@ void TestDatabase::fileWithoutNamePairsIsUpgraded()
     QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_Name = '张伟华' where F_Code = '2'")));
     QVERIFY(Database::exec(q, QStringLiteral("select count(*) from ZuZavNamePair where pair = '伟华'")) && q.next());
     QCOMPARE(q.value(0).toInt(), 1);
+}
+
+// A file of version 5 gets the trigrams of the rows it holds and a narrow index
+// for each coded column in place of the wide one.
+void TestDatabase::fileWithoutTrigramsIsUpgraded()
+{
+    const QString folder = m_dir.path() + QStringLiteral("/before-grams/");
+    QCOMPARE(Database::open(folder, true), Database::OpenResult::Opened);
+    const QString file = Database::filePath();
+    Database::close();
+    QVERIFY(runOutside(file,
+        "drop trigger zuzav_grams_insert; drop trigger zuzav_grams_delete; drop trigger zuzav_grams_update;"
+        "drop table ZuZavGrams; drop index ix_zuzav_zx_zzmianmao; drop index ix_zuzav_zx_sg;"
+        "create index ix_zuzav_zx_coded on ZuZav(F_ZXflag, F_HZguanxi, F_XX, F_SG);"
+        "insert into ZuZav(F_Code,F_SFZcode,F_ZZaddress) values('1','110105199009151234','安和路3号'),"
+        "('2','11010519851231567X',NULL); PRAGMA user_version=5"));
+
+    QString error;
+    QCOMPARE(Database::open(folder, false, &error), Database::OpenResult::Opened);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QSqlQuery q;
+    QVERIFY(Database::exec(q, QStringLiteral("PRAGMA user_version")) && q.next());
+    QCOMPARE(q.value(0).toInt(), Schema::kVersion);
+    auto codesOf = [&q](const QString &phrase) {
+        QStringList codes;
+        if (Database::exec(q,
+                QStringLiteral("select F_Code from ZuZav where F_ID in "
+                               "(select rowid from ZuZavGrams where ZuZavGrams match ?) order by F_Code"),
+                QVariantList { phrase }))
+            while (q.next())
+                codes << q.value(0).toString();
+        return codes;
+    };
+    QCOMPARE(codesOf(QStringLiteral("{F_SFZcode} : \"19900915\"")), QStringList { QStringLiteral("1") });
+    QCOMPARE(codesOf(QStringLiteral("{F_SFZcode} : \"1231567x\"")), QStringList { QStringLiteral("2") });
+    QCOMPARE(codesOf(QStringLiteral("{F_ZZaddress} : \"安和路\"")), QStringList { QStringLiteral("1") });
+    QVERIFY(Database::exec(q,
+                QStringLiteral("select group_concat(name, ' ') from (select name from sqlite_master where name in "
+                               "('ix_zuzav_zx_coded', 'ix_zuzav_zx_zzmianmao', 'ix_zuzav_zx_sg') order by name)"))
+        && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("ix_zuzav_zx_sg ix_zuzav_zx_zzmianmao"));
+    // and keeps them from now on
+    QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_ZZaddress = '幸福街' where F_Code = '1'")));
+    QCOMPARE(codesOf(QStringLiteral("{F_ZZaddress} : \"安和路\"")), QStringList());
+    QCOMPARE(codesOf(QStringLiteral("{F_ZZaddress} : \"幸福街\"")), QStringList { QStringLiteral("1") });
+    QVERIFY(
+        Database::exec(q, QStringLiteral("insert into ZuZavGrams (ZuZavGrams, rank) values ('integrity-check', 1)")));
 }
 
 void TestDatabase::fileWithoutNameKeysIsUpgraded()

@@ -1,7 +1,8 @@
 // The row model's reading plans and the list indexes give the same rows as the
 // plain statement: over a generated register, for every list case, the count
 // and the ordered keys of the first and last pages are compared with the
-// statement run without the plans, the name pairs and the list indexes.
+// statement run without the plans, the name pairs, the trigrams, the matching
+// values and the list indexes.
 #include "RegisterGenerator.h"
 #include "TestSupport.h"
 #include "addressbook/AddressBookStore.h"
@@ -38,11 +39,15 @@ private slots:
     void cleanupTestCase();
     void sameRows_data();
     void sameRows();
-    void pairsFollowNames();
+    void servedBy_data();
+    void servedBy();
+    void indexesFollowRows();
+    void withoutListIndexes();
 
 private:
     // The ordered ids of the statement on the reference copy.
     QList<qint64> plainIds(const ResidentStore::Statement &s, const QString &order);
+    static int found(int field, const QString &value);
     QString sample(const QString &column, int offset);
     void addResident(const char *tag, const ResidentStore::Filter &f);
 
@@ -59,6 +64,21 @@ void TestListPlan::initTestCase()
     QVERIFY2(Database::createFile(path, &error), qPrintable(error));
     RegisterGenerator g({ kResidents, 7, kToday });
     QVERIFY2(g.fill(path, &error), qPrintable(error));
+    {
+        // values that LIKE compares by its own rules: ASCII case, NULL, empty,
+        // its wildcards as plain characters
+        QVERIFY(Database::open(m_home->dataFolder(), false) == Database::OpenResult::Opened);
+        QSqlQuery q;
+        for (const char *row :
+            { "('X1', 'AB型', '17%5', '11010519900915123X', '安和路Abc里', '备')",
+                "('X2', 'ab型', NULL, '11010519900915234x', '安和路aBC里', NULL)", "('X3', NULL, '', NULL, NULL, NULL)",
+                "('X4', '', '1_7', '', '', '')", "('X5', 'Ab型', '170', '110105_9900915%', '安和路甲', NULL)" })
+            QVERIFY(Database::exec(q,
+                QStringLiteral("insert into ZuZav (F_Code, F_XX, F_SG, F_SFZcode, F_ZZaddress, F_memo1) values %1")
+                    .arg(QLatin1String(row))));
+        QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_ZXflag = true where F_Code in ('X2', 'X4')")));
+        Database::close();
+    }
 
     // the reference: the same file without the list indexes and the name pairs
     const QString plain = m_home->folder() + QStringLiteral("plain.db");
@@ -70,7 +90,8 @@ void TestListPlan::initTestCase()
         const QByteArray drop = ("DROP INDEX " + name.match(st).captured(1)).toUtf8();
         QVERIFY2(sqlite3_exec(m_plain, drop.constData(), nullptr, nullptr, nullptr) == SQLITE_OK, drop.constData());
     }
-    QVERIFY(sqlite3_exec(m_plain, "DROP TABLE ZuZavNamePair", nullptr, nullptr, nullptr) == SQLITE_OK);
+    for (const char *drop : { "DROP TABLE ZuZavNamePair", "DROP TABLE ZuZavGrams" })
+        QVERIFY2(sqlite3_exec(m_plain, drop, nullptr, nullptr, nullptr) == SQLITE_OK, drop);
 
     QCOMPARE(Database::open(m_home->dataFolder(), false), Database::OpenResult::Opened);
 }
@@ -84,16 +105,8 @@ void TestListPlan::cleanupTestCase()
 
 QList<qint64> TestListPlan::plainIds(const ResidentStore::Statement &s, const QString &order)
 {
-    // the statement as its store wrote it, without the pairs that only speed it up
-    static const QRegularExpression pairs(
-        QStringLiteral("and F_ID in \\((select id from ZuZavNamePair where pair = \\?( intersect )?)+\\) "));
     QString sql = s.sql;
-    QVariantList params = s.params;
-    if (const QRegularExpressionMatch m = pairs.match(sql); m.hasMatch()) {
-        const int before = static_cast<int>(sql.left(m.capturedStart()).count(QLatin1Char('?')));
-        params.remove(before, m.captured().count(QLatin1Char('?')));
-        sql.remove(m.capturedStart(), m.capturedLength());
-    }
+    const QVariantList &params = s.params;
     sql = sql.left(sql.lastIndexOf(QStringLiteral("order by"), -1, Qt::CaseInsensitive));
     sql = QStringLiteral("select F_ID ") + sql.mid(sql.indexOf(QStringLiteral("from ZuZav")));
     const QByteArray text = Dialect::jetToSqlite(sql + QStringLiteral(" order by ") + order).toUtf8();
@@ -126,26 +139,28 @@ QString TestListPlan::sample(const QString &column, int offset)
     return q.value(0).toString();
 }
 
-// The resident list's statement as the panel opens it, with its order.
-static ResidentStore::Statement residents(const ResidentStore::Filter &f)
+// The resident list's statement as the panel opens it, with its order; plain:
+// the bare condition, as a file without the list indexes would be searched.
+static ResidentStore::Statement residents(const ResidentStore::Filter &f, bool plain = false)
 {
-    ResidentStore::Statement s = ResidentStore::listStatement(f, kToday);
+    ResidentStore::Statement s = ResidentStore::listStatement(f, kToday, plain);
     s.sql += ResidentStore::listOrder();
     return s;
 }
 
 void TestListPlan::addResident(const char *tag, const ResidentStore::Filter &f)
 {
-    QTest::newRow(tag) << residents(f) << QStringLiteral("F_code");
+    QTest::newRow(tag) << residents(f) << residents(f, true) << QStringLiteral("F_code");
     ResidentStore::Filter all = f;
     all.includeCancelled = true;
     QTest::newRow(qPrintable(QStringLiteral("%1, with cancelled").arg(QLatin1String(tag))))
-        << residents(all) << QStringLiteral("F_code");
+        << residents(all) << residents(all, true) << QStringLiteral("F_code");
 }
 
 void TestListPlan::sameRows_data()
 {
     QTest::addColumn<ResidentStore::Statement>("statement");
+    QTest::addColumn<ResidentStore::Statement>("plain"); // the same rows without the list indexes
     QTest::addColumn<QString>("order"); // the statement's order before the row id
 
     addResident("start-up list", {});
@@ -193,39 +208,91 @@ void TestListPlan::sameRows_data()
         f.field = 7;
         f.value = sample(QStringLiteral("F_SFZcode"), 42).mid(6, 6);
         addResident("identity number fragment", f);
+        f.value = sample(QStringLiteral("F_SFZcode"), 42).left(3); // nearly everyone: not through the trigrams
+        addResident("identity number, common start", f);
+    }
+    // three characters and more of each long column, a few rows or many
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!entries.at(i).contains || !entries.at(i).choices.isEmpty()
+            || entries.at(i).column == QLatin1String("F_name"))
+            continue;
+        const QString v = sample(entries.at(i).column, 17 + i);
+        ResidentStore::Filter f;
+        f.field = i;
+        f.value = v.mid(v.size() / 3, 4);
+        addResident(qPrintable(QStringLiteral("chooser %1 %2, four characters").arg(i).arg(entries.at(i).caption)), f);
+        f.value = v;
+        addResident(qPrintable(QStringLiteral("chooser %1 %2, whole value").arg(i).arg(entries.at(i).caption)), f);
+    }
+    // the values LIKE compares by its own rules (rows added above)
+    const struct
+    {
+        const char *tag;
+        int field;
+        const char *value;
+    } rules[] = {
+        { "blood type, ASCII case", 12, "ab型" },
+        { "blood type, no such value", 12, "O型Z" },
+        { "height, percent sign", 11, "7%" },
+        { "height, underscore", 11, "1_" },
+        { "identity number, lower-case x", 7, "0915123x" },
+        { "identity number, wildcards", 7, "_9900915%" },
+        { "identity number, quote", 7, "0915\"12" },
+        { "address, ASCII case", 17, "和路abc" },
+        { "address, underscore", 17, "安和路_" },
+        { "household kind, part of a value", 26, "户口" },
+    };
+    for (const auto &r : rules) {
+        ResidentStore::Filter f;
+        f.field = r.field;
+        f.value = QString::fromUtf8(r.value);
+        addResident(r.tag, f);
+    }
+    // an empty value keeps the rows whose column is set (NULL ones among the rows added above)
+    for (int i = 0; i < entries.size(); ++i) {
+        ResidentStore::Filter f;
+        f.field = i;
+        f.value = QStringLiteral("  ");
+        addResident(qPrintable(QStringLiteral("chooser %1 %2, empty").arg(i).arg(entries.at(i).caption)), f);
     }
 
     for (bool cancelled : { false, true }) {
         const char *with = cancelled ? ", with cancelled" : "";
+        const ResidentStore::Statement book = AddressBookStore::listStatement(-1, QString(), cancelled);
         QTest::newRow(qPrintable(QStringLiteral("address book%1").arg(QLatin1String(with))))
-            << AddressBookStore::listStatement(-1, QString(), cancelled) << QStringLiteral("F_code");
+            << book << book << QStringLiteral("F_code");
+        const ResidentStore::Statement byName = AddressBookStore::listStatement(0, name.left(1), cancelled);
         QTest::newRow(qPrintable(QStringLiteral("address book by name%1").arg(QLatin1String(with))))
-            << AddressBookStore::listStatement(0, name.left(1), cancelled) << QStringLiteral("F_code");
-        for (int c = 0; c < 6; ++c)
+            << byName << byName << QStringLiteral("F_code");
+        for (int c = 0; c < 6; ++c) {
+            const ResidentStore::Statement tab = ReliefStore::listStatement(c, -1, QString(), cancelled);
             QTest::newRow(qPrintable(QStringLiteral("relief tab %1%2").arg(c).arg(QLatin1String(with))))
-                << ReliefStore::listStatement(c, -1, QString(), cancelled) << QStringLiteral("F_code");
+                << tab << tab << QStringLiteral("F_code");
+        }
     }
-    QTest::newRow("relief tab 0 by name")
-        << ReliefStore::listStatement(0, 0, name.left(1), false) << QStringLiteral("F_code");
+    const ResidentStore::Statement tabByName = ReliefStore::listStatement(0, 0, name.left(1), false);
+    QTest::newRow("relief tab 0 by name") << tabByName << tabByName << QStringLiteral("F_code");
     for (int c = 0; c < 6; ++c) {
         ReliefStatsStore::Filter f;
+        const ResidentStore::Statement stats = ReliefStatsStore::statement(c, f);
         QTest::newRow(qPrintable(QStringLiteral("relief statistics %1").arg(c)))
-            << ReliefStatsStore::statement(c, f) << QStringLiteral("F_code");
+            << stats << stats << QStringLiteral("F_code");
     }
     for (int c : { int(ResidentPickStore::Elderly), int(ResidentPickStore::AddressBook) }) {
         ResidentPickStore::PickerFilter f;
         f.name = name.left(1);
-        QTest::newRow(qPrintable(QStringLiteral("picker %1").arg(c)))
-            << ResidentPickStore::pickerStatement(c, f) << QStringLiteral("F_code");
+        const ResidentStore::Statement picker = ResidentPickStore::pickerStatement(c, f);
+        QTest::newRow(qPrintable(QStringLiteral("picker %1").arg(c))) << picker << picker << QStringLiteral("F_code");
     }
-    QTest::newRow("start-up list by name") << residents({}) << QStringLiteral("F_NameKey");
+    QTest::newRow("start-up list by name") << residents({}) << residents({}, true) << QStringLiteral("F_NameKey");
 }
 
 void TestListPlan::sameRows()
 {
     QFETCH(ResidentStore::Statement, statement);
+    QFETCH(ResidentStore::Statement, plain);
     QFETCH(QString, order);
-    const QList<qint64> expected = plainIds(statement, order + QStringLiteral(", F_ID"));
+    const QList<qint64> expected = plainIds(plain, order + QStringLiteral(", F_ID"));
     QVERIFY(expected.value(0) != -1);
 
     // small pages make every case a paged list, as at a million residents;
@@ -254,33 +321,122 @@ void TestListPlan::sameRows()
     }
 }
 
-// The pairs follow every insert, rename and delete, however it is made.
-void TestListPlan::pairsFollowNames()
+// How many residents (cancelled too) the list finds for a chooser entry.
+int TestListPlan::found(int field, const QString &value)
 {
-    auto found = [](const QString &value) {
+    ResidentStore::Filter f;
+    f.field = field;
+    f.value = value;
+    f.includeCancelled = true;
+    const ResidentStore::Statement s = ResidentStore::listStatement(f, kToday);
+    SqlRowModel model;
+    model.setQuery(s.sql, s.params);
+    return model.rowCount();
+}
+
+// Which index serves a search: the one the condition is written for, or none
+// where it would cost more than the column's narrow index.
+void TestListPlan::servedBy_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("served"); // a piece of the statement
+
+    const QString sfz = sample(QStringLiteral("F_SFZcode"), 42);
+    QTest::newRow("name, two characters") << 1 << QStringLiteral("张伟") << QStringLiteral("ZuZavNamePair");
+    QTest::newRow("identity number fragment") << 7 << sfz.mid(6, 8) << QStringLiteral("ZuZavGrams");
+    QTest::newRow("identity number, two characters") << 7 << sfz.mid(6, 2) << QStringLiteral("F_SFZcode like ?");
+    QTest::newRow("identity number, nearly everyone") << 7 << sfz.left(3) << QStringLiteral("F_SFZcode like ?");
+    QTest::newRow("address, a rare run") << 17 << QStringLiteral("安和路Abc") << QStringLiteral("ZuZavGrams");
+    QTest::newRow("political status") << 23 << QStringLiteral("群众") << QStringLiteral("F_ZZmianmao in (?");
+    QTest::newRow("household kind, part") << 26 << QStringLiteral("户口") << QStringLiteral("F_HKxingzhi in (?");
+    QTest::newRow("height") << 11 << QStringLiteral("17") << QStringLiteral("F_SG in (?");
+    QTest::newRow("blood type, none") << 12 << QStringLiteral("O型Z") << QStringLiteral("and 1 = 0");
+    QTest::newRow("remark, empty") << 27 << QString() << QStringLiteral("F_memo1 is not null");
+}
+
+void TestListPlan::servedBy()
+{
+    QFETCH(int, field);
+    QFETCH(QString, value);
+    QFETCH(QString, served);
+    for (bool cancelled : { false, true }) {
         ResidentStore::Filter f;
-        f.field = 1;
+        f.field = field;
         f.value = value;
-        f.includeCancelled = true;
+        f.includeCancelled = cancelled;
         const ResidentStore::Statement s = ResidentStore::listStatement(f, kToday);
-        SqlRowModel model;
-        model.setQuery(s.sql, s.params);
-        return model.rowCount();
-    };
+        QVERIFY2(s.sql.contains(served), qPrintable(s.sql));
+        QCOMPARE(s.sql.count(QLatin1Char('?')), s.params.size());
+        // the server's statement stays the bare condition
+        const ResidentStore::Statement plain = ResidentStore::listStatement(f, kToday, true);
+        QVERIFY(!plain.sql.contains(QLatin1String("ZuZavGrams")) && !plain.sql.contains(QLatin1String("NamePair")));
+    }
+}
+
+// The name pairs and the trigrams follow every insert, change and delete,
+// however it is made.
+void TestListPlan::indexesFollowRows()
+{
     QSqlQuery q;
-    QVERIFY(Database::exec(q, QStringLiteral("insert into ZuZav (F_Code, F_Name) values ('T1', '欧阳Ab明')")));
+    QVERIFY(Database::exec(q,
+        QStringLiteral("insert into ZuZav (F_Code, F_Name, F_SFZcode, F_ZZaddress, F_HZname) "
+                       "values ('T1', '欧阳Ab明', '11010519870303778X', '幸福大街Qz号', '欧阳Ab明')")));
     const QVariant id = q.lastInsertId();
-    QCOMPARE(found(QStringLiteral("阳ab")), 1);
-    QCOMPARE(found(QStringLiteral("欧阳AB明")), 1);
+    QCOMPARE(found(1, QStringLiteral("阳ab")), 1);
+    QCOMPARE(found(1, QStringLiteral("欧阳AB明")), 1);
+    QCOMPARE(found(7, QStringLiteral("870303778x")), 1);
+    QCOMPARE(found(17, QStringLiteral("大街qZ")), 1);
+    QCOMPARE(found(5, QStringLiteral("欧阳ab")), 1);
+    QVERIFY(Database::exec(q,
+        QStringLiteral("update ZuZav set F_Name = '司马Qx光', F_SFZcode = '110105198703047781' where F_ID = ?"),
+        QVariantList { id }));
+    QCOMPARE(found(1, QStringLiteral("阳ab")), 0);
+    QCOMPARE(found(1, QStringLiteral("马qX光")), 1);
+    QCOMPARE(found(7, QStringLiteral("870303778")), 0);
+    QCOMPARE(found(7, QStringLiteral("870304778")), 1);
+    QCOMPARE(found(17, QStringLiteral("大街qZ")), 1);
+    // a change of the row id moves its entries along
     QVERIFY(
-        Database::exec(q, QStringLiteral("update ZuZav set F_Name = '司马Qx光' where F_ID = ?"), QVariantList { id }));
-    QCOMPARE(found(QStringLiteral("阳ab")), 0);
-    QCOMPARE(found(QStringLiteral("马qX光")), 1);
-    QVERIFY(Database::exec(q, QStringLiteral("delete from ZuZav where F_ID = ?"), QVariantList { id }));
-    QCOMPARE(found(QStringLiteral("司马qx")), 0);
-    QVERIFY(Database::exec(q, QStringLiteral("select count(*) from ZuZavNamePair where id = ?"), QVariantList { id }));
+        Database::exec(q, QStringLiteral("update ZuZav set F_ID = F_ID + 100000 where F_ID = ?"), QVariantList { id }));
+    const QVariant moved = id.toLongLong() + 100000;
+    QCOMPARE(found(7, QStringLiteral("870304778")), 1);
+    QVERIFY(Database::exec(q, QStringLiteral("delete from ZuZav where F_ID = ?"), QVariantList { moved }));
+    QCOMPARE(found(1, QStringLiteral("司马qx")), 0);
+    QCOMPARE(found(7, QStringLiteral("870304778")), 0);
+    QCOMPARE(found(17, QStringLiteral("大街qZ")), 0);
+    QVERIFY(Database::exec(
+        q, QStringLiteral("select count(*) from ZuZavNamePair where id in (?, ?)"), QVariantList { id, moved }));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);
+    // what the trigrams hold is what the rows hold
+    QVERIFY2(
+        Database::exec(q, QStringLiteral("insert into ZuZavGrams (ZuZavGrams, rank) values ('integrity-check', 1)")),
+        qPrintable(q.lastError().text()));
+}
+
+// A file without the list indexes (a read-only one of an older version is not
+// upgraded) is searched with LIKE alone, not step by step through every row.
+void TestListPlan::withoutListIndexes()
+{
+    const QString folder = m_home->folder() + QStringLiteral("bare/");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(m_home->folder() + QStringLiteral("plain.db"), folder + QLatin1String(Database::kFileName)));
+    Database::close();
+    QCOMPARE(Database::open(folder, false), Database::OpenResult::Opened);
+    for (const auto &[field, value] :
+        { std::pair { 23, QStringLiteral("群众") }, std::pair { 11, QStringLiteral("17") },
+            std::pair { 7, QStringLiteral("19900915") }, std::pair { 17, QStringLiteral("安和路Abc") } }) {
+        ResidentStore::Filter f;
+        f.field = field;
+        f.value = value;
+        const ResidentStore::Statement s = ResidentStore::listStatement(f, kToday);
+        QVERIFY2(s.sql.contains(QLatin1String(" like ? ")) && !s.sql.contains(QLatin1String("ZuZavGrams")),
+            qPrintable(s.sql));
+        QCOMPARE(s.params.size(), 1);
+    }
+    Database::close();
+    QCOMPARE(Database::open(m_home->dataFolder(), false), Database::OpenResult::Opened);
 }
 
 QTEST_MAIN(TestListPlan)
