@@ -242,11 +242,12 @@ UpgradeResult upgradeFile(const QString &path, const Database::UpgradeProgress &
     // the upgrade that adds the name key fills it with this function
     NameKey::registerFunction(db);
     // A rollback journal keeps the file as it was until COMMIT, also when the
-    // program or the machine stops midway. Index sorts get memory, and a
-    // second thread; SQLite's sorter uses its threads and keeps its keys in
-    // one block only when its temporary store is a file.
+    // program or the machine stops midway. SQLite's sorter sorts runs of keys
+    // as large as the cache and merges them: SQLite's small default cache sorts
+    // faster than a large one (whose single run misses the processor's cache),
+    // and a temporary store in files lets the second thread sort runs too.
     execRaw(db,
-        QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-131072; "
+        QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-2000; "
                        "PRAGMA temp_store=FILE; PRAGMA threads=2"));
     // the version is read under the write lock: two workstations starting on an
     // old file upgrade it once
