@@ -1334,7 +1334,7 @@ bool Filler::run(sqlite3 *db, QString *error)
     // Each index reads the whole table: mapped into memory, the reads cost no copies.
     if (!exec(db,
             "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
-            "PRAGMA cache_size=-262144; PRAGMA threads=2; PRAGMA mmap_size=2147418112",
+            "PRAGMA cache_size=-262144; PRAGMA mmap_size=2147418112",
             error))
         return false;
     std::vector<std::string> indexes;
@@ -1385,10 +1385,10 @@ bool Filler::run(sqlite3 *db, QString *error)
         }
     }
     clock.done("fill");
-    // SQLite's sorter sorts runs of keys as large as the cache, merges them
-    // after, and gives runs to its second thread only with a temporary store
-    // in files: small runs that stay in the processor's cache sort fastest
-    // (a quarter less time than one run of all keys at a million residents).
+    // SQLite's sorter sorts runs of keys as large as the cache and merges them
+    // after: small runs that stay in the processor's cache, with a temporary
+    // store in files, sort fastest (a quarter less time than one run of all
+    // keys in memory at a million residents; worker threads brought nothing).
     if (!exec(db, "PRAGMA temp_store=FILE; PRAGMA cache_size=-2000", error))
         return false;
     for (const std::string &sql : indexes)

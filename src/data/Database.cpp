@@ -243,12 +243,13 @@ UpgradeResult upgradeFile(const QString &path, const Database::UpgradeProgress &
     NameKey::registerFunction(db);
     // A rollback journal keeps the file as it was until COMMIT, also when the
     // program or the machine stops midway. SQLite's sorter sorts runs of keys
-    // as large as the cache and merges them: SQLite's small default cache sorts
-    // faster than a large one (whose single run misses the processor's cache),
-    // and a temporary store in files lets the second thread sort runs too.
+    // as large as the cache and merges them: its small default cache and a
+    // temporary store in files sort faster than a large cache or memory, whose
+    // one long run misses the processor's cache (measured: a quarter more time
+    // at a million residents). Its worker threads brought nothing measurable.
     execRaw(db,
         QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-2000; "
-                       "PRAGMA temp_store=FILE; PRAGMA threads=2"));
+                       "PRAGMA temp_store=FILE"));
     // the version is read under the write lock: two workstations starting on an
     // old file upgrade it once
     sqlite3_stmt *q = nullptr;
