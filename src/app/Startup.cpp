@@ -100,16 +100,16 @@ QString settingsNotSaved()
 // Shows the steps of the upgrade of an older register while it opens; a
 // current register shows nothing. The upgrade cannot be cancelled: the program
 // cannot use the register without it, and stopping it only leaves the old file.
-class UpgradeProgressShown
+class UpgradeProgressDialog
 {
 public:
-    UpgradeProgressShown()
+    UpgradeProgressDialog()
     {
         Database::setUpgradeProgress([this](int step, int steps, const QString &name) { show(step, steps, name); });
     }
-    ~UpgradeProgressShown() { Database::setUpgradeProgress({}); }
-    UpgradeProgressShown(const UpgradeProgressShown &) = delete;
-    UpgradeProgressShown &operator=(const UpgradeProgressShown &) = delete;
+    ~UpgradeProgressDialog() { Database::setUpgradeProgress({}); }
+    UpgradeProgressDialog(const UpgradeProgressDialog &) = delete;
+    UpgradeProgressDialog &operator=(const UpgradeProgressDialog &) = delete;
 
 private:
     void show(int step, int steps, const QString &name)
@@ -194,7 +194,7 @@ bool connectDatabase(SplashScreen *&splash)
         QString error;
         const std::optional<PgServer> server = chosen.isEmpty() ? ServerChoice::configured() : std::nullopt;
         const Database::OpenResult r = server ? ServerChoice::open(*server, &error) : [&] {
-            const UpgradeProgressShown progress;
+            const UpgradeProgressDialog progress;
             return Database::open(folder, isDefault, &error);
         }();
         QString holder;
