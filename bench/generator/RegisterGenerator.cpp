@@ -9,11 +9,13 @@
 #include "data/Schema.h"
 #include "data/TextGrams.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <sqlite3.h>
 #include <string>
@@ -422,9 +424,11 @@ struct Household
 class Filler
 {
 public:
-    Filler(const RegisterGenerator::Options &options, RegisterGenerator::Totals &totals)
+    Filler(const RegisterGenerator::Options &options, RegisterGenerator::Totals &totals,
+        std::vector<RegisterGenerator::Phase> &phases)
         : m_opt(options)
         , m_totals(totals)
+        , m_phases(phases)
         , m_rng(options.seed)
     {
         const QDate t = options.today;
@@ -474,6 +478,7 @@ private:
 
     const RegisterGenerator::Options &m_opt;
     RegisterGenerator::Totals &m_totals;
+    std::vector<RegisterGenerator::Phase> &m_phases;
     Rng m_rng;
     Civil m_todayCivil {};
     int m_today = 0;
@@ -1276,6 +1281,39 @@ bool exec(sqlite3 *db, const std::string &sql, QString *error)
     return false;
 }
 
+double cpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Wall and CPU time of the parts of a fill, one after the other.
+class PhaseClock
+{
+public:
+    explicit PhaseClock(std::vector<RegisterGenerator::Phase> &phases)
+        : m_phases(phases)
+    {
+        restart();
+    }
+    void done(const char *name)
+    {
+        m_phases.push_back({ QString::fromUtf8(name), double(m_wall.nsecsElapsed()) / 1e9, cpuSeconds() - m_cpu });
+        restart();
+    }
+
+private:
+    void restart()
+    {
+        m_wall.start();
+        m_cpu = cpuSeconds();
+    }
+    std::vector<RegisterGenerator::Phase> &m_phases;
+    QElapsedTimer m_wall;
+    double m_cpu = 0;
+};
+
 bool Filler::run(sqlite3 *db, QString *error)
 {
     sqlite3_stmt *st = nullptr;
@@ -1294,9 +1332,10 @@ bool Filler::run(sqlite3 *db, QString *error)
 
     // Speed only while filling a file nobody else has open: no journal, no sync,
     // and indexes built once at the end from sorted keys instead of row by row.
+    // Each index reads the whole table: mapped into memory, the reads cost no copies.
     if (!exec(db,
             "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
-            "PRAGMA cache_size=-262144; PRAGMA temp_store=MEMORY; PRAGMA threads=2",
+            "PRAGMA cache_size=-262144; PRAGMA mmap_size=2147418112",
             error))
         return false;
     std::vector<std::string> indexes;
@@ -1329,6 +1368,7 @@ bool Filler::run(sqlite3 *db, QString *error)
         || !m_change.prepare(db, "t_BGrec", B::columns, error) || !m_reminder.prepare(db, "t_TXrec", T::columns, error))
         return false;
 
+    PhaseClock clock(m_phases);
     m_ids.reserve(static_cast<std::size_t>(m_opt.count) * 2);
     const Picker sizes(kSizes, {}, false);
     Household h;
@@ -1345,18 +1385,34 @@ bool Filler::run(sqlite3 *db, QString *error)
             return false;
         }
     }
+    clock.done("fill");
+    // SQLite's sorter sorts runs of keys as large as the cache and merges them
+    // after: small runs that stay in the processor's cache, with a temporary
+    // store in files, sort fastest (a quarter less time than one run of all
+    // keys in memory at a million residents; worker threads brought nothing).
+    if (!exec(db, "PRAGMA temp_store=FILE; PRAGMA cache_size=-2000", error))
+        return false;
     for (const std::string &sql : indexes)
         if (!exec(db, sql, error))
             return false;
-    if (!exec(db, NamePairs::fillStatement().toStdString(), error))
+    clock.done("indexes");
+    // the pairs go into their table in the order of the names, so a large cache
+    if (!exec(db, "PRAGMA cache_size=-262144", error)
+        || !exec(db, NamePairs::fillStatement().toStdString(), error))
         return false;
     if (!exec(db, TextGrams::fillStatement().toStdString(), error))
         return false;
     for (const QString &t : NamePairs::triggerStatements() + TextGrams::triggerStatements())
         if (!exec(db, t.toStdString(), error))
             return false;
-    return exec(db, "COMMIT", error) && exec(db, "ANALYZE", error)
-        && exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA locking_mode=NORMAL", error);
+    clock.done("name pairs");
+    if (!exec(db, "COMMIT", error))
+        return false;
+    clock.done("commit");
+    if (!exec(db, "ANALYZE", error))
+        return false;
+    clock.done("ANALYZE");
+    return exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA locking_mode=NORMAL", error);
 }
 
 } // namespace
@@ -1369,6 +1425,7 @@ RegisterGenerator::RegisterGenerator(const Options &options)
 bool RegisterGenerator::fill(const QString &path, QString *error)
 {
     m_totals = {};
+    m_phases.clear();
     if (m_options.count < 0 || !m_options.today.isValid()) {
         if (error)
             *error = QStringLiteral("参数无效");
@@ -1384,7 +1441,7 @@ bool RegisterGenerator::fill(const QString &path, QString *error)
     bool ok = false;
     {
         // Its statements must be finalized before the connection closes.
-        Filler filler(m_options, m_totals);
+        Filler filler(m_options, m_totals, m_phases);
         ok = filler.run(db, error);
     }
     if (!ok)

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 // Fills a new program database with a synthetic register of a Chinese urban
 // community: households in buildings, families, relief subjects, change records
@@ -25,13 +26,23 @@ public:
         std::int64_t reminders = 0;
     };
 
+    // How long a part of the last fill took.
+    struct Phase
+    {
+        QString name;
+        double wallSeconds = 0;
+        double cpuSeconds = 0; // the whole process's, SQLite's sorter threads included
+    };
+
     explicit RegisterGenerator(const Options &options);
 
     // path: a file made by Database::createFile that holds no residents yet.
     bool fill(const QString &path, QString *error = nullptr);
     const Totals &totals() const { return m_totals; }
+    const std::vector<Phase> &phases() const { return m_phases; }
 
 private:
     Options m_options;
     Totals m_totals;
+    std::vector<Phase> m_phases;
 };

@@ -69,6 +69,11 @@ int main(int argc, char *argv[])
         err << "cannot move the new file to " << path << '\n';
         return 1;
     }
+    for (const RegisterGenerator::Phase &p : generator.phases())
+        out << QStringLiteral("  %1 %2 s wall, %3 s CPU\n")
+                   .arg(p.name + QLatin1Char(':'), -12)
+                   .arg(p.wallSeconds, 6, 'f', 1)
+                   .arg(p.cpuSeconds, 6, 'f', 1);
     const auto &t = generator.totals();
     out << t.persons << " residents in " << t.households << " households, " << t.families << " families, " << t.changes
         << " change records, " << t.reminders << " reminders\n"

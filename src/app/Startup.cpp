@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProgressDialog>
 #include <memory>
 
 namespace Startup {
@@ -85,6 +86,45 @@ QString settingsNotSaved()
         .arg(shown(appConfig().path()));
 }
 
+// Shows the steps of the upgrade of an older register while it opens; a
+// current register shows nothing. The upgrade cannot be cancelled: the program
+// cannot use the register without it, and stopping it only leaves the old file.
+class UpgradeProgressDialog
+{
+public:
+    UpgradeProgressDialog()
+    {
+        Database::setUpgradeProgress([this](int step, int steps, const QString &name) { show(step, steps, name); });
+    }
+    ~UpgradeProgressDialog() { Database::setUpgradeProgress({}); }
+    UpgradeProgressDialog(const UpgradeProgressDialog &) = delete;
+    UpgradeProgressDialog &operator=(const UpgradeProgressDialog &) = delete;
+
+private:
+    void show(int step, int steps, const QString &name)
+    {
+        if (!m_dialog) {
+            m_dialog = std::make_unique<QProgressDialog>();
+            m_dialog->setObjectName(QStringLiteral("upgradeProgress"));
+            m_dialog->setWindowTitle(QStringLiteral("升级数据库"));
+            m_dialog->setCancelButton(nullptr);
+            m_dialog->setAutoReset(false);
+            m_dialog->setAutoClose(false);
+            m_dialog->setMinimumWidth(360);
+            m_dialog->setWindowFlag(Qt::WindowCloseButtonHint, false);
+        }
+        m_dialog->setRange(0, steps);
+        m_dialog->setValue(step);
+        m_dialog->setLabelText(step < steps
+                ? QStringLiteral("正在升级数据库…\n%1（第 %2 步，共 %3 步）").arg(name).arg(step + 1).arg(steps)
+                : QStringLiteral("数据库升级完成"));
+        m_dialog->show();
+        m_dialog->raise();
+    }
+
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
 enum class Verdict { Use, ChooseOther, Quit };
 
 // Notices about a register that did open: damage found by the quick check, a
@@ -152,8 +192,10 @@ bool connectDatabase(SplashScreen *&splash)
         if (splash)
             splash->setStatus(QStringLiteral("正在连接数据库 ....."));
         QString error;
-        const Database::OpenResult r = where.onServer ? ServerChoice::open(where.server, &error)
-                                                      : Database::open(where.folder, isDefault, &error);
+        const Database::OpenResult r = where.onServer ? ServerChoice::open(where.server, &error) : [&] {
+            const UpgradeProgressDialog progress;
+            return Database::open(where.folder, isDefault, &error);
+        }();
         QString holder;
         if (r == Database::OpenResult::Opened
             && (where.onServer

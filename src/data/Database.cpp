@@ -12,16 +12,19 @@
 #include "support/BackgroundTask.h"
 #include "support/LockWaitDialog.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimeZone>
 #include <QUuid>
 #include <sqlite3.h>
@@ -148,55 +151,190 @@ const QStringList &requiredTables()
     return t;
 }
 
+Database::UpgradeProgress g_upgradeProgress;
+
+bool execRaw(sqlite3 *db, const QString &sql)
+{
+    return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 // True when st adds a column the table already has (a file whose version was
 // set back by hand, or made by a later program): the step is then done.
-bool hasAddedColumn(QSqlDatabase &db, const QString &st)
+bool hasAddedColumn(sqlite3 *db, const QString &st)
 {
     static const QRegularExpression add(QStringLiteral("^\\s*ALTER\\s+TABLE\\s+(\\w+)\\s+ADD\\s+COLUMN\\s+(\\w+)"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = add.match(st);
     if (!m.hasMatch())
         return false;
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(m.captured(1))))
-        return false;
-    while (q.next())
-        if (q.value(1).toString().compare(m.captured(2), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    sqlite3_stmt *q = nullptr;
+    const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(m.captured(1)).toUtf8();
+    bool has = false;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &q, nullptr) == SQLITE_OK)
+        while (!has && sqlite3_step(q) == SQLITE_ROW)
+            has = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 1)))
+                      .compare(m.captured(2), Qt::CaseInsensitive)
+                == 0;
+    sqlite3_finalize(q);
+    return has;
 }
 
-// Ordered schema upgrades; step k takes a file from version k to k + 1.
-bool upgrade(QSqlDatabase &db, QString *error)
+// What the clerk is told a statement of the upgrade does.
+QString stepName(const QString &st)
+{
+    const QString s = st.simplified().toUpper();
+    if (s.startsWith(QLatin1String("ANALYZE")))
+        return QStringLiteral("统计索引数据");
+    if (s.startsWith(QLatin1String("CREATE INDEX")) || s.startsWith(QLatin1String("CREATE UNIQUE INDEX")))
+        return QStringLiteral("建立查询索引");
+    if (s.startsWith(QLatin1String("ALTER TABLE")))
+        return QStringLiteral("增加数据字段");
+    if (s.startsWith(QLatin1String("UPDATE ZUZAV ")))
+        return QStringLiteral("更新户口记录");
+    if (s.startsWith(QLatin1String("UPDATE ")))
+        return QStringLiteral("修正系统文字");
+    if (s.contains(QLatin1String("INSERT")) && s.contains(QLatin1String("FROM ZUZAV ")))
+        return QStringLiteral("建立姓名检索表");
+    return QStringLiteral("建立检索表");
+}
+
+// The statements that take a file of version from to the current one. Every
+// ANALYZE of the steps reads every index of the file: one after all of them
+// gives the same statistics.
+QStringList upgradePlan(int from)
+{
+    QStringList plan;
+    bool analyze = false;
+    for (const QString &st : Schema::upgradeStatements(from)) {
+        if (st.trimmed().compare(QLatin1String("ANALYZE"), Qt::CaseInsensitive) == 0)
+            analyze = true;
+        else
+            plan << st;
+    }
+    if (analyze)
+        plan << QStringLiteral("ANALYZE");
+    return plan;
+}
+
+struct UpgradeResult
+{
+    int code = SQLITE_OK;
+    QString error;
+};
+
+// Ordered schema upgrades; step k takes a file from version k to k + 1. Runs on
+// a connection of its own, so on any thread; tell() hears of each step.
+UpgradeResult upgradeFile(const QString &path, const Database::UpgradeProgress &tell)
+{
+    UpgradeResult r;
+    sqlite3 *db = nullptr;
+    const auto failed = [&r, &db](const QString &what) {
+        r.code = db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
+        r.error = what + QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open");
+        if (r.code == SQLITE_OK)
+            r.code = SQLITE_ERROR;
+        qCWarning(lcSql).noquote() << "upgrade failed:" << r.error;
+    };
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        failed({});
+        sqlite3_close(db);
+        return r;
+    }
+    sqlite3_busy_timeout(db, 10000);
+    // the upgrade that adds the name key fills it with this function
+    NameKey::registerFunction(db);
+    // A rollback journal keeps the file as it was until COMMIT, also when the
+    // program or the machine stops midway. SQLite's sorter sorts runs of keys
+    // as large as the cache and merges them: its small default cache and a
+    // temporary store in files sort faster than a large cache or memory, whose
+    // one long run misses the processor's cache (measured: a quarter more time
+    // at a million residents). Its worker threads brought nothing measurable.
+    execRaw(db,
+        QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-2000; "
+                       "PRAGMA temp_store=FILE"));
+    // the version is read under the write lock: two workstations starting on an
+    // old file upgrade it once
+    sqlite3_stmt *q = nullptr;
+    int version = -1;
+    if (!execRaw(db, QStringLiteral("BEGIN IMMEDIATE"))) {
+        failed({});
+    } else if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &q, nullptr) == SQLITE_OK
+        && sqlite3_step(q) == SQLITE_ROW) {
+        version = sqlite3_column_int(q, 0);
+    } else {
+        failed({});
+    }
+    sqlite3_finalize(q);
+    if (version >= 0 && version < Schema::kVersion) {
+        const QStringList plan = upgradePlan(version);
+        bool ok = true;
+        for (qsizetype i = 0; ok && i < plan.size(); ++i) {
+            if (tell)
+                tell(int(i), int(plan.size()), stepName(plan.at(i)));
+            if (!hasAddedColumn(db, plan.at(i)) && !execRaw(db, plan.at(i))) {
+                failed(QStringLiteral("%1：").arg(stepName(plan.at(i))));
+                ok = false;
+            }
+        }
+        if (ok && !execRaw(db, QStringLiteral("PRAGMA user_version=%1").arg(Schema::kVersion)))
+            failed({});
+        else if (ok && !execRaw(db, QStringLiteral("COMMIT")))
+            failed({});
+        else if (ok && tell)
+            tell(int(plan.size()), int(plan.size()), {});
+    }
+    if (!sqlite3_get_autocommit(db))
+        execRaw(db, QStringLiteral("ROLLBACK"));
+    sqlite3_close(db);
+    return r;
+}
+
+// The upgrade on a thread of its own while the calling thread keeps its
+// windows painted; tell() is called on the calling thread, and the steps wait
+// for it, so what it shows is the step running.
+UpgradeResult upgradeInBackground(const QString &path)
+{
+    const Database::UpgradeProgress tell = g_upgradeProgress;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return upgradeFile(path, tell);
+    QObject receiver;
+    const Database::UpgradeProgress relay = [&](int step, int steps, const QString &name) {
+        if (tell)
+            QMetaObject::invokeMethod(
+                &receiver, [&] { tell(step, steps, name); }, Qt::BlockingQueuedConnection);
+    };
+    UpgradeResult result;
+    QThread *thread = QThread::create([&] { result = upgradeFile(path, relay); });
+    QEventLoop loop;
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    // paint and run timers, but take no clicks or keys while the file changes
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+    delete thread;
+    return result;
+}
+
+Database::OpenResult upgradeFailure(int code)
+{
+    switch (DbError::classifyCode(code)) {
+    case DbFailure::Busy:
+        return Database::OpenResult::Locked;
+    case DbFailure::Corrupt:
+        return Database::OpenResult::Damaged;
+    case DbFailure::ReadOnly:
+        return Database::OpenResult::NoPermission;
+    default:
+        return Database::OpenResult::Failed;
+    }
+}
+
+// -1 when it cannot be read; the upgrade then tells why.
+int schemaVersion(QSqlDatabase &db)
 {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
-        g_openError = q.lastError();
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    int version = q.value(0).toInt();
-    q.finish();
-    if (version >= Schema::kVersion)
-        return true;
-    // The tables were checked by the caller; what changed since is indexes.
-    if (!run(db, QStringLiteral("BEGIN"), error))
-        return false;
-    for (const QString &st : Schema::upgradeStatements(version)) {
-        if (hasAddedColumn(db, st))
-            continue;
-        if (!run(db, st, error)) {
-            run(db, QStringLiteral("ROLLBACK"), nullptr);
-            return false;
-        }
-    }
-    if (!run(db, QStringLiteral("PRAGMA user_version=%1").arg(Schema::kVersion), error)
-        || !run(db, QStringLiteral("COMMIT"), error)) {
-        run(db, QStringLiteral("ROLLBACK"), nullptr);
-        return false;
-    }
-    return true;
+    return q.exec(QStringLiteral("PRAGMA user_version")) && q.next() ? q.value(0).toInt() : -1;
 }
 
 bool checkTables(QSqlDatabase &db, QString *error)
@@ -283,13 +421,14 @@ Database::OpenResult Database::open(const QString &folder, bool create, QString 
         return fail(openFailure(g_openError), db.lastError().text());
     }
     QString why;
-    // the upgrade that adds the name key fills it with this function
-    NameKey::registerFunction(handleOf(db));
     if (!checkTables(db, &why))
         return fail(g_openError.isValid() ? openFailure(g_openError) : OpenResult::NotADatabase, why);
     // a read-only file is read as it is; the upgrade waits for a writable one
-    if (!readOnly && !upgrade(db, &why))
-        return fail(g_openError.isValid() ? openFailure(g_openError) : OpenResult::Failed, why);
+    if (!readOnly && schemaVersion(db) < Schema::kVersion) {
+        const UpgradeResult upgraded = upgradeInBackground(path);
+        if (upgraded.code != SQLITE_OK)
+            return fail(upgradeFailure(upgraded.code), QStringLiteral("数据库升级失败（%1）").arg(upgraded.error));
+    }
     applyPragmas(db);
     sqlite3 *h = handleOf(db);
     g_damage = quickCheck(h, kQuickCheckMs);
@@ -300,6 +439,11 @@ Database::OpenResult Database::open(const QString &folder, bool create, QString 
     g_readOnly = readOnly;
     g_filePath = fi.absoluteFilePath();
     return OpenResult::Opened;
+}
+
+void Database::setUpgradeProgress(UpgradeProgress progress)
+{
+    g_upgradeProgress = std::move(progress);
 }
 
 Database::OpenResult Database::openServer(const PgServer &server, bool create, QString *error, const QString &password)

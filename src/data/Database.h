@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 
 struct sqlite3;
 
@@ -34,6 +35,13 @@ public:
     // opens read-only; a file whose quick check finds damage opens, and damage()
     // says what was found.
     static OpenResult open(const QString &folder, bool create, QString *error = nullptr);
+    // Told on the thread that called open(), before each step of an upgrade of
+    // an older file (step from 0, then once more with step == steps when it is
+    // done). A current file tells nothing. The steps run on a thread and a
+    // connection of their own, in one transaction: the file stays as it was
+    // until the last step commits.
+    using UpgradeProgress = std::function<void(int step, int steps, const QString &name)>;
+    static void setUpgradeProgress(UpgradeProgress progress);
     // Opens the register on a PostgreSQL server. With create, a database without
     // the register gets the whole schema, the dialect's functions and the
     // delivered content; an older register is upgraded. The password, when the

@@ -10,6 +10,7 @@
 #include "auth/Session.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
+#include "data/Schema.h"
 #include "mainwin/MainWindow.h"
 #include "support/Messages.h"
 
@@ -21,12 +22,14 @@
 #include <QLineEdit>
 #include <QLockFile>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QtTest>
 #include <iconv.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 class TestStartup : public QObject
@@ -64,6 +67,7 @@ private slots:
     void connectActionStoresChoice_data();
     void connectActionStoresChoice();
     void choiceDialogKeys();
+    void olderRegisterShowsUpgradeSteps();
 };
 
 namespace {
@@ -723,6 +727,65 @@ void TestStartup::choiceDialogKeys()
     QTest::keyClick(&other, Qt::Key_Escape);
     QCOMPARE(other.result(), int(QDialog::Rejected));
     QVERIFY(!other.isVisible());
+}
+
+namespace {
+
+// The label of every progress dialog as it is shown.
+class ProgressShown : public QObject
+{
+public:
+    ProgressShown() { qApp->installEventFilter(this); }
+    ~ProgressShown() override { qApp->removeEventFilter(this); }
+    QStringList labels;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto *d = qobject_cast<QProgressDialog *>(o))
+                labels << d->objectName() + QLatin1Char(' ') + d->labelText();
+        return false;
+    }
+};
+
+} // namespace
+
+void TestStartup::olderRegisterShowsUpgradeSteps()
+{
+    TestHome home;
+    const QString file = Database::filePath();
+    Database::close();
+    // the register as the program left it before the name pairs
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db,
+                 "drop trigger zuzav_namepair_insert; drop trigger zuzav_namepair_delete;"
+                 "drop trigger zuzav_namepair_rename; drop table ZuZavNamePair; drop table ZuZavNamePos;"
+                 "PRAGMA user_version=4",
+                 nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+
+    ProgressShown shown;
+    SplashScreen *splash = new SplashScreen;
+    QVERIFY(Startup::connectDatabase(splash));
+    delete splash;
+    QVERIFY(!shown.labels.isEmpty());
+    QVERIFY2(
+        shown.labels.first().startsWith(QStringLiteral("upgradeProgress 正在升级数据库…\n建立查询索引（第 1 步，共 ")),
+        qPrintable(shown.labels.first()));
+    QCOMPARE(DataModule::QueryInteger(QStringLiteral("PRAGMA user_version")).value(), Schema::kVersion);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(w->objectName() != QLatin1String("upgradeProgress"), "the dialog outlives the upgrade");
+
+    // a current register opens without it
+    Database::close();
+    shown.labels.clear();
+    splash = new SplashScreen;
+    QVERIFY(Startup::connectDatabase(splash));
+    delete splash;
+    QCOMPARE(shown.labels, QStringList());
 }
 
 QTEST_MAIN(TestStartup)

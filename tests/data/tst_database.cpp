@@ -14,18 +14,23 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QtTest>
+#include <algorithm>
 #include <sqlite3.h>
+#include <unistd.h>
 
 class TestDatabase : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init() { initTestResources(); }
     void cleanup() { Database::close(); }
 
@@ -43,6 +48,10 @@ private slots:
     void fileWithoutNameKeysIsUpgraded();
     void fileWithoutNamePairsIsUpgraded();
     void fileWithoutTrigramsIsUpgraded();
+    void upgradeEndsWithTheNewSchema_data();
+    void upgradeEndsWithTheNewSchema();
+    void upgradeFailingMidwayLeavesTheOldFile();
+    void upgradeKilledMidwayLeavesTheOldFile();
     void damagedRegisterIsReported();
     void backupOfDamagedRegisterIsRefused();
     void backupKeepsWindowsAlive();
@@ -55,6 +64,115 @@ private slots:
 private:
     QTemporaryDir m_dir;
 };
+
+namespace {
+
+// Writes to the file as another SQLite tool would: no function, no trigger of ours.
+bool runOutside(const QString &file, const char *sql);
+bool runOutside(const QString &file, const QString &sql)
+{
+    return runOutside(file, sql.toUtf8().constData());
+}
+
+// Indexes named in statements of the schema.
+QStringList indexNames(const QStringList &statements)
+{
+    static const QRegularExpression name(QStringLiteral("INDEX\\s+(?:IF NOT EXISTS\\s+)?(\\w+)"));
+    QStringList names;
+    for (const QString &st : statements)
+        if (const QRegularExpressionMatch m = name.match(st); m.hasMatch())
+            names << m.captured(1);
+    return names;
+}
+
+// Makes a new register with a few residents in folder and takes it back to the
+// schema an earlier program left: 1 (before the list indexes), 3 (before the
+// name keys) or 4 (before the name pairs).
+bool makeOlderFile(const QString &folder, int version)
+{
+    if (Database::open(folder, true) != Database::OpenResult::Opened)
+        return false;
+    const QString file = Database::filePath();
+    QSqlQuery q;
+    const bool filled = Database::exec(q,
+        QStringLiteral("insert into ZuZav(F_Code,F_Name,F_sex) values('1','欧阳明','男'),('2','张伟','男'),"
+                       "('3','万芳','女'),('4','丁一','男')"));
+    Database::close();
+    QStringList sql { QStringLiteral("drop trigger zuzav_namepair_insert"),
+        QStringLiteral("drop trigger zuzav_namepair_delete"), QStringLiteral("drop trigger zuzav_namepair_rename"),
+        QStringLiteral("drop table ZuZavNamePair"), QStringLiteral("drop table ZuZavNamePos"),
+        QStringLiteral("drop table if exists sqlite_stat1") };
+    for (const QString &ix : indexNames(Schema::listIndexStatements()))
+        sql << QStringLiteral("drop index ") + ix;
+    if (version < 4)
+        sql << QStringLiteral("drop index ix_zuzav_namekey") << QStringLiteral("drop index ix_zuzav_namekey_zx")
+            << QStringLiteral("alter table ZuZav drop column F_NameKey");
+    if (version < 2)
+        sql << QStringLiteral("drop index ix_zuzav_zx_code") << QStringLiteral("drop index ix_zuzav_zx_name")
+            << QStringLiteral("drop index ix_zuzav_zx_csdate");
+    sql << QStringLiteral("PRAGMA user_version=%1").arg(version);
+    return filled && runOutside(file, sql.join(QLatin1Char(';')));
+}
+
+// Type and name of every object of the file, and the columns of every table.
+QStringList schemaOf(const QString &file)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db,
+        "select m.type || ' ' || lower(m.name) || coalesce(' ' || lower(c.name), '') from sqlite_master m "
+        "left join pragma_table_info(m.name) c on m.type = 'table' where m.name not like 'sqlite_%'",
+        -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    out.sort();
+    return out;
+}
+
+int userVersion(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr);
+    const int v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return v;
+}
+
+// The pairs the triggers would give for the names the file holds.
+QStringList namePairs()
+{
+    QStringList out;
+    QSqlQuery q;
+    if (Database::exec(q, QStringLiteral("select pair || id from ZuZavNamePair order by 1")))
+        while (q.next())
+            out << q.value(0).toString();
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+void TestDatabase::initTestCase()
+{
+    // the child of upgradeKilledMidwayLeavesTheOldFile: ends in the middle of an upgrade
+    const QString folder = qEnvironmentVariable("ZUZAV_UPGRADE_AND_DIE");
+    if (folder.isEmpty())
+        return;
+    initTestResources();
+    Database::setUpgradeProgress([](int step, int, const QString &) {
+        if (step == 3)
+            _exit(3);
+    });
+    Database::open(folder, false);
+    _exit(1);
+}
 
 void TestDatabase::newFileHoldsEveryTableAndColumn()
 {
@@ -389,6 +507,126 @@ void TestDatabase::fileWithoutNameKeysIsUpgraded()
     QVERIFY(Database::exec(q, QStringLiteral("select count(*) from sqlite_master where name like 'ix_zuzav_namekey%'"))
         && q.next());
     QCOMPARE(q.value(0).toInt(), 2);
+}
+
+void TestDatabase::upgradeEndsWithTheNewSchema_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("before the list indexes") << 1;
+    QTest::newRow("before the name keys") << 3;
+    QTest::newRow("before the name pairs") << 4;
+}
+
+// An upgraded file holds what a new one holds, and start-up heard of every step
+// on its own thread.
+void TestDatabase::upgradeEndsWithTheNewSchema()
+{
+    QFETCH(int, version);
+    const QString fresh = m_dir.path() + QStringLiteral("/schema-new/");
+    QCOMPARE(Database::open(fresh, true), Database::OpenResult::Opened);
+    Database::close();
+    const QString folder = m_dir.path() + QStringLiteral("/schema-%1/").arg(version);
+    QVERIFY(makeOlderFile(folder, version));
+    QVERIFY(schemaOf(folder + QStringLiteral("ZuZav.db")) != schemaOf(fresh + QStringLiteral("ZuZav.db")));
+
+    struct Told
+    {
+        int step;
+        int steps;
+        QString name;
+        bool guiThread;
+    };
+    QList<Told> told;
+    Database::setUpgradeProgress([&told](int step, int steps, const QString &name) {
+        told << Told { step, steps, name, QThread::currentThread() == qApp->thread() };
+    });
+    QString error;
+    const auto r = Database::open(folder, false, &error);
+    Database::setUpgradeProgress({});
+    QVERIFY2(r == Database::OpenResult::Opened, qPrintable(error));
+    QCOMPARE(schemaOf(Database::filePath()), schemaOf(fresh + QStringLiteral("ZuZav.db")));
+    QStringList pairs { QStringLiteral("欧阳1"), QStringLiteral("阳明1"), QStringLiteral("张伟2"),
+        QStringLiteral("万芳3"), QStringLiteral("丁一4") };
+    pairs.sort();
+    QCOMPARE(namePairs(), pairs);
+
+    QVERIFY(told.size() > 2);
+    const int steps = told.first().steps;
+    QCOMPARE(told.size(), steps + 1);
+    for (int i = 0; i < told.size(); ++i) {
+        QCOMPARE(told.at(i).step, i);
+        QCOMPARE(told.at(i).steps, steps);
+        QVERIFY(told.at(i).guiThread);
+        QCOMPARE(told.at(i).name.isEmpty(), i == steps);
+    }
+    // one ANALYZE, after the last index: every index of the residents has its statistics
+    QCOMPARE(told.at(steps - 1).name, QStringLiteral("统计索引数据"));
+    QCOMPARE(std::count_if(
+                 told.cbegin(), told.cend(), [](const Told &t) { return t.name == QStringLiteral("统计索引数据"); }),
+        1);
+    QCOMPARE(count(QStringLiteral("select count(*) from sqlite_master where type = 'index' and tbl_name = 'ZuZav' "
+                                  "and sql is not null and name not in (select idx from sqlite_stat1)")),
+        0);
+    // a current file is opened without a word
+    Database::close();
+    told.clear();
+    Database::setUpgradeProgress([&told](int step, int steps, const QString &name) {
+        told << Told { step, steps, name, true };
+    });
+    QCOMPARE(Database::open(folder, false), Database::OpenResult::Opened);
+    Database::setUpgradeProgress({});
+    QVERIFY(told.isEmpty());
+}
+
+// A step that fails in the middle leaves the file as the earlier program left
+// it: it still opens once the cause is gone, and is upgraded then.
+void TestDatabase::upgradeFailingMidwayLeavesTheOldFile()
+{
+    const QString folder = m_dir.path() + QStringLiteral("/fails-midway/");
+    QVERIFY(makeOlderFile(folder, 4));
+    const QString file = folder + QStringLiteral("ZuZav.db");
+    // another tool left a table under the name of one of the new indexes
+    const QStringList listIndexes = indexNames(Schema::listIndexStatements());
+    const QString blocker = listIndexes.at(listIndexes.size() / 2);
+    QVERIFY(runOutside(file, QStringLiteral("create table %1(x)").arg(blocker)));
+    const QStringList before = schemaOf(file);
+
+    QString error;
+    QCOMPARE(Database::open(folder, false, &error), Database::OpenResult::Failed);
+    QVERIFY2(error.contains(QStringLiteral("升级")) && error.contains(blocker), qPrintable(error));
+    QVERIFY(!Database::isOpen());
+    QCOMPARE(schemaOf(file), before);
+    QCOMPARE(userVersion(file), 4);
+
+    QVERIFY(runOutside(file, QStringLiteral("drop table %1").arg(blocker)));
+    QCOMPARE(Database::open(folder, false, &error), Database::OpenResult::Opened);
+    QCOMPARE(userVersion(file), Schema::kVersion);
+    QCOMPARE(namePairs().size(), 5);
+}
+
+// The program or the machine stopping in the middle of an upgrade: the next
+// start finds the old file, and upgrades it.
+void TestDatabase::upgradeKilledMidwayLeavesTheOldFile()
+{
+    const QString folder = m_dir.path() + QStringLiteral("/killed-midway/");
+    QVERIFY(makeOlderFile(folder, 3));
+    const QString file = folder + QStringLiteral("ZuZav.db");
+    const QStringList before = schemaOf(file);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZUZAV_UPGRADE_AND_DIE"), folder);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("textSizes") });
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitCode(), 3);
+    // what the steps so far changed waits in the rollback journal
+    QVERIFY(QFile::exists(file + QStringLiteral("-journal")));
+
+    QCOMPARE(userVersion(file), 3);
+    QCOMPARE(schemaOf(file), before);
+    QCOMPARE(Database::open(folder, false), Database::OpenResult::Opened);
+    QCOMPARE(userVersion(file), Schema::kVersion);
+    QCOMPARE(count(QStringLiteral("select count(*) from ZuZav where F_NameKey is null")), 0);
 }
 
 void TestDatabase::damagedRegisterIsReported()

@@ -2,6 +2,7 @@
 #include "RegisterGenerator.h"
 #include "TestSupport.h"
 #include "data/Database.h"
+#include "data/Schema.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -60,6 +63,41 @@ qint64 scalar(const QString &sql)
     return q.value(0).toLongLong();
 }
 
+// Rows of a statement, each row's columns joined, in the order given.
+QStringList rows(sqlite3 *db, const QString &sql)
+{
+    QStringList out;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        qWarning() << sql << sqlite3_errmsg(db);
+        return { QStringLiteral("<error>") };
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList cells;
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            cells << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
+        out << cells.join(QLatin1Char('|'));
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+class SqliteFile
+{
+public:
+    explicit SqliteFile(const QString &path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~SqliteFile() { sqlite3_close(m_db); }
+    SqliteFile(const SqliteFile &) = delete;
+    SqliteFile &operator=(const SqliteFile &) = delete;
+    sqlite3 *db() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
 } // namespace
 
 class TestGenerator : public QObject
@@ -77,6 +115,8 @@ private slots:
     void madeNumbersCarryBirthAndSex();
 
     void opensWithMatchingCounts();
+    void schemaIsTheProgramsOwn();
+    void derivedTablesAreWhatTheTriggersGive();
     void keysAreUnique();
     void identityNumbersMatchPersons();
     void householdsShareAddressAndHead();
@@ -186,6 +226,79 @@ void TestGenerator::opensWithMatchingCounts()
     QVERIFY(m_totals.changes > kCount / 10);
     QVERIFY(m_totals.reminders > 0);
     QVERIFY(scalar(QStringLiteral("SELECT count(*) FROM sqlite_stat1")) > 0);
+}
+
+// Every table, index and trigger of a register the program makes, with the same
+// statement, and statistics for every index: nothing the program relies on is
+// left out or made another way.
+void TestGenerator::schemaIsTheProgramsOwn()
+{
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("ZuZav.db"));
+    QVERIFY(Database::createFile(fresh));
+    const QString objects = QStringLiteral(
+        "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name <> 'sqlite_stat1' ORDER BY type, name");
+    SqliteFile made(fresh);
+    SqliteFile generated(m_dir.filePath(QStringLiteral("ZuZav.db")));
+    const QStringList expected = rows(made.db(), objects);
+    QVERIFY(expected.size() > 40);
+    QCOMPARE(rows(generated.db(), objects), expected);
+    QCOMPARE(rows(generated.db(), QStringLiteral("PRAGMA user_version")),
+        rows(made.db(), QStringLiteral("PRAGMA user_version")));
+    QCOMPARE(rows(generated.db(), QStringLiteral("PRAGMA journal_mode")), QStringList { QStringLiteral("delete") });
+    // ANALYZE ran after the last index was made
+    QCOMPARE(rows(generated.db(),
+                 QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                "AND tbl_name IN ('ZuZav', 'ZuZavNamePair', 't_BGrec', 't_TXrec', 't_JTinfo') "
+                                "AND name NOT IN (SELECT idx FROM sqlite_stat1 WHERE idx IS NOT NULL)")),
+        QStringList());
+}
+
+// The tables the program derives from residents (the name pairs, and any the
+// schema adds) hold what its triggers give when the same rows are saved one by one.
+void TestGenerator::derivedTablesAreWhatTheTriggersGive()
+{
+    QTemporaryDir dir;
+    const QString replayed = dir.filePath(QStringLiteral("ZuZav.db"));
+    QVERIFY(Database::createFile(replayed));
+    SqliteFile db(replayed);
+    const QString generated = m_dir.filePath(QStringLiteral("ZuZav.db"));
+    QCOMPARE(sqlite3_exec(db.db(),
+                 QStringLiteral("ATTACH '%1' AS gen; INSERT INTO main.ZuZav SELECT * FROM gen.ZuZav ORDER BY F_ID")
+                     .arg(QString(generated).replace(QLatin1Char('\''), QStringLiteral("''")))
+                     .toUtf8()
+                     .constData(),
+                 nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    QStringList base;
+    for (const Schema::Table &t : Schema::tables())
+        base << QString::fromLatin1(t.name).toLower();
+    QStringList derived;
+    const QStringList tables = rows(db.db(),
+        QStringLiteral("SELECT name, sql LIKE 'CREATE VIRTUAL%' FROM main.sqlite_master WHERE type = 'table' "
+                       "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    QStringList virtualTables;
+    for (const QString &row : tables)
+        if (row.endsWith(QLatin1String("|1")))
+            virtualTables << row.section(QLatin1Char('|'), 0, 0);
+    for (const QString &row : tables) {
+        const QString name = row.section(QLatin1Char('|'), 0, 0);
+        const bool shadow = std::any_of(virtualTables.cbegin(), virtualTables.cend(),
+            [&name](const QString &v) { return name.startsWith(v + QLatin1Char('_')); });
+        if (!base.contains(name.toLower()) && !shadow)
+            derived << name;
+    }
+    QVERIFY(derived.contains(QStringLiteral("ZuZavNamePair")));
+    QVERIFY(rows(db.db(), QStringLiteral("SELECT count(*) FROM ZuZavNamePair")).first().toInt() > kCount);
+    for (const QString &t : std::as_const(derived)) {
+        const QString cols = virtualTables.contains(t) ? QStringLiteral("rowid, *") : QStringLiteral("*");
+        for (const auto &[a, b] : { std::pair { "main", "gen" }, std::pair { "gen", "main" } })
+            QVERIFY2(rows(db.db(),
+                         QStringLiteral("SELECT count(*) FROM (SELECT %1 FROM %2.%3 EXCEPT SELECT %1 FROM %4.%3)")
+                             .arg(cols, QLatin1String(a), t, QLatin1String(b)))
+                    == QStringList { QStringLiteral("0") },
+                qPrintable(QStringLiteral("%1: rows in %2 only").arg(t, QLatin1String(a))));
+    }
 }
 
 void TestGenerator::keysAreUnique()
