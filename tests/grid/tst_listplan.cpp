@@ -2,11 +2,14 @@
 // plain statement: over a generated register, for every list case, the count
 // and the ordered keys of the first and last pages are compared with the
 // statement run without the plans, the name pairs and the list indexes.
+#include "EngineHome.h"
+#include "PgTestServer.h"
 #include "RegisterGenerator.h"
 #include "TestSupport.h"
 #include "addressbook/AddressBookStore.h"
 #include "data/Database.h"
 #include "data/Dialect.h"
+#include "data/RegisterCopy.h"
 #include "data/Schema.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentStore.h"
@@ -47,6 +50,7 @@ private:
     void addResident(const char *tag, const ResidentStore::Filter &f);
 
     std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<PgTestServer> m_server; // the register copied there, in a server run
     sqlite3 *m_plain = nullptr;
 };
 
@@ -72,13 +76,22 @@ void TestListPlan::initTestCase()
     }
     QVERIFY(sqlite3_exec(m_plain, "DROP TABLE ZuZavNamePair", nullptr, nullptr, nullptr) == SQLITE_OK);
 
-    QCOMPARE(Database::open(m_home->dataFolder(), false), Database::OpenResult::Opened);
+    if (!EngineHome::serverRun()) {
+        QCOMPARE(Database::open(m_home->dataFolder(), false), Database::OpenResult::Opened);
+        return;
+    }
+    // the same register on the server, its lists compared with the plain file's
+    m_server = std::make_unique<PgTestServer>();
+    REQUIRE_PG(*m_server);
+    QCOMPARE(RegisterCopy::run(path, m_server->connInfo()), 0);
+    QCOMPARE(Database::openServer(m_server->server(), false, &error), Database::OpenResult::Opened);
 }
 
 void TestListPlan::cleanupTestCase()
 {
     sqlite3_close(m_plain);
     Database::close();
+    m_server.reset();
     m_home.reset();
 }
 
@@ -95,7 +108,8 @@ QList<qint64> TestListPlan::plainIds(const ResidentStore::Statement &s, const QS
         sql.remove(m.capturedStart(), m.capturedLength());
     }
     sql = sql.left(sql.lastIndexOf(QStringLiteral("order by"), -1, Qt::CaseInsensitive));
-    sql = QStringLiteral("select F_ID ") + sql.mid(sql.indexOf(QStringLiteral("from ZuZav")));
+    static const QRegularExpression table(QStringLiteral("\\bfrom (ZuZav|t_BGrec|t_TXrec)\\b"));
+    sql = QStringLiteral("select F_ID ") + sql.mid(table.match(sql).capturedStart());
     const QByteArray text = Dialect::jetToSqlite(sql + QStringLiteral(" order by ") + order).toUtf8();
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(m_plain, text.constData(), -1, &st, nullptr) != SQLITE_OK) {
@@ -219,6 +233,19 @@ void TestListPlan::sameRows_data()
             << ResidentPickStore::pickerStatement(c, f) << QStringLiteral("F_code");
     }
     QTest::newRow("start-up list by name") << residents({}) << QStringLiteral("F_NameKey");
+
+    // the detail lists of the resident with the most change records and reminders
+    for (const char *table : { "t_BGrec", "t_TXrec" }) {
+        QSqlQuery q;
+        QVERIFY(Database::exec(q,
+                    QStringLiteral("select F_mainID from %1 group by F_mainID order by count(*) desc, F_mainID limit 1")
+                        .arg(QLatin1String(table)))
+            && q.next());
+        const QVariant mainId = q.value(0);
+        QTest::newRow(table) << (QLatin1String(table) == QLatin1String("t_BGrec") ? ResidentStore::changeRecords(mainId)
+                                                                                  : ResidentStore::reminders(mainId))
+                             << QStringLiteral("F_ID");
+    }
 }
 
 void TestListPlan::sameRows()
@@ -257,6 +284,8 @@ void TestListPlan::sameRows()
 // The pairs follow every insert, rename and delete, however it is made.
 void TestListPlan::pairsFollowNames()
 {
+    if (EngineHome::serverRun())
+        QSKIP("the name pairs belong to register files");
     auto found = [](const QString &value) {
         ResidentStore::Filter f;
         f.field = 1;
