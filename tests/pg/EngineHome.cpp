@@ -107,6 +107,11 @@ EngineHome::EngineHome(bool server)
         m_why = QStringLiteral("cannot open the register on %1: %2").arg(env, error);
 }
 
+PgServer EngineHome::server() const
+{
+    return m_database.isEmpty() ? PgServer() : on(m_database);
+}
+
 EngineHome::~EngineHome()
 {
     Database::close();

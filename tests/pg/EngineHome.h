@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "data/PgServer.h"
 
 #include <QString>
 
@@ -23,6 +24,8 @@ public:
     QString why() const { return m_why; }
     QString folder() const { return m_home.folder(); }
     QString dataFolder() const { return m_home.dataFolder(); }
+    // The server database of a server run.
+    PgServer server() const;
 
 private:
     TestHome m_home { false };

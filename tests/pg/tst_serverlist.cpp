@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -118,6 +119,7 @@ private slots:
     void cleanup() { m_home.reset(); }
 
     void listOnServer();
+    void indexesPutNullsFirst();
 
 private:
     std::unique_ptr<EngineHome> m_home;
@@ -190,6 +192,32 @@ void TestServerList::listOnServer()
     QCOMPARE(opened, chosen);
     QCOMPARE(list->currentValue(QStringLiteral("F_Name")).toString(), chosen);
     QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
+}
+
+// An index made in the server's own order (nulls last) cannot give a list its
+// order, nulls first: the server would sort every row for each page. Opening
+// the register makes such an index again.
+void TestServerList::indexesPutNullsFirst()
+{
+    auto nullsFirst = [](const char *index) {
+        return count(QStringLiteral("select count(*) from pg_index i join pg_class c on c.oid = i.indexrelid "
+                                    "where c.relname = ? and (i.indoption[0] & 2) <> 0"),
+            QVariantList { QString::fromLatin1(index) });
+    };
+    QCOMPARE(nullsFirst("ix_zuzav_code"), 1);
+    QCOMPARE(nullsFirst("ix_zuzav_zx_namekey"), 0); // no such index: the count itself is sound
+    QCOMPARE(nullsFirst("ix_zuzav_namekey_zx"), 1);
+    {
+        // DDL is no prepared statement on a server
+        QSqlQuery q(Database::db());
+        QVERIFY(q.exec(QStringLiteral("drop index ix_zuzav_code")));
+        QVERIFY(q.exec(QStringLiteral("create index ix_zuzav_code on ZuZav(F_Code)")));
+    }
+    QCOMPARE(nullsFirst("ix_zuzav_code"), 0);
+    Database::close();
+    QString error;
+    QCOMPARE(Database::openServer(m_home->server(), false, &error), Database::OpenResult::Opened);
+    QCOMPARE(nullsFirst("ix_zuzav_code"), 1);
 }
 
 QTEST_MAIN(TestServerList)
