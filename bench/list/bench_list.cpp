@@ -101,7 +101,8 @@ QString typicalValue(const ResidentStore::FieldEntry &e)
         return QStringLiteral("女");
     QSqlQuery q;
     if (!Database::exec(q,
-            QStringLiteral("select %1 from ZuZav where F_ID >= 1000 and trim(coalesce(%1, '')) <> '' limit 1")
+            QStringLiteral(
+                "select %1 from ZuZav where F_ID >= 1000 and trim(coalesce(%1, '')) <> '' order by F_ID limit 1")
                 .arg(e.column))
         || !q.next())
         return {};
