@@ -56,6 +56,10 @@ private:
 
 void TestListPlan::initTestCase()
 {
+    if (EngineHome::serverRun()) {
+        m_server = std::make_unique<PgTestServer>();
+        REQUIRE_PG(*m_server);
+    }
     m_home = std::make_unique<TestHome>(false);
     QDir().mkpath(m_home->dataFolder());
     const QString path = m_home->dataFolder() + QLatin1String(Database::kFileName);
@@ -81,8 +85,6 @@ void TestListPlan::initTestCase()
         return;
     }
     // the same register on the server, its lists compared with the plain file's
-    m_server = std::make_unique<PgTestServer>();
-    REQUIRE_PG(*m_server);
     QCOMPARE(RegisterCopy::run(path, m_server->connInfo()), 0);
     QCOMPARE(Database::openServer(m_server->server(), false, &error), Database::OpenResult::Opened);
 }
