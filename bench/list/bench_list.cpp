@@ -4,10 +4,16 @@
 // relief register's tabs and the resident picker the same way.
 //
 //   bench_list --db=<folder holding ZuZav.db> [benchmark options]
+//   bench_list --pg="host=... dbname=... user=..." [benchmark options]
+//
+// With --pg the register on that PostgreSQL database is read instead; each
+// resident list case's floor there is its count and its page as the server
+// plans them, on a connection of its own (the other lists' floors are SQLite's).
 #include "addressbook/AddressBookList.h"
 #include "addressbook/AddressBookStore.h"
 #include "data/Database.h"
 #include "data/Dialect.h"
+#include "data/PgServer.h"
 #include "data/TextGrams.h"
 #include "families/FamilyStore.h"
 #include "grid/DataGrid.h"
@@ -31,7 +37,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -96,7 +104,8 @@ QString typicalValue(const ResidentStore::FieldEntry &e, int chars = 2)
         return QStringLiteral("女");
     QSqlQuery q;
     if (!Database::exec(q,
-            QStringLiteral("select %1 from ZuZav where F_ID >= 1000 and trim(coalesce(%1, '')) <> '' limit 1")
+            QStringLiteral(
+                "select %1 from ZuZav where F_ID >= 1000 and trim(coalesce(%1, '')) <> '' order by F_ID limit 1")
                 .arg(e.column))
         || !q.next())
         return {};
@@ -307,6 +316,62 @@ void BM_ResidentListFloor(benchmark::State &state)
     ResidentStore::Statement s = ResidentStore::listStatement(filterOf(c));
     s.sql += ResidentStore::listOrder();
     floorOf(state, s, c.lastRow, c.name);
+}
+
+// The server's floor of a resident list case: on a connection of its own, the
+// count and the first (or last) page of the statement as the server plans them,
+// ordered as the list orders it (ties by F_ID, nulls where the file has them).
+const char *kServerConnection = "bench-direct";
+
+bool serverStep(const QString &sql, const QVariantList &params, int *count)
+{
+    QSqlQuery q(QSqlDatabase::database(QLatin1String(kServerConnection), false));
+    q.setForwardOnly(true);
+    if (!q.prepare(Dialect::jetToPostgres(sql)))
+        return false;
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, params.at(i));
+    if (!q.exec())
+        return false;
+    const int columns = q.record().count();
+    while (q.next()) {
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(q.value(c));
+        if (count)
+            *count = q.value(0).toInt();
+    }
+    return !q.lastError().isValid();
+}
+
+void BM_ResidentListServerFloor(benchmark::State &state)
+{
+    const ResidentCase &c = g_cases.at(static_cast<int>(state.range(0)));
+    ResidentStore::Statement s = ResidentStore::listStatement(filterOf(c));
+    s.sql += ResidentStore::listOrder();
+    ListPlan plan;
+    if (!plan.parse(s.sql)) {
+        state.SkipWithError("statement not planned");
+        return;
+    }
+    QList<ListPlan::Term> terms = plan.order();
+    terms << ListPlan::Term { QStringLiteral("F_ID"), false };
+    const QString page = plan.sparseSql(EngineKind::Postgres)
+        + ListPlan::orderBy(terms, c.lastRow, EngineKind::Postgres) + QStringLiteral(" limit 200");
+    const QString body = s.sql.left(s.sql.lastIndexOf(QStringLiteral("order by"), -1, Qt::CaseInsensitive));
+    int total = 0;
+    for (auto _ : state) {
+        const double count = seconds([&] {
+            return serverStep(QStringLiteral("select count(*) from (") + body + QLatin1Char(')'), s.params, &total);
+        });
+        const double first = seconds([&] { return serverStep(page, s.params, nullptr); });
+        if (count < 0 || first < 0) {
+            state.SkipWithError("statement failed on the server");
+            return;
+        }
+        state.SetIterationTime(count + first);
+    }
+    state.counters["rows"] = total;
+    state.SetLabel((c.name + QStringLiteral(" | count + page as the server plans them")).toStdString());
 }
 
 // The other lists' statements, for their floors.
@@ -596,10 +661,13 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QString folder;
+    QString server;
     std::vector<char *> rest;
     for (int i = 0; i < argc; ++i) {
         if (qstrncmp(argv[i], "--db=", 5) == 0)
             folder = QString::fromLocal8Bit(argv[i] + 5);
+        else if (qstrncmp(argv[i], "--pg=", 5) == 0)
+            server = QString::fromLocal8Bit(argv[i] + 5);
         else
             rest.push_back(argv[i]);
     }
@@ -610,30 +678,48 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", text.toUtf8().constData());
         return int(MessOk);
     });
-    if (folder.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_list --db=<folder holding ZuZav.db> [benchmark options]\n");
+    if (folder.isEmpty() == server.isEmpty()) {
+        std::fprintf(
+            stderr, "usage: bench_list --db=<folder holding ZuZav.db> | --pg=\"<connection>\" [benchmark options]\n");
         return 2;
+    }
+    QString error;
+    if (!server.isEmpty()) {
+        const PgServer pg = PgServer::fromConnInfo(server);
+        if (Database::openServer(pg, false, &error) != Database::OpenResult::Opened) {
+            std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(server), qPrintable(error));
+            return 1;
+        }
+        QSqlDatabase direct = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QLatin1String(kServerConnection));
+        direct.setHostName(pg.host);
+        direct.setPort(pg.port);
+        direct.setDatabaseName(pg.database);
+        direct.setUserName(pg.user);
+        if (!direct.open()) {
+            std::fprintf(stderr, "cannot open %s directly\n", qPrintable(server));
+            return 1;
+        }
     }
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    QString error;
     // an older file is upgraded here: its time is the upgrade's
     QElapsedTimer opening;
     opening.start();
     std::clock_t cpu = std::clock();
-    if (Database::open(folder, false, &error) != Database::OpenResult::Opened) {
+    if (server.isEmpty() && Database::open(folder, false, &error) != Database::OpenResult::Opened) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(folder), qPrintable(error));
         return 1;
     }
     std::fprintf(stderr, "opened in %lld ms (%ld ms CPU)\n", static_cast<long long>(opening.elapsed()),
         static_cast<long>((std::clock() - cpu) * 1000 / CLOCKS_PER_SEC));
     const QByteArray path = (folder + QLatin1String(Database::kFileName)).toUtf8();
-    if (sqlite3_open_v2(path.constData(), &g_direct, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (server.isEmpty() && sqlite3_open_v2(path.constData(), &g_direct, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "cannot open %s directly\n", path.constData());
         return 1;
     }
     // the same cache and sorter settings as the program's connection
-    sqlite3_exec(g_direct, "PRAGMA cache_size=-65536; PRAGMA temp_store=MEMORY;", nullptr, nullptr, nullptr);
+    if (g_direct)
+        sqlite3_exec(g_direct, "PRAGMA cache_size=-65536; PRAGMA temp_store=MEMORY;", nullptr, nullptr, nullptr);
 
     auto panel = std::make_unique<ResidentListPanel>();
     g_panel = panel.get();
@@ -664,16 +750,24 @@ int main(int argc, char **argv)
             ->Arg(i)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        if (!server.isEmpty()) {
+            benchmark::RegisterBenchmark("BM_ResidentListServerFloor", BM_ResidentListServerFloor)
+                ->Arg(i)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
+            continue;
+        }
         benchmark::RegisterBenchmark("BM_ResidentListFloor", BM_ResidentListFloor)
             ->Arg(i)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime();
     }
     const int others = static_cast<int>(otherLists().size());
-    benchmark::RegisterBenchmark("BM_OtherListFloor", BM_OtherListFloor)
-        ->DenseRange(0, others - 1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime();
+    if (server.isEmpty())
+        benchmark::RegisterBenchmark("BM_OtherListFloor", BM_OtherListFloor)
+            ->DenseRange(0, others - 1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
 
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
@@ -689,6 +783,7 @@ int main(int argc, char **argv)
     book.reset();
     panel.reset();
     sqlite3_close(g_direct);
+    QSqlDatabase::removeDatabase(QLatin1String(kServerConnection));
     Database::close();
     return 0;
 }

@@ -206,6 +206,118 @@ QString rewrite(const QString &sql, EngineKind engine)
     return out;
 }
 
+// Words that end an ORDER BY list at its own depth.
+bool endsOrder(const QString &word)
+{
+    static const QStringList words = { QStringLiteral("limit"), QStringLiteral("offset"), QStringLiteral("fetch"),
+        QStringLiteral("for"), QStringLiteral("union"), QStringLiteral("except"), QStringLiteral("intersect"),
+        QStringLiteral("window"), QStringLiteral("rows"), QStringLiteral("range"), QStringLiteral("groups") };
+    return words.contains(word.toLower());
+}
+
+// Every ORDER BY term of a PostgreSQL statement with nulls where SQLite puts
+// them: first going up, last going down (the server's own order is the other
+// way round). A term that places its nulls itself is left alone.
+QString nullsAsFile(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size() + 32);
+    const qsizetype n = sql.size();
+    // per open parenthesis: whether an ORDER BY list is being read at that depth
+    QList<bool> ordering { false };
+    bool termHasNulls = false, termDescending = false, termEmpty = true;
+    auto endTerm = [&] {
+        if (ordering.last() && !termEmpty && !termHasNulls)
+            out += termDescending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+        termHasNulls = termDescending = false;
+        termEmpty = true;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype j = i + 1;
+            while (j < n && !(sql.at(j) == c && !(j + 1 < n && sql.at(j + 1) == c)))
+                j += sql.at(j) == c ? 2 : 1;
+            out += sql.mid(i, j - i + 1);
+            i = j + 1;
+            termEmpty = false;
+            continue;
+        }
+        if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype j = i;
+            while (j < n && isIdentChar(sql.at(j)))
+                ++j;
+            const QString word = sql.mid(i, j - i);
+            if (ordering.last() && endsOrder(word)) {
+                // the blank before the word stays after the term
+                qsizetype k = out.size();
+                while (k > 0 && out.at(k - 1).isSpace())
+                    --k;
+                const QString blank = out.mid(k);
+                out.truncate(k);
+                endTerm();
+                out += blank;
+                ordering.last() = false;
+            } else if (isWord(word, "order")) {
+                const qsizetype by = nextNonBlank(sql, j);
+                if (by >= 0 && isWord(wordAt(sql, by), "by")) {
+                    out += sql.mid(i, by + 2 - i);
+                    i = by + 2;
+                    ordering.last() = true;
+                    termHasNulls = termDescending = false;
+                    termEmpty = true;
+                    continue;
+                }
+            } else if (ordering.last()) {
+                termEmpty = false;
+                if (isWord(word, "nulls"))
+                    termHasNulls = true;
+                termDescending = isWord(word, "desc") || (termDescending && isWord(word, "collate"));
+            }
+            out += word;
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('(')) {
+            termEmpty = false;
+            ordering << false;
+        } else if (c == QLatin1Char(')') || c == QLatin1Char(';')) {
+            if (c == QLatin1Char(')') && ordering.size() > 1) {
+                if (ordering.last()) {
+                    qsizetype k = out.size();
+                    while (k > 0 && out.at(k - 1).isSpace())
+                        --k;
+                    const QString blank = out.mid(k);
+                    out.truncate(k);
+                    endTerm();
+                    out += blank;
+                }
+                ordering.removeLast();
+            } else if (ordering.last()) {
+                endTerm();
+                ordering.last() = false;
+            }
+        } else if (c == QLatin1Char(',') && ordering.last()) {
+            endTerm();
+        } else if (!c.isSpace() && ordering.last()) {
+            termEmpty = false;
+        }
+        out += c;
+        ++i;
+    }
+    if (ordering.last()) {
+        qsizetype k = out.size();
+        while (k > 0 && out.at(k - 1).isSpace())
+            --k;
+        const QString blank = out.mid(k);
+        out.truncate(k);
+        endTerm();
+        out += blank;
+    }
+    return out;
+}
+
 } // namespace
 
 QString jetToSqlite(const QString &sql)
@@ -215,12 +327,12 @@ QString jetToSqlite(const QString &sql)
 
 QString jetToPostgres(const QString &sql)
 {
-    return rewrite(sql, EngineKind::Postgres);
+    return nullsAsFile(rewrite(sql, EngineKind::Postgres));
 }
 
 QString forEngine(const QString &sql, EngineKind engine)
 {
-    return rewrite(sql, engine);
+    return engine == EngineKind::Postgres ? nullsAsFile(rewrite(sql, engine)) : rewrite(sql, engine);
 }
 
 namespace {

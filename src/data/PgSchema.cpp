@@ -6,6 +6,7 @@
 #include "RegisterCopy.h"
 #include "Schema.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -56,6 +57,53 @@ bool run(QSqlDatabase &db, const QString &sql, QString *error)
     return false;
 }
 
+// The index's name and its statement, from "CREATE [UNIQUE] INDEX name ON table(columns)".
+struct IndexStatement
+{
+    QString name;
+    QString sql;
+};
+
+QList<IndexStatement> serverIndexes()
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^(CREATE (?:UNIQUE )?INDEX (?:IF NOT EXISTS )?(\\w+) ON \\w+)\\((.*)\\)$"));
+    QList<IndexStatement> out;
+    for (const QString &st : Schema::indexStatements()) {
+        const QRegularExpressionMatch m = shape.match(st);
+        if (!m.hasMatch()) {
+            out << IndexStatement { {}, st };
+            continue;
+        }
+        QStringList columns;
+        for (const QString &c : m.captured(3).split(QLatin1Char(',')))
+            columns << c.trimmed() + QStringLiteral(" NULLS FIRST");
+        out << IndexStatement { m.captured(2).toLower(),
+            m.captured(1) + QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QLatin1Char(')') };
+    }
+    return out;
+}
+
+// A list orders text as the file does, nulls first going up; an index whose
+// columns keep the server's own order (nulls last) cannot give that order, and
+// the server would sort every row instead. Such indexes are made again.
+bool mendIndexes(QSqlDatabase &db, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                               "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() "
+                               "AND (i.indoption[0] & 2) = 0")))
+        return true; // nothing to learn: the register keeps the indexes it has
+    QStringList stale;
+    while (q.next())
+        stale << q.value(0).toString();
+    for (const IndexStatement &ix : serverIndexes())
+        if (!ix.name.isEmpty() && stale.contains(ix.name)
+            && !(run(db, QStringLiteral("DROP INDEX %1").arg(ix.name), error) && run(db, ix.sql, error)))
+            return false;
+    return true;
+}
+
 } // namespace
 
 QStringList createStatements()
@@ -103,8 +151,8 @@ bool create(QSqlDatabase &db, bool seed, QString *error)
     for (const QString &s : createStatements())
         if (!run(db, s, error))
             return false;
-    for (const QString &s : Schema::indexStatements())
-        if (!run(db, s, error))
+    for (const IndexStatement &ix : serverIndexes())
+        if (!run(db, ix.sql, error))
             return false;
     if (!run(db,
             QStringLiteral("INSERT INTO %1(version) VALUES(%2)")
@@ -145,20 +193,31 @@ bool upgrade(QSqlDatabase &db, QString *error)
             *error = QStringLiteral("无法读取数据库版本");
         return false;
     }
-    if (from >= Schema::kVersion)
-        return true;
-    if (!run(db, QStringLiteral("BEGIN"), error))
-        return false;
-    bool ok = true;
-    for (const QString &st : Schema::upgradeStatements(from, EngineKind::Postgres))
-        ok = ok && run(db, Dialect::jetToPostgres(st), error);
-    ok = ok
-        && run(db, QStringLiteral("UPDATE %1 SET version = %2").arg(QLatin1String(kVersionTable)).arg(Schema::kVersion),
-            error)
-        && run(db, QStringLiteral("COMMIT"), error);
-    if (!ok)
-        run(db, QStringLiteral("ROLLBACK"), nullptr);
-    return ok;
+    if (from < Schema::kVersion) {
+        if (!run(db, QStringLiteral("BEGIN"), error))
+            return false;
+        bool ok = true;
+        for (const QString &st : Schema::upgradeStatements(from, EngineKind::Postgres))
+            ok = ok && run(db, Dialect::jetToPostgres(st), error);
+        ok = ok
+            && run(db,
+                QStringLiteral("UPDATE %1 SET version = %2").arg(QLatin1String(kVersionTable)).arg(Schema::kVersion),
+                error)
+            && run(db, QStringLiteral("COMMIT"), error);
+        if (!ok) {
+            run(db, QStringLiteral("ROLLBACK"), nullptr);
+            return false;
+        }
+    }
+    // Lists read faster with the indexes in their order; a user who may not
+    // change them still reads the register, the failure logged.
+    if (run(db, QStringLiteral("BEGIN"), nullptr)) {
+        if (mendIndexes(db, nullptr))
+            run(db, QStringLiteral("COMMIT"), nullptr);
+        else
+            run(db, QStringLiteral("ROLLBACK"), nullptr);
+    }
+    return true;
 }
 
 } // namespace PgSchema

@@ -21,12 +21,13 @@ bool isEmpty(QSqlDatabase &db);
 // The version of the register in db; -1 when it cannot be read.
 int version(QSqlDatabase &db);
 
-// Creates the dialect's functions, the tables and the indexes inside the
-// caller's transaction; with seed, the delivered content too (the same rows a
-// new file gets).
+// Creates the dialect's functions, the tables and the indexes (their columns
+// with nulls first, the order the lists read in) inside the caller's transaction; with seed, the delivered content too
+// (the same rows a new file gets).
 bool create(QSqlDatabase &db, bool seed, QString *error = nullptr);
 
-// Takes an older register to the current version, in one transaction.
+// Takes an older register to the current version, in one transaction; then
+// makes again, in a transaction of its own, any list index made without nulls first.
 bool upgrade(QSqlDatabase &db, QString *error = nullptr);
 
 } // namespace PgSchema

@@ -142,13 +142,15 @@ QString ListPlan::denseSql(const QString &index) const
     return sql;
 }
 
-QString ListPlan::sparseSql() const
+QString ListPlan::sparseSql(EngineKind engine) const
 {
     QString sql = m_select + QStringLiteral(" from ") + m_table;
     if (!m_alias.isEmpty())
         sql += QLatin1Char(' ') + m_alias;
     if (m_where.isEmpty())
         return sql;
+    if (engine == EngineKind::Postgres)
+        return sql + QStringLiteral(" where ") + m_where;
     // The inner statement is planned on its own: its condition's index, or a
     // narrow index holding every column it tests, gives the row ids.
     sql += QStringLiteral(" not indexed where rowid in (select rowid from ") + m_table;
@@ -162,10 +164,14 @@ bool ListPlan::preferDense(qint64 count, qint64 tableRows, int pageRows)
     return count > 0 && static_cast<double>(pageRows) * tableRows / count < 2.0 * count;
 }
 
-QString ListPlan::orderBy(const QList<Term> &terms, bool reversed)
+QString ListPlan::orderBy(const QList<Term> &terms, bool reversed, EngineKind engine)
 {
+    const bool server = engine == EngineKind::Postgres;
     QStringList out;
-    for (const Term &t : terms)
-        out << t.expr + ((t.descending != reversed) ? QStringLiteral(" DESC") : QString());
+    for (const Term &t : terms) {
+        const bool descending = t.descending != reversed;
+        out << t.expr + (descending ? QStringLiteral(" DESC") : QString())
+                + (server ? (descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST")) : QString());
+    }
     return out.isEmpty() ? QString() : QStringLiteral(" order by ") + out.join(QLatin1Char(','));
 }

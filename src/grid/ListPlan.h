@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/EngineKind.h"
+
 #include <QList>
 #include <QString>
 
@@ -31,13 +33,15 @@ public:
     // The statement without its order, reading the table through index.
     QString denseSql(const QString &index) const;
     // The statement without its order, reading only the rows its condition finds.
-    QString sparseSql() const;
+    // A server's planner chooses its indexes itself: there it is the statement as written.
+    QString sparseSql(EngineKind engine = EngineKind::Sqlite) const;
 
     // Dense pays about pageRows × tableRows / count index steps for a page, sparse
     // about two steps for each match: dense when that is cheaper.
     static bool preferDense(qint64 count, qint64 tableRows, int pageRows);
 
-    static QString orderBy(const QList<Term> &terms, bool reversed);
+    // On a server, nulls placed as SQLite places them: first going up, last going down.
+    static QString orderBy(const QList<Term> &terms, bool reversed, EngineKind engine = EngineKind::Sqlite);
 
 private:
     QString m_select; // "select …" up to the table

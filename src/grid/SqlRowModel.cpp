@@ -5,6 +5,7 @@
 #include "data/Dialect.h"
 #include "data/NameKey.h"
 #include "data/Schema.h"
+#include "data/StatementColumns.h"
 
 #include <QCollator>
 #include <QRegularExpression>
@@ -288,40 +289,24 @@ void SqlRowModel::report(const QString &message)
 
 bool SqlRowModel::describe(QSqlError *error)
 {
-    sqlite3 *db = Database::handle();
-    if (!db) {
-        *error = QSqlError(QStringLiteral("no connection"), {}, QSqlError::ConnectionError);
+    QList<StatementColumns::Column> columns;
+    if (!StatementColumns::describe(m_sql, m_params, &columns, error))
         return false;
-    }
-    const QString sql = QStringLiteral("select * from ") + inner(Dialect::jetToSqlite(m_sql));
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt *st = nullptr;
-    if (const int rc = sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr);
-        rc != SQLITE_OK) {
-        *error = QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(db)),
-            QSqlError::StatementError, QString::number(sqlite3_extended_errcode(db)));
-        DbError::log(sql, *error);
-        sqlite3_finalize(st);
-        return false;
-    }
     int loaded = 0;
-    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+    for (const StatementColumns::Column &c : std::as_const(columns)) {
         Field f;
-        f.name = QString::fromUtf8(sqlite3_column_name(st, i));
-        const char *table = sqlite3_column_table_name(st, i);
-        const char *origin = sqlite3_column_origin_name(st, i);
-        const char *decl = sqlite3_column_decltype(st, i);
-        f.table = table ? QString::fromUtf8(table) : QString();
-        f.origin = origin ? QString::fromUtf8(origin) : QString();
-        const Schema::Column *c = table && origin ? Schema::column(f.table, QString::fromUtf8(origin)) : nullptr;
-        f.kind = c ? kindFromSchema(c->kind) : kindFromDecl(decl ? QString::fromUtf8(decl) : QString());
-        if (c)
+        f.name = c.name;
+        f.table = c.table;
+        f.origin = c.origin;
+        const Schema::Column *known
+            = f.table.isEmpty() || f.origin.isEmpty() ? nullptr : Schema::column(f.table, f.origin);
+        f.kind = known ? kindFromSchema(known->kind) : kindFromDecl(c.declaredType);
+        if (known)
             f.keyColumn = NameKey::keyColumn(f.table, f.origin);
         if (f.kind != FieldKind::Blob)
             f.loadedAt = loaded++;
         m_fields.append(f);
     }
-    sqlite3_finalize(st);
     for (auto it = m_calculated.cbegin(); it != m_calculated.cend(); ++it) {
         const int i = fieldIndex(it.key());
         if (i >= 0) {
@@ -352,6 +337,13 @@ QString SqlRowModel::selectList() const
 bool isIndexed(const QString &table, const QString &column)
 {
     QSqlQuery q;
+    if (Database::engine() == EngineKind::Postgres)
+        return Database::exec(q,
+                   QStringLiteral("select 1 from pg_index i join pg_attribute a on a.attrelid = i.indrelid "
+                                  "and a.attnum = i.indkey[0] where i.indrelid = to_regclass(?) "
+                                  "and a.attname = lower(?) limit 1"),
+                   QVariantList { table, column })
+            && q.next();
     return Database::exec(q,
                QStringLiteral("select 1 from pragma_index_list(?) il join pragma_index_info(il.name) ii "
                               "where ii.seqno = 0 and ii.name = ? collate nocase limit 1"),
@@ -388,20 +380,18 @@ void SqlRowModel::useSortKeys()
     if (aliases.isEmpty())
         return;
     // the key must come from the name's own row: anything else keeps the plain order
-    sqlite3 *db = Database::handle();
-    const QByteArray text = (QStringLiteral("select * from ") + inner(Dialect::jetToSqlite(sql))).toUtf8();
-    sqlite3_stmt *st = nullptr;
-    bool ok = db && sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr) == SQLITE_OK;
+    QList<StatementColumns::Column> columns;
+    QSqlError failed;
+    bool ok = StatementColumns::describe(sql, m_params, &columns, &failed) && columns.size() >= aliases.size();
     for (int i = 0; ok && i < aliases.size(); ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(st, i));
-        const char *table = sqlite3_column_table_name(st, i);
-        const char *origin = sqlite3_column_origin_name(st, i);
-        const int field = fieldIndex(aliases.key(name));
-        ok = field >= 0 && table && origin
-            && m_fields.at(field).table.compare(QString::fromUtf8(table), Qt::CaseInsensitive) == 0
-            && m_fields.at(field).keyColumn.compare(QString::fromUtf8(origin), Qt::CaseInsensitive) == 0;
+        const StatementColumns::Column &c = columns.at(i);
+        const int field = fieldIndex(aliases.key(c.name.toLower()));
+        ok = field >= 0 && !c.table.isEmpty()
+            && m_fields.at(field).table.compare(c.table, Qt::CaseInsensitive) == 0
+            // a server names the key's table, but not its column under another name
+            && (c.origin.isEmpty() ? Database::engine() == EngineKind::Postgres
+                                   : m_fields.at(field).keyColumn.compare(c.origin, Qt::CaseInsensitive) == 0);
     }
-    sqlite3_finalize(st);
     if (!ok)
         return;
     m_keyedSql = sql;
@@ -415,15 +405,14 @@ QString SqlRowModel::source() const
 
 QString SqlRowModel::orderClause() const
 {
-    QStringList keys;
+    QList<ListPlan::Term> terms;
     for (const SortKey &k : m_sort) {
         const QString alias = m_keyAliases.value(k.field.toLower());
         const QString collation = m_pinyinFields.contains(k.field.toLower()) ? QStringLiteral(" COLLATE pinyin")
                                                                              : QStringLiteral(" COLLATE NOCASE");
-        keys << (alias.isEmpty() ? quoted(k.field) + collation : alias)
-                + (k.descending ? QStringLiteral(" DESC") : QString());
+        terms << ListPlan::Term { alias.isEmpty() ? quoted(k.field) + collation : alias, k.descending };
     }
-    return keys.isEmpty() ? QString() : QStringLiteral(" order by ") + keys.join(QLatin1Char(','));
+    return ListPlan::orderBy(terms, false, Database::engine());
 }
 
 namespace {
@@ -456,6 +445,20 @@ QString rowidColumn(const QString &table)
             QStringLiteral("select name from pragma_table_info(?) where pk = 1 and upper(type) = 'INTEGER' "
                            "and (select count(*) from pragma_table_info(?) where pk > 0) = 1"),
             QVariantList { table, table })
+        || !q.next())
+        return {};
+    return q.value(0).toString();
+}
+
+// On a server, the table's one-column integer primary key; empty when it has none.
+QString primaryKey(const QString &table)
+{
+    QSqlQuery q;
+    if (!Database::exec(q,
+            QStringLiteral("select a.attname from pg_index i join pg_attribute a on a.attrelid = i.indrelid "
+                           "and a.attnum = i.indkey[0] where i.indrelid = to_regclass(?) and i.indisprimary "
+                           "and i.indnatts = 1 and a.atttypid in ('int8'::regtype, 'int4'::regtype)"),
+            QVariantList { table })
         || !q.next())
         return {};
     return q.value(0).toString();
@@ -506,15 +509,35 @@ void SqlRowModel::choosePlan()
                 firstColumn = alias.isEmpty() ? f.origin : f.keyColumn;
         }
     }
-    if (terms.isEmpty())
+    const bool server = Database::engine() == EngineKind::Postgres;
+    const QString rowid = server ? primaryKey(plan.table()) : rowidColumn(plan.table());
+    // A file's table without an order is read in row id order; a server's rows
+    // move as they are updated, so there the key gives that order.
+    if (terms.isEmpty() && (!server || rowid.isEmpty()))
         return;
-    const QString rowid = rowidColumn(plan.table());
     const int idField = rowid.isEmpty() ? -1 : fieldIndex(rowid);
     if (idField >= 0 && m_fields.at(idField).loadedAt >= 0
         && m_fields.at(idField).table.compare(plan.table(), Qt::CaseInsensitive) == 0
-        && m_fields.at(idField).origin.compare(rowid, Qt::CaseInsensitive) == 0)
+        && m_fields.at(idField).origin.compare(rowid, Qt::CaseInsensitive) == 0) {
         terms << ListPlan::Term { quoted(m_fields.at(idField).name), false };
+    } else if (terms.isEmpty()) {
+        if (!plan.parse(withLeadingColumn(statement, rowid + QStringLiteral(" as zz_rowkey"))))
+            return;
+        terms << ListPlan::Term { QStringLiteral("zz_rowkey"), false };
+    }
 
+    if (server) {
+        // the server's planner picks the index, forwards or backwards, for each page
+        const QString sql = plan.sparseSql(EngineKind::Postgres);
+        QSqlQuery q;
+        if (!Database::prepare(q,
+                QStringLiteral("select 1 from ") + inner(sql) + ListPlan::orderBy(terms, false, EngineKind::Postgres),
+                m_params))
+            return;
+        m_planSql = sql;
+        m_planOrder = terms;
+        return;
+    }
     // the span of row ids, from both ends of the table: counting it would cost a scan
     const qint64 tableRows = singleInt(
         QStringLiteral("select (select max(rowid) from %1) - (select min(rowid) from %1) + 1").arg(plan.table()));
@@ -541,6 +564,8 @@ QString SqlRowModel::readingPlan() const
 {
     if (m_planSql.isEmpty())
         return QStringLiteral("as written");
+    if (Database::engine() == EngineKind::Postgres)
+        return QStringLiteral("server: limit and offset, ties by key");
     static const QRegularExpression index(QStringLiteral("indexed by (\\w+)"));
     const QRegularExpressionMatch m = index.match(m_planSql);
     return m.hasMatch() ? QStringLiteral("dense: walk %1").arg(m.captured(1))
@@ -549,14 +574,15 @@ QString SqlRowModel::readingPlan() const
 
 QString SqlRowModel::pagedSql(const QString &columns, qint64 offset, qint64 limit, bool reversed) const
 {
+    // SQLite reads "limit -1" as no limit; a server wants it said
+    const QString rows
+        = limit < 0 && Database::engine() == EngineKind::Postgres ? QStringLiteral("all") : QString::number(limit);
     if (!m_planSql.isEmpty())
         return QStringLiteral("select %1 from %2%3 limit %4 offset %5")
-            .arg(columns, inner(m_planSql), ListPlan::orderBy(m_planOrder, reversed))
-            .arg(limit)
+            .arg(columns, inner(m_planSql), ListPlan::orderBy(m_planOrder, reversed, Database::engine()), rows)
             .arg(offset);
     return QStringLiteral("select %1 from %2%3 limit %4 offset %5")
-        .arg(columns, m_full ? inner(m_sql) : source(), m_full ? QString() : orderClause())
-        .arg(limit)
+        .arg(columns, m_full ? inner(m_sql) : source(), m_full ? QString() : orderClause(), rows)
         .arg(offset);
 }
 
@@ -629,11 +655,15 @@ void SqlRowModel::fetchPage(int page) const
     // (not once a read failed: the count then ends at the damage, not at the last row)
     if (!m_planSql.isEmpty() && !m_readFailed && start >= m_count / 2)
         readReversed(start, want, &rows, &failed);
+    // A server's connection runs one statement at a time: the next one would make
+    // the driver fetch the rest of an open read. There a page is read and closed.
+    const bool server = Database::engine() == EngineKind::Postgres;
     for (int attempt = 0; attempt < 2 && rows.isEmpty(); ++attempt) {
-        const bool reuse = attempt == 0 && m_cursor && m_cursorRow <= start && start - m_cursorRow <= 2 * m_pageSize;
+        const bool reuse
+            = attempt == 0 && !server && m_cursor && m_cursorRow <= start && start - m_cursorRow <= 2 * m_pageSize;
         if (!reuse) {
             m_cursor = std::make_unique<QSqlQuery>();
-            if (!Database::exec(*m_cursor, pagedSql(selectList(), start, -1), m_params)) {
+            if (!Database::exec(*m_cursor, pagedSql(selectList(), start, server ? want : -1), m_params)) {
                 failed = m_cursor->lastError();
                 DbError::log(*m_cursor);
                 dropCursor();
@@ -680,6 +710,8 @@ void SqlRowModel::fetchPage(int page) const
             });
     }
     rows.resize(want);
+    if (server)
+        dropCursor();
     if (m_cursor) {
         // an idle cursor keeps a read open on the file; let it go soon
         QTimer::singleShot(2000, this, [this, row = m_cursorRow] {

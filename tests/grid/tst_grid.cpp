@@ -1,3 +1,4 @@
+#include "EngineHome.h"
 #include "TestSupport.h"
 #include "data/Database.h"
 #include "grid/DataGrid.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -148,6 +150,19 @@ QString sheetNameOf(const QString &path)
 // a picture the grid never shows.
 void addPeople(int rows)
 {
+    if (Database::engine() == EngineKind::Postgres) {
+        // a table as the server's register makes them; DDL is not a prepared statement there
+        QSqlQuery create(Database::db());
+        if (!create.exec(QStringLiteral("create table t_people(F_ID bigint primary key, F_code citext collate \"C\", "
+                                        "F_name citext collate \"C\", F_date text, F_flag integer, F_pic bytea)")))
+            qFatal("cannot make t_people: %s", qPrintable(create.lastError().text()));
+        exec(QStringLiteral("insert into t_people(F_ID,F_code,F_name,F_date,F_flag,F_pic) "
+                            "select i, lpad(i::text, 8, '0'), 'name' || lpad(((i * 7919) % ?)::text, 5, '0'), "
+                            "to_char(make_date(2000, 1, 1) + i % 3650, 'YYYY-MM-DD'), i % 2, "
+                            "decode(repeat('00', 1000), 'hex') from generate_series(1, ?) i"),
+            QVariantList { rows, rows });
+        return;
+    }
     exec(QStringLiteral("create table t_people(F_ID integer primary key, F_code text collate nocase, "
                         "F_name text collate nocase, F_date date, F_flag integer, F_pic blob)"));
     exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
@@ -163,7 +178,7 @@ class TestGrid : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { m_home = std::make_unique<TestHome>(); }
+    void init() { OPEN_ENGINE_HOME(m_home); }
     void cleanup() { m_home.reset(); }
 
     void formatFloat_data();
@@ -216,7 +231,7 @@ private slots:
     void exportShowsProgressUntilSaved();
 
 private:
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<EngineHome> m_home;
 };
 
 void TestGrid::formatFloat_data()
@@ -444,7 +459,12 @@ void TestGrid::resetReplacesRowsInLowercase()
     QCOMPARE(rec.messages.size(), 1);
     QCOMPARE(rec.messages.first().text, QStringLiteral("更新网格列表成功！"));
     QCOMPARE(rec.messages.first().kind, int(MessInfo));
-    QCOMPARE(count(QStringLiteral("select count(*) from cfg_Grid where F_name = 'jzdetailtj1' collate binary")), 4);
+    QSqlQuery keys;
+    QVERIFY(Database::exec(keys, QStringLiteral("select F_name from cfg_Grid where F_name = 'jzdetailtj1'")));
+    QStringList stored;
+    while (keys.next())
+        stored << keys.value(0).toString();
+    QCOMPARE(stored, QStringList(4, QStringLiteral("jzdetailtj1")));
     QCOMPARE(
         count(QStringLiteral("select count(*) from cfg_Grid where F_name = 'jzdetailtj1' and F_FieldName = 'F_old'")),
         0);
@@ -461,7 +481,9 @@ void TestGrid::resetReplacesRowsInLowercase()
 
 void TestGrid::loadFailureShowsError()
 {
-    exec(QStringLiteral("drop table cfg_Grid"));
+    // not through a prepared statement: a server prepares no DDL
+    QSqlQuery drop(Database::db());
+    QVERIFY2(drop.exec(QStringLiteral("drop table cfg_Grid")), qPrintable(drop.lastError().text()));
     DataGrid grid;
     grid.setColumns(residentColumns());
     MessageRecorder rec;
@@ -920,6 +942,8 @@ void TestGrid::damagedFileIsReported()
 {
     QFETCH(int, fullLoadLimit);
     QFETCH(bool, listening);
+    if (EngineHome::serverRun())
+        QSKIP("a server keeps its own pages; a damaged file is the register file's fault");
     constexpr int kResidents = 400;
     {
         Transaction t;

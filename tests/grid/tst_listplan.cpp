@@ -3,11 +3,14 @@
 // and the ordered keys of the first and last pages are compared with the
 // statement run without the plans, the name pairs, the trigrams, the matching
 // values and the list indexes.
+#include "EngineHome.h"
+#include "PgTestServer.h"
 #include "RegisterGenerator.h"
 #include "TestSupport.h"
 #include "addressbook/AddressBookStore.h"
 #include "data/Database.h"
 #include "data/Dialect.h"
+#include "data/RegisterCopy.h"
 #include "data/Schema.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentStore.h"
@@ -52,11 +55,16 @@ private:
     void addResident(const char *tag, const ResidentStore::Filter &f);
 
     std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<PgTestServer> m_server; // the register copied there, in a server run
     sqlite3 *m_plain = nullptr;
 };
 
 void TestListPlan::initTestCase()
 {
+    if (EngineHome::serverRun()) {
+        m_server = std::make_unique<PgTestServer>();
+        REQUIRE_PG(*m_server);
+    }
     m_home = std::make_unique<TestHome>(false);
     QDir().mkpath(m_home->dataFolder());
     const QString path = m_home->dataFolder() + QLatin1String(Database::kFileName);
@@ -93,13 +101,20 @@ void TestListPlan::initTestCase()
     for (const char *drop : { "DROP TABLE ZuZavNamePair", "DROP TABLE ZuZavGrams" })
         QVERIFY2(sqlite3_exec(m_plain, drop, nullptr, nullptr, nullptr) == SQLITE_OK, drop);
 
-    QCOMPARE(Database::open(m_home->dataFolder(), false), Database::OpenResult::Opened);
+    if (!EngineHome::serverRun()) {
+        QCOMPARE(Database::open(m_home->dataFolder(), false), Database::OpenResult::Opened);
+        return;
+    }
+    // the same register on the server, its lists compared with the plain file's
+    QCOMPARE(RegisterCopy::run(path, m_server->connInfo()), 0);
+    QCOMPARE(Database::openServer(m_server->server(), false, &error), Database::OpenResult::Opened);
 }
 
 void TestListPlan::cleanupTestCase()
 {
     sqlite3_close(m_plain);
     Database::close();
+    m_server.reset();
     m_home.reset();
 }
 
@@ -108,7 +123,8 @@ QList<qint64> TestListPlan::plainIds(const ResidentStore::Statement &s, const QS
     QString sql = s.sql;
     const QVariantList &params = s.params;
     sql = sql.left(sql.lastIndexOf(QStringLiteral("order by"), -1, Qt::CaseInsensitive));
-    sql = QStringLiteral("select F_ID ") + sql.mid(sql.indexOf(QStringLiteral("from ZuZav")));
+    static const QRegularExpression table(QStringLiteral("\\bfrom (ZuZav|t_BGrec|t_TXrec)\\b"));
+    sql = QStringLiteral("select F_ID ") + sql.mid(table.match(sql).capturedStart());
     const QByteArray text = Dialect::jetToSqlite(sql + QStringLiteral(" order by ") + order).toUtf8();
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(m_plain, text.constData(), -1, &st, nullptr) != SQLITE_OK) {
@@ -285,6 +301,20 @@ void TestListPlan::sameRows_data()
         QTest::newRow(qPrintable(QStringLiteral("picker %1").arg(c))) << picker << picker << QStringLiteral("F_code");
     }
     QTest::newRow("start-up list by name") << residents({}) << residents({}, true) << QStringLiteral("F_NameKey");
+
+    // the detail lists of the resident with the most change records and reminders
+    for (const char *table : { "t_BGrec", "t_TXrec" }) {
+        QSqlQuery q;
+        QVERIFY(Database::exec(q,
+                    QStringLiteral("select F_mainID from %1 group by F_mainID order by count(*) desc, F_mainID limit 1")
+                        .arg(QLatin1String(table)))
+            && q.next());
+        const QVariant mainId = q.value(0);
+        const ResidentStore::Statement s = QLatin1String(table) == QLatin1String("t_BGrec")
+            ? ResidentStore::changeRecords(mainId)
+            : ResidentStore::reminders(mainId);
+        QTest::newRow(table) << s << s << QStringLiteral("F_ID");
+    }
 }
 
 void TestListPlan::sameRows()
@@ -357,6 +387,8 @@ void TestListPlan::servedBy_data()
 
 void TestListPlan::servedBy()
 {
+    if (EngineHome::serverRun())
+        QSKIP("the indexes a search goes through are a register file's");
     QFETCH(int, field);
     QFETCH(QString, value);
     QFETCH(QString, served);
@@ -378,6 +410,8 @@ void TestListPlan::servedBy()
 // however it is made.
 void TestListPlan::indexesFollowRows()
 {
+    if (EngineHome::serverRun())
+        QSKIP("the name pairs and trigrams belong to register files");
     QSqlQuery q;
     QVERIFY(Database::exec(q,
         QStringLiteral("insert into ZuZav (F_Code, F_Name, F_SFZcode, F_ZZaddress, F_HZname) "
@@ -419,6 +453,8 @@ void TestListPlan::indexesFollowRows()
 // upgraded) is searched with LIKE alone, not step by step through every row.
 void TestListPlan::withoutListIndexes()
 {
+    if (EngineHome::serverRun())
+        QSKIP("the list indexes of a register file");
     const QString folder = m_home->folder() + QStringLiteral("bare/");
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QFile::copy(m_home->folder() + QStringLiteral("plain.db"), folder + QLatin1String(Database::kFileName)));

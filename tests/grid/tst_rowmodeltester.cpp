@@ -1,10 +1,12 @@
 // Qt's model tester watches SqlRowModel through opening, sorting, refreshing and
 // closing, read whole in memory and read in pages.
+#include "EngineHome.h"
 #include "TestSupport.h"
 #include "data/Database.h"
 #include "grid/SqlRowModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -14,6 +16,21 @@ namespace {
 // some empty values.
 void addPeople(int rows)
 {
+    if (Database::engine() == EngineKind::Postgres) {
+        // a table as the server's register makes them; DDL is not a prepared statement there
+        QSqlQuery create(Database::db());
+        if (!create.exec(
+                QStringLiteral("create table t_people(F_ID bigint primary key, F_code citext collate \"C\", "
+                               "F_name citext collate \"C\", F_amount double precision, F_date text, F_flag integer)")))
+            qFatal("cannot make t_people: %s", qPrintable(create.lastError().text()));
+        exec(
+            QStringLiteral("insert into t_people(F_ID,F_code,F_name,F_amount,F_date,F_flag) "
+                           "select i, lpad(i::text, 8, '0'), case when i % 11 = 0 then null "
+                           "else 'name' || lpad(((i * 37) % ?)::text, 5, '0') end, (i * 13) % 17 + 0.5, "
+                           "to_char(make_date(2000, 1, 1) + i % 30, 'YYYY-MM-DD'), i % 2 from generate_series(1, ?) i"),
+            QVariantList { rows, rows });
+        return;
+    }
     exec(QStringLiteral("create table t_people(F_ID integer primary key, F_code text collate nocase, "
                         "F_name text collate nocase, F_amount real, F_date date, F_flag integer)"));
     exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
@@ -46,14 +63,14 @@ class TestRowModelTester : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { m_home = std::make_unique<TestHome>(); }
+    void init() { OPEN_ENGINE_HOME(m_home); }
     void cleanup() { m_home.reset(); }
 
     void openSortRefreshClose_data();
     void openSortRefreshClose();
 
 private:
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<EngineHome> m_home;
 };
 
 void TestRowModelTester::openSortRefreshClose_data()
