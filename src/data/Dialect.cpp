@@ -1,7 +1,10 @@
 #include "Dialect.h"
 
+#include "Schema.h"
+
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <sqlite3.h>
 
 namespace Dialect {
@@ -85,6 +88,138 @@ QString wordBefore(const QString &s, qsizetype end)
     while (b >= 0 && isIdentChar(s.at(b)))
         --b;
     return s.mid(b + 1, p - b);
+}
+
+// A column that is never NULL (a key or a flag): its order needs no NULL placement,
+// and leaving it without one lets the server read it from an index.
+bool neverNull(const QString &term)
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> out;
+        for (const Schema::Table &t : Schema::tables())
+            for (const Schema::Column &c : t.columns)
+                if (c.kind == Schema::Kind::AutoKey || c.kind == Schema::Kind::Bool)
+                    out << QString::fromLatin1(c.name).toLower();
+        return out;
+    }();
+    QString name = term.trimmed().toLower();
+    if (name.endsWith(QLatin1String(" asc")))
+        name.chop(4);
+    name = name.trimmed();
+    name = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
+    if (name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')) && name.size() > 2)
+        name = name.mid(1, name.size() - 2);
+    return std::all_of(name.cbegin(), name.cend(), isIdentChar) && names.contains(name);
+}
+
+// SQLite sorts NULL before every value going up and after going down; the server
+// the other way round. Every ORDER BY term without its own NULLS gets SQLite's.
+QString nullsAsSqlite(const QString &sql)
+{
+    struct OrderList
+    {
+        int depth;
+        qsizetype itemStart; // in out
+        bool desc = false;
+        bool hasNulls = false;
+    };
+    QList<OrderList> open;
+    QString out;
+    out.reserve(sql.size() + 32);
+    int depth = 0;
+    const auto closeItem = [&] {
+        OrderList &o = open.last();
+        const QString item = out.mid(o.itemStart);
+        if (!o.hasNulls && !item.trimmed().isEmpty() && !neverNull(item)) {
+            qsizetype end = out.size();
+            while (end > o.itemStart && out.at(end - 1).isSpace())
+                --end;
+            out.insert(end, o.desc ? QLatin1String(" nulls last") : QLatin1String(" nulls first"));
+        }
+    };
+    const auto startItem = [&] {
+        OrderList &o = open.last();
+        o.itemStart = out.size();
+        o.desc = false;
+        o.hasNulls = false;
+    };
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c)
+                        j += 2;
+                    else
+                        break;
+                } else {
+                    ++j;
+                }
+            }
+            out += sql.mid(i, j - i + 1);
+            i = j + 1;
+            continue;
+        }
+        const bool inList = !open.isEmpty() && open.last().depth == depth;
+        if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            if (inList) {
+                closeItem();
+                open.removeLast();
+            }
+            --depth;
+        } else if (c == QLatin1Char(',') && inList) {
+            closeItem();
+            out += c;
+            ++i;
+            startItem();
+            continue;
+        } else if (c == QLatin1Char(';') && inList) {
+            closeItem();
+            open.removeLast();
+        } else if (c.isLetter() && (i == 0 || !isIdentChar(sql.at(i - 1)))) {
+            const QString word = wordAt(sql, i);
+            const qsizetype next = nextNonBlank(sql, i + word.size());
+            if (isWord(word, "order") && next >= 0 && isWord(wordAt(sql, next), "by")) {
+                if (inList) {
+                    closeItem();
+                    open.removeLast();
+                }
+                out += sql.mid(i, next + 2 - i);
+                i = next + 2;
+                open.append({ depth, out.size() });
+                continue;
+            }
+            if (inList) {
+                static const QStringList ends = { QStringLiteral("limit"), QStringLiteral("offset"),
+                    QStringLiteral("fetch"), QStringLiteral("for"), QStringLiteral("union"), QStringLiteral("except"),
+                    QStringLiteral("intersect"), QStringLiteral("window"), QStringLiteral("rows"),
+                    QStringLiteral("range"), QStringLiteral("groups") };
+                if (ends.contains(word.toLower())) {
+                    closeItem();
+                    open.removeLast();
+                } else if (isWord(word, "nulls")) {
+                    open.last().hasNulls = true;
+                } else {
+                    open.last().desc = isWord(word, "desc");
+                }
+            }
+            out += word;
+            i += word.size();
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    while (!open.isEmpty()) {
+        closeItem();
+        open.removeLast();
+    }
+    return out;
 }
 
 QString rewrite(const QString &sql, EngineKind engine)
@@ -203,7 +338,7 @@ QString rewrite(const QString &sql, EngineKind engine)
         out += c;
         ++i;
     }
-    return out;
+    return pg ? nullsAsSqlite(out) : out;
 }
 
 } // namespace
