@@ -1,5 +1,6 @@
 #include "StatsStore.h"
 
+#include "codes/CodeStore.h"
 #include "data/DataModule.h"
 
 #include <QSqlQuery>
@@ -382,7 +383,7 @@ StatsStore::Statement StatsStore::statement(const ListDefinition &definition, co
 
 QString StatsStore::codeItemsSql()
 {
-    return QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ?");
+    return CodeStore::itemsSql();
 }
 
 QString StatsStore::countText(int rows)

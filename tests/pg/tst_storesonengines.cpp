@@ -753,7 +753,21 @@ void TestStoresOnEngines::codes()
     QCOMPARE(rows.at(before).id, added);
     // the drop-downs list each name once, whatever its case
     const QStringList items = DataModule::QueryColumn(CodeStore::itemsSql(), QVariantList { key }).value();
-    QCOMPARE(items.filter(QStringLiteral("ab"), Qt::CaseInsensitive).size(), 1);
+    QCOMPARE(items.filter(QStringLiteral("ab"), Qt::CaseInsensitive), QStringList { QStringLiteral("Ab") });
+
+    // the drop-downs of every code type list the same names in the same order
+    for (const CodeType &t : CodeStore::managedTypes()) {
+        sameOnBothEngines(QStringLiteral("code items ") + t.key,
+            DataModule::QueryColumn(CodeStore::itemsSql(), QVariantList { t.key }).value());
+        sameOnBothEngines(QStringLiteral("stats items ") + t.key,
+            DataModule::QueryColumn(StatsStore::codeItemsSql(), QVariantList { t.key }).value());
+    }
+    for (int type = 0; type < 3; ++type)
+        sameOnBothEngines(QStringLiteral("family items %1").arg(type), FamilyStore::itemNames(type).value());
+    for (int c = 0; c < ReliefStore::count(); ++c)
+        for (int field = 0; field < ReliefStore::category(c).filters.size(); ++field)
+            sameOnBothEngines(
+                QStringLiteral("relief items %1 %2").arg(c).arg(field), ReliefStore::choiceItems(c, field).value());
 
     QList<CodeRow> inserted { { 0, s("新值"), {} } };
     CodeRow renamed = rows.at(before);
