@@ -2,6 +2,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
 Q_LOGGING_CATEGORY(lcSql, "zuzav.sql", QtWarningMsg)
 
@@ -9,15 +10,37 @@ namespace DbError {
 
 namespace {
 QSqlError g_last;
+
+// A server names its failures by SQLSTATE, five characters; read as an SQLite
+// number, "42501" (no privilege) would pass for SQLITE_BUSY.
+DbFailure classifyState(const QString &state)
+{
+    static const QStringList busy = { QStringLiteral("55P03"), QStringLiteral("40P01"), QStringLiteral("40001"),
+        QStringLiteral("57014") }; // lock wait over, deadlock, serialization, statement timeout
+    if (busy.contains(state))
+        return DbFailure::Busy;
+    if (state == QLatin1String("53100"))
+        return DbFailure::Full;
+    if (state == QLatin1String("25006"))
+        return DbFailure::ReadOnly;
+    if (state == QLatin1String("XX001") || state == QLatin1String("XX002"))
+        return DbFailure::Corrupt;
+    if (state.startsWith(QLatin1String("08")) || state == QLatin1String("58030"))
+        return DbFailure::Io; // the connection is gone, or the server's disk failed
+    return DbFailure::Other;
 }
+} // namespace
 
 DbFailure classify(const QSqlError &error)
 {
     if (error.type() == QSqlError::NoError)
         return DbFailure::None;
+    const QString code = error.nativeErrorCode();
+    if (code.size() == 5)
+        return classifyState(code);
     bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    return ok ? classifyCode(code) : DbFailure::Other;
+    const int number = code.toInt(&ok);
+    return ok ? classifyCode(number) : DbFailure::Other;
 }
 
 DbFailure classifyCode(int sqliteCode)

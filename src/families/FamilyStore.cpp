@@ -141,7 +141,7 @@ FamilyStore::Statement FamilyStore::statement(const Filter &f)
         s.sql += QStringLiteral("and %1 = ? ").arg(QLatin1String(kItemColumns[f.itemType]));
         s.params << f.itemName;
     }
-    s.sql += QStringLiteral("order by f_code");
+    s.sql += QStringLiteral("order by f_code, F_ID");
     return s;
 }
 

@@ -210,7 +210,7 @@ ResidentStore::Statement ReliefStore::listStatement(
     }
     if (!includeCancelled)
         s.sql += QStringLiteral("and F_ZXflag = false ");
-    s.sql += QStringLiteral("order by f_code");
+    s.sql += QStringLiteral("order by f_code, F_ID");
     return s;
 }
 

@@ -377,7 +377,7 @@ StatsStore::Statement StatsStore::statement(const ListDefinition &definition, co
         addRadios();
     if (definition.hasStoppedFilter && !filter.includeStopped)
         st.sql += QStringLiteral(" and F_flag = false");
-    st.sql += QStringLiteral(" order by F_code");
+    st.sql += QStringLiteral(" order by F_code, F_ID");
     return st;
 }
 

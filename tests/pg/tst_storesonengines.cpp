@@ -6,6 +6,7 @@
 #include "codes/CodeStore.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
+#include "data/DbError.h"
 #include "families/FamilyStore.h"
 #include "maintenance/CommunityInfoStore.h"
 #include "maintenance/CustomSettingsStore.h"
@@ -16,6 +17,7 @@
 #include "relief/ReliefStore.h"
 #include "reminders/ReminderStore.h"
 #include "residents/ChangeRecordStore.h"
+#include "residents/ResidentPickStore.h"
 #include "residents/ResidentRecordStore.h"
 #include "stats/StatsStore.h"
 #include "support/Passwords.h"
@@ -55,6 +57,8 @@ private slots:
     void relief();
     void statisticsLists_data();
     void statisticsLists();
+    void pickersAndQueries_data();
+    void pickersAndQueries();
     void codes_data();
     void codes();
     void operators_data();
@@ -65,6 +69,8 @@ private slots:
     void dataClearing();
     void importWrite_data();
     void importWrite();
+    void serverLockIsToldAsLock_data();
+    void serverLockIsToldAsLock();
 
 private:
     bool use(const QString &engine);
@@ -73,6 +79,7 @@ private:
     // server's compared with it.
     void sameOnBothEngines(const QString &key, const QStringList &rows);
     qint64 addResident(const QVariantMap &values);
+    bool addPeople();
 
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<QTemporaryDir> m_seedDir;
@@ -257,6 +264,40 @@ void TestStoresOnEngines::ordering()
     QVERIFY2(rows.size() > 2, qPrintable(rows.join(QLatin1Char(' '))));
     sameOnBothEngines(
         QStringLiteral("ordering ") + QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(':'), 1), rows);
+}
+
+// A small register with every list's people: text in both letter cases,
+// rows without number or name, dates of this year and long ago.
+bool TestStoresOnEngines::addPeople()
+{
+    const QString thisYear = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    // a small register with every list's people; text in both letter cases
+    const QList<QVariantMap> people = {
+        { { QStringLiteral("F_Name"), QStringLiteral("Ann") }, { QStringLiteral("F_sex"), s("女") },
+            { QStringLiteral("F_CSdate"), thisYear }, { QStringLiteral("F_HKtype"), s("非农") },
+            { QStringLiteral("F_SG"), QStringLiteral("170") }, { QStringLiteral("F_TXflag"), true },
+            { QStringLiteral("F_JTcode"), QStringLiteral("00000001") } },
+        { { QStringLiteral("F_Name"), QStringLiteral("bob") }, { QStringLiteral("F_sex"), s("男") },
+            { QStringLiteral("F_WGflag"), true }, { QStringLiteral("F_SWdate"), thisYear },
+            { QStringLiteral("F_QRflag"), true }, { QStringLiteral("F_QRdate"), thisYear } },
+        { { QStringLiteral("F_Name"), QStringLiteral("ANNA") }, { QStringLiteral("F_QCflag"), true },
+            { QStringLiteral("F_QCdate"), QStringLiteral("2001-05-06") }, { QStringLiteral("F_ZXflag"), true },
+            { QStringLiteral("F_ZXdate"), QStringLiteral("2001-05-06") } },
+        { { QStringLiteral("F_Name"), s("户口") }, { QStringLiteral("F_Memo1"), QStringLiteral("50%_off") } },
+    };
+    for (const QVariantMap &p : people)
+        if (addResident(p) <= 0)
+            return false;
+    // rows as an import or an older program leaves them: no number, no name
+    if (!DataModule::ExecSql(QStringLiteral("insert into ZuZav(F_mainID, F_Code, F_Name, F_CSdate, F_ZXflag) "
+                                            "values(20, NULL, NULL, NULL, 0), (21, 'b1', 'Zed', ?, 0), "
+                                            "(22, 'B2', NULL, ?, 0)"),
+            QVariantList { thisYear, thisYear }))
+        return false;
+    Family f;
+    f.values = { { QStringLiteral("F_HKcode"), QStringLiteral("Hk1") },
+        { QStringLiteral("F_HZname"), QStringLiteral("Ann") } };
+    return FamilyStore::save(f, false).outcome == FamilyStore::Outcome::Saved;
 }
 
 void TestStoresOnEngines::residentRecord_data()
@@ -679,32 +720,7 @@ void TestStoresOnEngines::statisticsLists()
 {
     USE_ENGINE();
     QFETCH(int, list);
-    const QString thisYear = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    // a small register with every list's people; text in both letter cases
-    const QList<QVariantMap> people = {
-        { { QStringLiteral("F_Name"), QStringLiteral("Ann") }, { QStringLiteral("F_sex"), s("女") },
-            { QStringLiteral("F_CSdate"), thisYear }, { QStringLiteral("F_HKtype"), s("非农") },
-            { QStringLiteral("F_SG"), QStringLiteral("170") }, { QStringLiteral("F_TXflag"), true },
-            { QStringLiteral("F_JTcode"), QStringLiteral("00000001") } },
-        { { QStringLiteral("F_Name"), QStringLiteral("bob") }, { QStringLiteral("F_sex"), s("男") },
-            { QStringLiteral("F_WGflag"), true }, { QStringLiteral("F_SWdate"), thisYear },
-            { QStringLiteral("F_QRflag"), true }, { QStringLiteral("F_QRdate"), thisYear } },
-        { { QStringLiteral("F_Name"), QStringLiteral("ANNA") }, { QStringLiteral("F_QCflag"), true },
-            { QStringLiteral("F_QCdate"), QStringLiteral("2001-05-06") }, { QStringLiteral("F_ZXflag"), true },
-            { QStringLiteral("F_ZXdate"), QStringLiteral("2001-05-06") } },
-        { { QStringLiteral("F_Name"), s("户口") }, { QStringLiteral("F_Memo1"), QStringLiteral("50%_off") } },
-    };
-    for (const QVariantMap &p : people)
-        QVERIFY(addResident(p) > 0);
-    // rows as an import or an older program leaves them: no number, no name
-    QVERIFY(DataModule::ExecSql(QStringLiteral("insert into ZuZav(F_mainID, F_Code, F_Name, F_CSdate, F_ZXflag) "
-                                               "values(20, NULL, NULL, NULL, 0), (21, 'b1', 'Zed', ?, 0), "
-                                               "(22, 'B2', NULL, ?, 0)"),
-        QVariantList { thisYear, thisYear }));
-    Family f;
-    f.values = { { QStringLiteral("F_HKcode"), QStringLiteral("Hk1") },
-        { QStringLiteral("F_HZname"), QStringLiteral("Ann") } };
-    QCOMPARE(FamilyStore::save(f, false).outcome, FamilyStore::Outcome::Saved);
+    QVERIFY(addPeople());
 
     const StatsStore::ListDefinition &def = StatsStore::lists().at(list);
     QList<StatsStore::Filter> filters;
@@ -732,6 +748,58 @@ void TestStoresOnEngines::statisticsLists()
         const QStringList rows = rowsOf(st.sql, st.params, {});
         QVERIFY2(rows.isEmpty() || !rows.first().startsWith(QLatin1String("<failed>")), qPrintable(rows.value(0)));
         sameOnBothEngines(QStringLiteral("stats %1 %2").arg(list).arg(i), rows);
+    }
+}
+
+void TestStoresOnEngines::pickersAndQueries_data()
+{
+    engineRows();
+}
+
+void TestStoresOnEngines::pickersAndQueries()
+{
+    USE_ENGINE();
+    QVERIFY(addPeople());
+    const QString order = QStringLiteral(" order by F_code, F_ID");
+    const auto check = [&](const QString &key, const ResidentStore::Statement &st) {
+        const bool ordered = st.sql.contains(QLatin1String(" order by "), Qt::CaseInsensitive);
+        const QStringList rows = rowsOf(ordered ? st.sql : st.sql + order, st.params, {});
+        QVERIFY2(rows.isEmpty() || !rows.first().startsWith(QLatin1String("<failed>")), qPrintable(rows.value(0)));
+        sameOnBothEngines(key, rows);
+    };
+    for (int c = ResidentPickStore::Subsistence; c <= ResidentPickStore::AddressBook; ++c) {
+        check(QStringLiteral("picker %1").arg(c), ResidentPickStore::pickerStatement(c, {}));
+        ResidentPickStore::PickerFilter f;
+        f.code = QStringLiteral("B");
+        f.name = QStringLiteral("n");
+        check(QStringLiteral("picker %1 typed").arg(c), ResidentPickStore::pickerStatement(c, f));
+        f = {};
+        f.householdType = s("非农");
+        f.ids = { 1, 2, 3 };
+        check(QStringLiteral("picker %1 chosen").arg(c), ResidentPickStore::pickerStatement(c, f));
+    }
+    check(QStringLiteral("query empty"), ResidentPickStore::queryStatement({}));
+    for (const ResidentPickStore::QueryField &f : ResidentPickStore::queryFields())
+        for (const QString &text : { QStringLiteral("a"), QStringLiteral("1"), s("女") }) {
+            ResidentPickStore::Query q;
+            q.values.insert(f.column, text);
+            check(QStringLiteral("query %1 %2").arg(f.column, text), ResidentPickStore::queryStatement(q));
+        }
+    for (const auto cancelled :
+        { ResidentPickStore::Cancelled::NotCancelled, ResidentPickStore::Cancelled::OnlyCancelled }) {
+        ResidentPickStore::Query q;
+        q.cancelled = cancelled;
+        q.born = { true, QDate(2000, 1, 1), QDate::currentDate() };
+        q.registered = { true, QDate(2000, 1, 1), std::nullopt };
+        q.age = ResidentStore::AgeRange { 0, 30 };
+        check(QStringLiteral("query dated %1").arg(int(cancelled)), ResidentPickStore::queryStatement(q));
+    }
+    // the resident list's own filters, for the list's room to know
+    for (int field = -1; field < ResidentStore::fieldEntries().size(); ++field) {
+        ResidentStore::Filter f;
+        f.field = field;
+        f.value = QStringLiteral("a");
+        check(QStringLiteral("list %1").arg(field), ResidentStore::listStatement(f));
     }
 }
 
@@ -993,6 +1061,73 @@ void TestStoresOnEngines::importWrite()
     const ImportStore::Written refused = ImportStore::write(QStringLiteral("ZuZav"), fields, bad, true);
     QVERIFY(refused.result != ImportStore::Written::Done);
     QCOMPARE(count(QStringLiteral("select count(*) from ZuZav")), 3);
+}
+
+void TestStoresOnEngines::serverLockIsToldAsLock_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("family") << QStringLiteral("t_JTinfo");
+    QTest::newRow("resident") << QStringLiteral("ZuZav");
+    QTest::newRow("codes") << QStringLiteral("t_code");
+    QTest::newRow("operator") << QStringLiteral("OperList");
+}
+
+// Another workstation holds the table longer than a save waits: the save
+// fails as a lock, nothing is written, and the same values save once it is free.
+void TestStoresOnEngines::serverLockIsToldAsLock()
+{
+    REQUIRE_PG(*m_seedPg);
+    QFETCH(QString, table);
+    QVERIFY(use(QStringLiteral("postgres")));
+    // SET is no statement the server prepares
+    QVERIFY(QSqlQuery(Database::db()).exec(QStringLiteral("SET lock_timeout = '200ms'")));
+    const QString name = QStringLiteral("other-workstation");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        other.setHostName(m_rowPg->server().host);
+        other.setPort(m_rowPg->server().port);
+        other.setDatabaseName(m_rowPg->server().database);
+        other.setUserName(m_rowPg->server().user);
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN")));
+        QVERIFY(hold.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table)));
+
+        Family family;
+        family.values = { { QStringLiteral("F_HKcode"), QStringLiteral("HK-9") } };
+        ResidentRecord person;
+        person.values = { { QStringLiteral("F_Name"), s("王芳") } };
+        QList<CodeRow> inserted { { 0, s("新值"), {} } };
+        OperatorInput op;
+        op.name = QStringLiteral("clerk");
+        QSqlError error;
+        const auto save = [&]() -> QString {
+            if (table == QLatin1String("t_JTinfo")) {
+                const FamilyStore::SaveResult r = FamilyStore::save(family, false);
+                return r.outcome == FamilyStore::Outcome::Saved ? QString() : r.message;
+            }
+            if (table == QLatin1String("ZuZav")) {
+                const ResidentRecordStore::Outcome o = ResidentRecordStore::save(person, true);
+                return o.result == ResidentRecordStore::Result::Saved ? QString() : o.message;
+            }
+            if (table == QLatin1String("t_code"))
+                return CodeStore::apply(QStringLiteral("bgtype"), inserted, {}, {}, nullptr, &error)
+                        == CodeStore::ApplyResult::Applied
+                    ? QString()
+                    : DbError::message(error, QStringLiteral("other"));
+            return OperatorStore::save(0, op, nullptr, nullptr, &error) == OperatorStore::SaveResult::Saved
+                ? QString()
+                : DbError::message(error, QStringLiteral("other"));
+        };
+        const QString message = save();
+        QCOMPARE(message, QStringLiteral("另一台工作站正在写入户口数据库，请稍后再试。"));
+        QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(save(), QString());
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QCOMPARE(count(QStringLiteral("select count(*) from t_JTinfo where F_HKcode = 'HK-9'")),
+        table == QLatin1String("t_JTinfo") ? 1 : 0);
 }
 
 QTEST_MAIN(TestStoresOnEngines)
