@@ -24,6 +24,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QImage>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -318,6 +319,10 @@ void TestStoresOnEngines::residentRecord()
         { QStringLiteral("F_CSdate"), QStringLiteral("1990-01-02") },
         { QStringLiteral("F_SFZcode"), QStringLiteral("11010119900102123X") }, { QStringLiteral("F_QRflag"), true },
         { QStringLiteral("F_QRdate"), today }, { QStringLiteral("F_SZ1"), 12.5 } };
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    first.photo = Photo::fromImage(image, QStringLiteral("wang.png"));
+    QVERIFY(!first.photo.isNull());
     ResidentRecordStore::Outcome o = ResidentRecordStore::save(first, false);
     QCOMPARE(o.result, ResidentRecordStore::Result::Saved);
     QVERIFY(o.id > 0);
@@ -353,6 +358,8 @@ void TestStoresOnEngines::residentRecord()
     QCOMPARE(read.text(QStringLiteral("F_CSdate")), QStringLiteral("1990-01-02"));
     QCOMPARE(read.text(QStringLiteral("F_QRdate")), today);
     QCOMPARE(read.values.value(QStringLiteral("F_SZ1")).toDouble(), 12.5);
+    QCOMPARE(read.photo.bytes(), first.photo.bytes());
+    QCOMPARE(read.photo.storedName(), first.photo.storedName());
 
     StatsStore::Filter everyone;
     everyone.history = true;
