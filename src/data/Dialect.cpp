@@ -94,17 +94,20 @@ QString wordBefore(const QString &s, qsizetype end)
 // and leaving it without one lets the server read it from an index.
 bool neverNull(const QString &term)
 {
+    // a name that some table keeps nullable does not count
     static const QSet<QString> names = [] {
-        QSet<QString> out;
+        QSet<QString> never;
+        QSet<QString> nullable;
         for (const Schema::Table &t : Schema::tables())
             for (const Schema::Column &c : t.columns)
-                if (c.kind == Schema::Kind::AutoKey || c.kind == Schema::Kind::Bool)
-                    out << QString::fromLatin1(c.name).toLower();
-        return out;
+                (c.kind == Schema::Kind::AutoKey || c.kind == Schema::Kind::Bool ? never : nullable)
+                    << QString::fromLatin1(c.name).toLower();
+        return never.subtract(nullable);
     }();
     QString name = term.trimmed().toLower();
-    if (name.endsWith(QLatin1String(" asc")))
-        name.chop(4);
+    for (const QLatin1String direction : { QLatin1String(" asc"), QLatin1String(" desc") })
+        if (name.endsWith(direction))
+            name.chop(direction.size());
     name = name.trimmed();
     name = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
     if (name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')) && name.size() > 2)
