@@ -271,16 +271,16 @@ void TestStoresOnEngines::ordering()
 // rows without number or name, dates of this year and long ago.
 bool TestStoresOnEngines::addPeople()
 {
-    const QString thisYear = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     // a small register with every list's people; text in both letter cases
     const QList<QVariantMap> people = {
         { { QStringLiteral("F_Name"), QStringLiteral("Ann") }, { QStringLiteral("F_sex"), s("女") },
-            { QStringLiteral("F_CSdate"), thisYear }, { QStringLiteral("F_HKtype"), s("非农") },
+            { QStringLiteral("F_CSdate"), today }, { QStringLiteral("F_HKtype"), s("非农") },
             { QStringLiteral("F_SG"), QStringLiteral("170") }, { QStringLiteral("F_TXflag"), true },
             { QStringLiteral("F_JTcode"), QStringLiteral("00000001") } },
         { { QStringLiteral("F_Name"), QStringLiteral("bob") }, { QStringLiteral("F_sex"), s("男") },
-            { QStringLiteral("F_WGflag"), true }, { QStringLiteral("F_SWdate"), thisYear },
-            { QStringLiteral("F_QRflag"), true }, { QStringLiteral("F_QRdate"), thisYear } },
+            { QStringLiteral("F_WGflag"), true }, { QStringLiteral("F_SWdate"), today },
+            { QStringLiteral("F_QRflag"), true }, { QStringLiteral("F_QRdate"), today } },
         { { QStringLiteral("F_Name"), QStringLiteral("ANNA") }, { QStringLiteral("F_QCflag"), true },
             { QStringLiteral("F_QCdate"), QStringLiteral("2001-05-06") }, { QStringLiteral("F_ZXflag"), true },
             { QStringLiteral("F_ZXdate"), QStringLiteral("2001-05-06") } },
@@ -293,7 +293,7 @@ bool TestStoresOnEngines::addPeople()
     if (!DataModule::ExecSql(QStringLiteral("insert into ZuZav(F_mainID, F_Code, F_Name, F_CSdate, F_ZXflag) "
                                             "values(20, NULL, NULL, NULL, 0), (21, 'b1', 'Zed', ?, 0), "
                                             "(22, 'B2', NULL, ?, 0)"),
-            QVariantList { thisYear, thisYear }))
+            QVariantList { today, today }))
         return false;
     Family f;
     f.values = { { QStringLiteral("F_HKcode"), QStringLiteral("Hk1") },
@@ -744,10 +744,10 @@ void TestStoresOnEngines::statisticsLists()
             radio.radios.insert(r.objectName, i);
             filters << radio;
         }
-    for (const StatsStore::FilterSpec &spec : def.filters)
+    for (const StatsStore::FilterSpec &field : def.filters)
         for (const QString &text : { QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("%_"), s("女") }) {
             StatsStore::Filter typed = history;
-            typed.texts.insert(spec.objectName, text);
+            typed.texts.insert(field.objectName, text);
             filters << typed;
         }
     for (int i = 0; i < filters.size(); ++i) {
