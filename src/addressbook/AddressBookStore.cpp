@@ -40,7 +40,7 @@ ResidentStore::Statement AddressBookStore::listStatement(int field, const QStrin
     }
     if (!includeCancelled)
         s.sql += QStringLiteral("and F_ZXflag = false ");
-    s.sql += QStringLiteral("order by F_code");
+    s.sql += QStringLiteral("order by F_code, F_ID");
     return s;
 }
 

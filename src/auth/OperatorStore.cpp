@@ -95,10 +95,31 @@ OperatorStore::SaveResult OperatorStore::save(
         return SaveResult::NameTooLong;
     if (input.password != input.confirm)
         return SaveResult::PasswordMismatch;
-    const qint64 found = idOfName(name);
-    if (found > 0 && found != id)
-        return SaveResult::Duplicate;
+    // Editing with both boxes left empty keeps the password; a new operator
+    // always gets one, if only the empty password.
+    const bool setPassword = id == 0 || !input.password.isEmpty();
+    // hashed before the transaction: the hash takes long, and others wait for a save
+    const QString hashed = setPassword ? SavePass(input.password) : QString();
 
+    Transaction t;
+    if (!t.ok()) {
+        if (error)
+            *error = t.fault().error;
+        return SaveResult::Failed;
+    }
+    // inside the transaction, so that two workstations cannot add the same name
+    QSqlQuery q;
+    const auto statementFailed = [error](const QSqlQuery &failed) {
+        DbError::log(failed);
+        if (error)
+            *error = failed.lastError();
+        return SaveResult::Failed;
+    };
+    if (!Database::exec(q, QStringLiteral("select F_ID from OperList where F_Name = ? and F_ID <> ? order by F_ID"),
+            QVariantList { name, id }))
+        return statementFailed(q);
+    if (q.next())
+        return SaveResult::Duplicate;
     QString formerName;
     if (id > 0) {
         const auto old = byId(id);
@@ -106,13 +127,6 @@ OperatorStore::SaveResult OperatorStore::save(
             return SaveResult::Failed;
         formerName = old->name;
     }
-    // Editing with both boxes left empty keeps the password; a new operator
-    // always gets one, if only the empty password.
-    const bool setPassword = id == 0 || !input.password.isEmpty();
-
-    Transaction t;
-    if (!t.ok())
-        return SaveResult::Failed;
     // inside the transaction: nobody can write between this look and the update
     if (id > 0 && input.read.isValid()) {
         OperatorConflict found;
@@ -145,17 +159,10 @@ OperatorStore::SaveResult OperatorStore::save(
             return SaveResult::Changed;
         }
     }
-    QSqlQuery q;
-    const auto statementFailed = [error](const QSqlQuery &failed) {
-        DbError::log(failed);
-        if (error)
-            *error = failed.lastError();
-        return SaveResult::Failed;
-    };
     QVariantMap values { { QStringLiteral(":fName"), name }, { QStringLiteral(":mem"), input.mem },
         { QStringLiteral(":fFlag"), input.disabled ? 1 : 0 }, { QStringLiteral(":xtFlag"), input.ownOnly ? 1 : 0 } };
     if (setPassword)
-        values.insert(QStringLiteral(":fPassword"), SavePass(input.password));
+        values.insert(QStringLiteral(":fPassword"), hashed);
     qint64 rowId = id;
     if (id > 0) {
         values.insert(QStringLiteral(":iID"), id);
@@ -184,8 +191,11 @@ OperatorStore::SaveResult OperatorStore::save(
                 QVariantList { name, grant }))
             return statementFailed(q);
     }
-    if (!t.commit())
+    if (const DbStatus committed = t.commit(); !committed) {
+        if (error)
+            *error = committed.fault().error;
         return SaveResult::Failed;
+    }
     if (savedId)
         *savedId = rowId;
     return SaveResult::Saved;

@@ -59,7 +59,11 @@ const QList<CodeType> &CodeStore::managedTypes()
 
 QString CodeStore::itemsSql()
 {
-    return QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ?");
+    // Each name once, spelt and placed as first stored: a plain DISTINCT comes
+    // back in the file's order on SQLite but sorted on a server.
+    return QStringLiteral("select c.F_name from t_code c where (c.F_name <> '') and c.F_type = ? and not exists "
+                          "(select 1 from t_code d where d.F_type = c.F_type and d.F_name = c.F_name "
+                          "and d.F_ID < c.F_ID) order by c.F_ID");
 }
 
 int CodeStore::nameLimit()

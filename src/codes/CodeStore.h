@@ -39,7 +39,8 @@ public:
     // Every type the manager shows, in the order of its tabs.
     static const QList<CodeType> &managedTypes();
 
-    // Distinct non-empty names of one type (bound: the key), for FillItems.
+    // Distinct non-empty names of one type (bound: the key), for FillItems, in
+    // the order they were stored; letter case ignored, the first spelling kept.
     static QString itemsSql();
 
     static int nameLimit();

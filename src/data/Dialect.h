@@ -24,7 +24,8 @@ QString jetToSqlite(const QString &sql);
 // lower case, the case PostgreSQL folds unquoted names to; COLLATE NOCASE is
 // dropped, text columns being case-insensitive themselves; substr( becomes
 // jet_substr(, which counts a negative start from the end; a subquery in FROM
-// without a name gets one.
+// without a name gets one; an ORDER BY term without NULLS FIRST/LAST puts NULL
+// where SQLite does (first going up, last going down).
 QString jetToPostgres(const QString &sql);
 
 QString forEngine(const QString &sql, EngineKind engine);

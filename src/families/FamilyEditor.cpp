@@ -1,5 +1,6 @@
 #include "FamilyEditor.h"
 
+#include "codes/CodeStore.h"
 #include "ui_FamilyEditor.h"
 
 #include "auth/Session.h"
@@ -80,7 +81,7 @@ int FamilyEditor::ShowEditor(int mode)
 
 void FamilyEditor::fillLists()
 {
-    const QString sql = QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ? ");
+    const QString sql = CodeStore::itemsSql();
     ItemLists::FillItems(sql, ui->cbbHJstatus, QVariantList { QStringLiteral("hjstatus") });
     ItemLists::FillItems(sql, ui->cbbJJstatus, QVariantList { QStringLiteral("jjstatus") });
     ItemLists::FillItems(sql, ui->cbbZStype, QVariantList { QStringLiteral("zstype") });

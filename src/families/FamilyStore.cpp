@@ -1,5 +1,6 @@
 #include "FamilyStore.h"
 
+#include "codes/CodeStore.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/DbError.h"
@@ -101,8 +102,7 @@ DbResult<QStringList> FamilyStore::itemNames(int type)
         return names;
     QSqlQuery q;
     if (const DbStatus opened
-        = DataModule::OpenSql(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ? "),
-            q, QVariantList { QLatin1String(kItemTypes[type]) });
+        = DataModule::OpenSql(CodeStore::itemsSql(), q, QVariantList { QLatin1String(kItemTypes[type]) });
         !opened)
         return opened.fault();
     while (q.next())
@@ -141,7 +141,7 @@ FamilyStore::Statement FamilyStore::statement(const Filter &f)
         s.sql += QStringLiteral("and %1 = ? ").arg(QLatin1String(kItemColumns[f.itemType]));
         s.params << f.itemName;
     }
-    s.sql += QStringLiteral("order by f_code");
+    s.sql += QStringLiteral("order by f_code, F_ID");
     return s;
 }
 

@@ -1,4 +1,5 @@
 #include "ReliefEditor.h"
+#include "codes/CodeStore.h"
 #include "ui_ReliefEditor.h"
 
 #include "ReliefList.h"
@@ -202,8 +203,7 @@ bool ReliefEditor::prepare(bool edit)
         if (col.kind != ReliefColumn::Code)
             continue;
         auto *combo = static_cast<QComboBox *>(control(col.control));
-        ItemLists::FillItems(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ?"),
-            combo, QVariantList { col.codeType });
+        ItemLists::FillItems(CodeStore::itemsSql(), combo, QVariantList { col.codeType });
     }
     if (edit) {
         if (!LoadRecord()) {

@@ -1,4 +1,5 @@
 #include "ReliefStatistics.h"
+#include "codes/CodeStore.h"
 #include "ui_ReliefStatistics.h"
 
 #include "ReliefStore.h"
@@ -282,8 +283,8 @@ void ReliefStatistics::printList()
 
 void ReliefStatistics::designList()
 {
-    Reports::designTemplate(ReliefStatsStore::templateName(activeCategory()), this,
-        Reports::listData(m_rows.at(activeCategory())));
+    Reports::designTemplate(
+        ReliefStatsStore::templateName(activeCategory()), this, Reports::listData(m_rows.at(activeCategory())));
 }
 
 void ReliefStatistics::exportList()
@@ -313,8 +314,7 @@ bool ReliefStatistics::eventFilter(QObject *watched, QEvent *e)
         // the codes as they stand now, keeping what is typed
         if (auto *combo = qobject_cast<QComboBox *>(watched); combo && m_codeTypes.contains(combo)) {
             const QString text = combo->currentText();
-            ItemLists::FillItems(QStringLiteral("select distinct F_name from t_code where F_type = ?"), combo,
-                QVariantList { m_codeTypes.value(combo) });
+            ItemLists::FillItems(CodeStore::itemsSql(), combo, QVariantList { m_codeTypes.value(combo) });
             combo->setEditText(text);
         }
     }

@@ -115,7 +115,7 @@ ResidentStore::Statement ReliefStatsStore::statement(int category, const Filter 
     }
     if (!filter.includeCancelled)
         s.sql += QStringLiteral("and F_ZXflag = false ");
-    s.sql += QStringLiteral("order by f_code");
+    s.sql += QStringLiteral("order by f_code, F_ID");
     return s;
 }
 

@@ -1,5 +1,6 @@
 #include "ReliefStore.h"
 
+#include "codes/CodeStore.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/DbError.h"
@@ -209,7 +210,7 @@ ResidentStore::Statement ReliefStore::listStatement(
     }
     if (!includeCancelled)
         s.sql += QStringLiteral("and F_ZXflag = false ");
-    s.sql += QStringLiteral("order by f_code");
+    s.sql += QStringLiteral("order by f_code, F_ID");
     return s;
 }
 
@@ -223,10 +224,7 @@ DbResult<QStringList> ReliefStore::choiceItems(int category, int field)
         return {};
     if (choices == QLatin1String("sex"))
         return QStringList { QStringLiteral("男"), QStringLiteral("女") };
-    const DbResult<QStringList> names = DataModule::QueryColumn(
-        QStringLiteral("select F_name from t_code where (F_name <> '') and F_type = ? group by F_name "
-                       "order by min(F_ID)"),
-        QVariantList { choices });
+    const DbResult<QStringList> names = DataModule::QueryColumn(CodeStore::itemsSql(), QVariantList { choices });
     if (!names)
         return names.fault().withFallback(QStringLiteral("打开操作失败，请检查数据连接... "));
     return QStringList { QString() } + names.value();

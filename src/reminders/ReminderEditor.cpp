@@ -1,5 +1,6 @@
 #include "ReminderEditor.h"
 
+#include "codes/CodeStore.h"
 #include "ui_ReminderEditor.h"
 
 #include "auth/Session.h"
@@ -204,8 +205,7 @@ void ReminderEditor::navigate(int where)
 void ReminderEditor::refill(QComboBox *combo, const QString &type)
 {
     const QString text = combo->currentText();
-    ItemLists::FillItems(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ? "),
-        combo, QVariantList { type });
+    ItemLists::FillItems(CodeStore::itemsSql(), combo, QVariantList { type });
     combo->setEditText(text);
 }
 

@@ -1,5 +1,6 @@
 #include "ChangeRecordEditor.h"
 
+#include "codes/CodeStore.h"
 #include "ui_ChangeRecordEditor.h"
 
 #include "ChangeRecordStore.h"
@@ -60,9 +61,7 @@ ChangeRecordEditor::~ChangeRecordEditor()
 int ChangeRecordEditor::ShowEditor(int mode)
 {
     SetEditMode(mode == 1);
-    ItemLists::FillItems(
-        QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = 'bgtype' "),
-        ui->cbbBGtype);
+    ItemLists::FillItems(CodeStore::itemsSql(), ui->cbbBGtype, QStringLiteral("bgtype"));
     if (mode == 1)
         LoadRecord();
     else
@@ -219,9 +218,7 @@ bool ChangeRecordEditor::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::FocusIn && (watched == ui->cbbEmpName || watched == ui->cbbEmpName->lineEdit())) {
         const QString text = ui->cbbEmpName->currentText();
-        ItemLists::FillItems(
-            QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = 'empname' "),
-            ui->cbbEmpName);
+        ItemLists::FillItems(CodeStore::itemsSql(), ui->cbbEmpName, QStringLiteral("empname"));
         ui->cbbEmpName->setEditText(text);
     }
     return QDialog::eventFilter(watched, e);

@@ -1,5 +1,6 @@
 #include "ResidentEditor.h"
 
+#include "codes/CodeStore.h"
 #include "ui_ResidentEditor.h"
 
 #include "IdentityNumber.h"
@@ -251,8 +252,7 @@ void ResidentEditor::fillLists()
     for (const CodeList &c : kCodeLists) {
         auto *combo = findChild<QComboBox *>(QLatin1String(c.combo));
         combo->setEditable(false);
-        ItemLists::FillItems(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ? "),
-            combo, QVariantList { QLatin1String(c.type) });
+        ItemLists::FillItems(CodeStore::itemsSql(), combo, QVariantList { QLatin1String(c.type) });
     }
 }
 

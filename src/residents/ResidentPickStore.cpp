@@ -109,7 +109,7 @@ ResidentStore::Statement ResidentPickStore::pickerStatement(int category, const 
         s.sql += QStringLiteral("and F_HKtype = ? ");
         s.params << filter.householdType.trimmed();
     }
-    s.sql += QStringLiteral("order by F_code");
+    s.sql += QStringLiteral("order by F_code, F_ID");
     return s;
 }
 

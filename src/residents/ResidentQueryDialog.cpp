@@ -1,4 +1,5 @@
 #include "ResidentQueryDialog.h"
+#include "codes/CodeStore.h"
 #include "ui_ResidentQueryDialog.h"
 
 #include "support/Messages.h"
@@ -13,8 +14,6 @@
 #include <QShortcut>
 
 namespace {
-
-const QString kCodeSql = QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ? ");
 
 QString boxName(const ResidentPickStore::QueryField &f)
 {
@@ -96,7 +95,7 @@ QWidget *ResidentQueryDialog::boxOf(const QString &column) const
 void ResidentQueryDialog::fillList(QComboBox *combo, const QString &codeType)
 {
     const QString typed = combo->currentText();
-    ItemLists::FillItems(kCodeSql, combo, QVariantList { codeType });
+    ItemLists::FillItems(CodeStore::itemsSql(), combo, QVariantList { codeType });
     if (combo->isEditable())
         combo->setEditText(typed);
     else

@@ -1,5 +1,6 @@
 #include "StatsStore.h"
 
+#include "codes/CodeStore.h"
 #include "data/DataModule.h"
 
 #include <QSqlQuery>
@@ -376,13 +377,13 @@ StatsStore::Statement StatsStore::statement(const ListDefinition &definition, co
         addRadios();
     if (definition.hasStoppedFilter && !filter.includeStopped)
         st.sql += QStringLiteral(" and F_flag = false");
-    st.sql += QStringLiteral(" order by F_code");
+    st.sql += QStringLiteral(" order by F_code, F_ID");
     return st;
 }
 
 QString StatsStore::codeItemsSql()
 {
-    return QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ?");
+    return CodeStore::itemsSql();
 }
 
 QString StatsStore::countText(int rows)

@@ -33,7 +33,7 @@ bool adminExec(const PgServer &admin, const QString &sql, QString *error)
 
 } // namespace
 
-PgTestServer::PgTestServer()
+PgTestServer::PgTestServer(const QString &templateDatabase)
 {
     const QString env = qEnvironmentVariable("ZUZAV_TEST_PG");
     if (env.isEmpty()) {
@@ -48,7 +48,10 @@ PgTestServer::PgTestServer()
     m_server = m_admin;
     m_server.database = QStringLiteral("zt_") + QUuid::createUuid().toString(QUuid::Id128);
     QString error;
-    m_created = adminExec(m_admin, QStringLiteral("CREATE DATABASE %1").arg(m_server.database), &error);
+    QString sql = QStringLiteral("CREATE DATABASE %1").arg(m_server.database);
+    if (!templateDatabase.isEmpty())
+        sql += QStringLiteral(" TEMPLATE %1").arg(templateDatabase);
+    m_created = adminExec(m_admin, sql, &error);
     if (!m_created)
         m_why = QStringLiteral("cannot create a test database on %1: %2").arg(env, error);
 }

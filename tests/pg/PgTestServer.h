@@ -10,7 +10,9 @@
 class PgTestServer
 {
 public:
-    PgTestServer();
+    // With templateDatabase, the new database is a copy of that one (which no
+    // connection may hold open): a register made once, copied for every case.
+    explicit PgTestServer(const QString &templateDatabase = {});
     ~PgTestServer();
     // False when no server is named or it cannot be reached; why() says which.
     bool isAvailable() const { return m_created; }
