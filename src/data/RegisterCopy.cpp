@@ -281,6 +281,10 @@ int copy(const QString &from, const QString &to)
             err << Qt::endl;
         err.flush();
     }) && execute(target, QStringLiteral("COMMIT"), &error);
+    // counts read the indexes alone once the visibility map is set; a server
+    // left to its autovacuum counts a fresh copy from the table for a while
+    if (ok && isPostgres(target))
+        execute(target, QStringLiteral("VACUUM ANALYZE"), nullptr);
     if (!ok)
         execute(target, QStringLiteral("ROLLBACK"), nullptr);
     target.close();

@@ -137,6 +137,11 @@ void TestRegisterCopy::fileToServerAndBackIsIdentical()
     QVERIFY2(up.code == 0, qPrintable(up.err));
     QVERIFY2(up.err.contains(QStringLiteral("ZuZav：3000 / 3000")), qPrintable(up.err));
     QCOMPARE(serverCount(pg.server(), QStringLiteral("select count(*) from ZuZav")), 3000);
+    // vacuumed and analysed, so that its lists count from the indexes at once
+    QCOMPARE(serverCount(pg.server(),
+                 QStringLiteral("select count(*) from pg_stat_user_tables where relname = 'zuzav' "
+                                "and last_vacuum is not null and last_analyze is not null")),
+        1);
 
     const QString back = m_dir.filePath(QStringLiteral("back/ZuZav.db"));
     const Result down = copy(pg.connInfo(), back);
