@@ -220,8 +220,6 @@ QStringList listIndexStatements()
         QStringLiteral("CREATE INDEX ix_zuzav_zx_names ON ZuZav(F_ZXflag, F_ZYname, F_HZname)"),
         // the address book and the resident picker
         QStringLiteral("CREATE INDEX ix_zuzav_tx ON ZuZav(F_TXflag, F_ZXflag, F_Name)"),
-        // 备注 with an empty value: every resident with a remark, without the long text
-        QStringLiteral("CREATE INDEX ix_zuzav_zx_memo_set ON ZuZav(F_ZXflag) WHERE F_memo1 IS NOT NULL"),
     };
     // The field chooser's drop-downs and 身高: few distinct values each, which a
     // search finds first by skipping through the index, then reads by value.

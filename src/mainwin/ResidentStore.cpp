@@ -227,8 +227,8 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
         const bool sqlite = !plain && Database::engine() == EngineKind::Sqlite;
         std::optional<QVariantList> values;
         if (!plain && value.isEmpty()) {
-            // an empty value keeps every row whose column is set: said so, a
-            // narrow or partial index counts them instead of LIKE reading each row
+            // an empty value keeps every row whose column is set: said so, the
+            // column's narrow index counts them without LIKE on each value
             s.sql += QStringLiteral("and %1 is not null ").arg(e.column);
         } else if (sqlite && fewValues(e.column))
             values = matchingValues(e.column, pattern, filter.includeCancelled);
