@@ -1,5 +1,7 @@
 #include "EngineHome.h"
 
+#include "PgTestServer.h"
+
 #include "data/Database.h"
 #include "data/PgServer.h"
 
@@ -16,26 +18,7 @@ QString g_template; // the register every server test copies; empty until made
 
 bool adminExec(const QString &sql, QString *error)
 {
-    const QString name = QStringLiteral("engine-admin-") + QUuid::createUuid().toString(QUuid::Id128);
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(g_admin.host);
-        db.setPort(g_admin.port);
-        db.setDatabaseName(g_admin.database);
-        db.setUserName(g_admin.user);
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = q.exec(sql);
-            if (!ok && error)
-                *error = q.lastError().text();
-            db.close();
-        } else if (error) {
-            *error = db.lastError().text();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+    return PgTestServer::adminExec(g_admin, sql, error);
 }
 
 void dropTemplate()

@@ -5,34 +5,6 @@
 #include <QSqlQuery>
 #include <QUuid>
 
-namespace {
-
-bool adminExec(const PgServer &admin, const QString &sql, QString *error)
-{
-    const QString name = QStringLiteral("pg-admin-") + QUuid::createUuid().toString(QUuid::Id128);
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(admin.host);
-        db.setPort(admin.port);
-        db.setDatabaseName(admin.database);
-        db.setUserName(admin.user);
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = q.exec(sql);
-            if (!ok && error)
-                *error = q.lastError().text();
-            db.close();
-        } else if (error) {
-            *error = db.lastError().text();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
-} // namespace
-
 PgTestServer::PgTestServer(const QString &templateDatabase)
 {
     const QString env = qEnvironmentVariable("ZUZAV_TEST_PG");
@@ -60,4 +32,28 @@ PgTestServer::~PgTestServer()
 {
     if (m_created)
         adminExec(m_admin, QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_server.database), nullptr);
+}
+
+bool PgTestServer::adminExec(const PgServer &admin, const QString &sql, QString *error)
+{
+    const QString name = QStringLiteral("pg-admin-") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(admin.host);
+        db.setPort(admin.port);
+        db.setDatabaseName(admin.database);
+        db.setUserName(admin.user);
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(sql);
+            if (!ok && error)
+                *error = q.lastError().text();
+            db.close();
+        } else if (error) {
+            *error = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
 }

@@ -20,6 +20,9 @@ public:
     PgServer server() const { return m_server; }
     QString connInfo() const { return m_server.toConnInfo(); }
 
+    // Runs one statement (CREATE/DROP DATABASE …) on a connection of its own.
+    static bool adminExec(const PgServer &admin, const QString &sql, QString *error);
+
 private:
     PgServer m_admin;
     PgServer m_server;
