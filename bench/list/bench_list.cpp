@@ -690,11 +690,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(server), qPrintable(error));
             return 1;
         }
-        QSqlDatabase direct = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QLatin1String(kServerConnection));
-        direct.setHostName(pg.host);
-        direct.setPort(pg.port);
-        direct.setDatabaseName(pg.database);
-        direct.setUserName(pg.user);
+        QSqlDatabase direct = pg.addConnection(QLatin1String(kServerConnection));
         if (!direct.open()) {
             std::fprintf(stderr, "cannot open %s directly\n", qPrintable(server));
             return 1;

@@ -53,14 +53,7 @@ Contents look(const PgServer &server, const QString &password, QString *error)
     const QString name = QStringLiteral("zuzav-probe");
     Contents found = Contents::Unreachable;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setDatabaseName(server.database);
-        db.setUserName(server.user);
-        if (!password.isEmpty())
-            db.setPassword(password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=zuzav"));
+        QSqlDatabase db = server.addConnection(name, password);
         if (!db.open()) {
             if (error)
                 *error = db.lastError().text();

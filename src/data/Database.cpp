@@ -449,14 +449,7 @@ void Database::setUpgradeProgress(UpgradeProgress progress)
 Database::OpenResult Database::openServer(const PgServer &server, bool create, QString *error, const QString &password)
 {
     close();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QLatin1String(kConnectionName));
-    db.setHostName(server.host);
-    db.setPort(server.port);
-    db.setDatabaseName(server.database);
-    db.setUserName(server.user);
-    if (!password.isEmpty())
-        db.setPassword(password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=zuzav"));
+    QSqlDatabase db = server.addConnection(QLatin1String(kConnectionName), password);
     auto fail = [&](OpenResult r, const QString &why) {
         if (error)
             *error = why;

@@ -73,3 +73,16 @@ QString PgServer::displayName() const
         + (host.isEmpty() ? QStringLiteral("localhost") : host) + QLatin1Char(':') + QString::number(port)
         + QLatin1Char('/') + database;
 }
+
+QSqlDatabase PgServer::addConnection(const QString &name, const QString &password) const
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(host);
+    db.setPort(port);
+    db.setDatabaseName(database);
+    db.setUserName(user);
+    if (!password.isEmpty())
+        db.setPassword(password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=zuzav"));
+    return db;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 
 // Where a register on a PostgreSQL server lives. The password is never kept
@@ -19,4 +20,8 @@ struct PgServer
     QString toConnInfo() const;
     // How a message names the register: user@host:port/database
     QString displayName() const;
+
+    // A QPSQL connection to this register under name, not yet opened; a
+    // password given for this session only (never stored) goes with it.
+    QSqlDatabase addConnection(const QString &name, const QString &password = {}) const;
 };

@@ -165,12 +165,7 @@ QString filePathOf(const QString &end)
 
 QSqlDatabase connectServer(const QString &name, const QString &conninfo)
 {
-    const PgServer s = PgServer::fromConnInfo(conninfo);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    db.setHostName(s.host);
-    db.setPort(s.port);
-    db.setDatabaseName(s.database);
-    db.setUserName(s.user);
+    QSqlDatabase db = PgServer::fromConnInfo(conninfo).addConnection(name);
     db.open();
     return db;
 }

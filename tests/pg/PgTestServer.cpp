@@ -39,11 +39,7 @@ bool PgTestServer::adminExec(const PgServer &admin, const QString &sql, QString 
     const QString name = QStringLiteral("pg-admin-") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(admin.host);
-        db.setPort(admin.port);
-        db.setDatabaseName(admin.database);
-        db.setUserName(admin.user);
+        QSqlDatabase db = admin.addConnection(name);
         if (db.open()) {
             QSqlQuery q(db);
             ok = q.exec(sql);

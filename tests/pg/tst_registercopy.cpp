@@ -116,11 +116,7 @@ int TestRegisterCopy::serverCount(const PgServer &server, const QString &sql)
     const QString name = QStringLiteral("count-") + QUuid::createUuid().toString(QUuid::Id128);
     int n = -1;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setDatabaseName(server.database);
-        db.setUserName(server.user);
+        QSqlDatabase db = server.addConnection(name);
         QSqlQuery q(db);
         if (db.open() && q.exec(sql) && q.next())
             n = q.value(0).toInt();

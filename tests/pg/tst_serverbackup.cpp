@@ -45,11 +45,7 @@ public:
     explicit OtherConnection(const PgServer &server)
         : m_name(QStringLiteral("other-") + QUuid::createUuid().toString(QUuid::Id128))
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setDatabaseName(server.database);
-        db.setUserName(server.user);
+        QSqlDatabase db = server.addConnection(m_name);
         m_ok = db.open();
     }
     ~OtherConnection()

@@ -70,11 +70,7 @@ namespace {
 
 QSqlDatabase openOn(const PgServer &server, const QString &name)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    db.setHostName(server.host);
-    db.setPort(server.port);
-    db.setDatabaseName(server.database);
-    db.setUserName(server.user);
+    QSqlDatabase db = server.addConnection(name);
     db.open();
     return db;
 }

@@ -64,11 +64,7 @@ bool serverDatabaseIsEmpty(const PgServer &server)
 {
     bool empty = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("look"));
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setDatabaseName(server.database);
-        db.setUserName(server.user);
+        QSqlDatabase db = server.addConnection(QStringLiteral("look"));
         empty = db.open() && PgSchema::isEmpty(db);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("look"));
@@ -78,11 +74,7 @@ bool serverDatabaseIsEmpty(const PgServer &server)
 void makeForeignTable(const PgServer &server)
 {
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("other"));
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setDatabaseName(server.database);
-        db.setUserName(server.user);
+        QSqlDatabase db = server.addConnection(QStringLiteral("other"));
         QVERIFY(db.open());
         QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE invoices (id integer)")));
     }

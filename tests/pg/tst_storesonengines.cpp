@@ -1090,11 +1090,7 @@ void TestStoresOnEngines::serverLockIsToldAsLock()
     QVERIFY(QSqlQuery(Database::db()).exec(QStringLiteral("SET lock_timeout = '200ms'")));
     const QString name = QStringLiteral("other-workstation");
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        other.setHostName(m_rowPg->server().host);
-        other.setPort(m_rowPg->server().port);
-        other.setDatabaseName(m_rowPg->server().database);
-        other.setUserName(m_rowPg->server().user);
+        QSqlDatabase other = m_rowPg->server().addConnection(name);
         QVERIFY(other.open());
         QSqlQuery hold(other);
         QVERIFY(hold.exec(QStringLiteral("BEGIN")));
