@@ -14,6 +14,19 @@ namespace {
 
 const QString kNullDateLimit = QStringLiteral("1901-08-14");
 
+// dddd-dd-dd
+bool isPlainDate(const QString &text)
+{
+    if (text.size() != 10)
+        return false;
+    for (int i = 0; i < 10; ++i) {
+        const QChar c = text.at(i);
+        if (i == 4 || i == 7 ? c != QLatin1Char('-') : (c < QLatin1Char('0') || c > QLatin1Char('9')))
+            return false;
+    }
+    return true;
+}
+
 Qt::Alignment cellAlignment(const GridColumn &c)
 {
     return (c.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
@@ -305,6 +318,15 @@ QString DataGrid::formatValue(
         return t == QLatin1String("true") || value.toLongLong() != 0 ? QStringLiteral("√") : QString();
     }
     case K::Date: {
+        // a stored yyyy-MM-dd shows as it is, valid or not: no parsing for the
+        // dozen date cells of every painted row
+        if (value.typeId() == QMetaType::QString
+            && (format.isEmpty() || format.compare(QLatin1String("yyyy-mm-dd"), Qt::CaseInsensitive) == 0
+                || format.trimmed().isEmpty())) {
+            const QString text = value.toString();
+            if (isPlainDate(text))
+                return blankedDate(text) ? QString() : text;
+        }
         const QDateTime dt = DisplayFormat::toDateTime(value);
         if (!dt.isValid()) {
             const QString raw = value.toString();
@@ -344,7 +366,10 @@ NullDateRule DataGrid::nullDateRule(int logical) const
 {
     if (logical < 0 || logical >= m_columns.size())
         return NullDateRule::None;
-    const NullDateRule r = m_nullRules.value(m_columns.at(logical).fieldName.toLower(), NullDateRule::Auto);
+    const QString &field = m_columns.at(logical).fieldName;
+    const auto given = m_nullRules.constFind(field);
+    const NullDateRule r
+        = given != m_nullRules.cend() ? *given : m_nullRules.value(field.toLower(), NullDateRule::Auto);
     if (r != NullDateRule::Auto)
         return r;
     const int f = m_rows ? m_rows->fieldIndex(m_columns.at(logical).fieldName) : -1;
@@ -420,7 +445,12 @@ void DataGrid::updateGeometries()
 
 void DataGrid::setNullDateRule(const QString &field, NullDateRule rule)
 {
-    m_nullRules.insert(field.toLower(), rule);
+    // under the name as given too, since each painted cell looks it up; a rule
+    // set before under another spelling goes
+    const QString lower = field.toLower();
+    m_nullRules.removeIf([&lower](const auto &it) { return it.key().toLower() == lower; });
+    m_nullRules.insert(lower, rule);
+    m_nullRules.insert(field, rule);
     viewport()->update();
 }
 

@@ -99,7 +99,7 @@ private:
     GridFooter *m_footer = nullptr;
     QList<GridColumn> m_columns;
     QList<int> m_visual;
-    QHash<QString, NullDateRule> m_nullRules; // by lowercase field name
+    QHash<QString, NullDateRule> m_nullRules; // by field name, lowercase and as given
     RowStyleRule m_rowStyle;
     SortablePredicate m_sortable;
     bool m_footerWanted = false;

@@ -188,6 +188,7 @@ void SqlRowModel::setCalculatedField(const QString &name, std::function<QVariant
         m_fields[i].calc = value;
     else if (m_open)
         m_fields.append({ name, FieldKind::Integer, {}, {}, -1, value, {} });
+    indexFields();
     endResetModel();
 }
 
@@ -228,6 +229,7 @@ void SqlRowModel::clearState()
     m_pageAge.clear();
     m_sums.clear();
     m_fields.clear();
+    m_fieldByName.clear();
     m_keyedSql.clear();
     m_keyAliases.clear();
     m_pinyinFields.clear();
@@ -254,6 +256,7 @@ bool SqlRowModel::open()
     }
     if (!ok) {
         m_fields.clear();
+        m_fieldByName.clear();
         report(DbError::message(error, kOpenFailed));
         return false;
     }
@@ -320,7 +323,20 @@ bool SqlRowModel::describe(QSqlError *error)
     loaded = 0;
     for (Field &f : m_fields)
         f.loadedAt = (f.calc || f.kind == FieldKind::Blob) ? -1 : loaded++;
+    indexFields();
     return true;
+}
+
+void SqlRowModel::indexFields()
+{
+    m_fieldByName.clear();
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const QString lower = m_fields.at(i).name.toLower();
+        if (m_fieldByName.contains(lower))
+            continue;
+        m_fieldByName.insert(lower, i);
+        m_fieldByName.insert(m_fields.at(i).name, i);
+    }
 }
 
 QString SqlRowModel::selectList() const
@@ -754,10 +770,10 @@ QStringList SqlRowModel::fieldNames() const
 
 int SqlRowModel::fieldIndex(const QString &name) const
 {
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    const auto it = m_fieldByName.constFind(name);
+    if (it != m_fieldByName.cend())
+        return *it;
+    return m_fieldByName.value(name.toLower(), -1);
 }
 
 SqlRowModel::FieldKind SqlRowModel::fieldKind(int field) const

@@ -120,10 +120,14 @@ private:
     void fetchPage(int page) const;
     void dropCursor() const;
     void sortInMemory();
+    void indexFields();
 
     QString m_sql;
     QVariant m_params;
     QList<Field> m_fields;
+    // field by name as given and lowercased (the first of equal names); every
+    // painted cell looks its field up by name
+    QHash<QString, int> m_fieldByName;
     QHash<QString, std::function<QVariant(int)>> m_calculated;
     QList<SortKey> m_sort;
     // the statement with the sort keys of sorted names, and their names by field

@@ -319,6 +319,12 @@ void TestGrid::nullDate_data()
     QTest::newRow("up to blanks limit") << QVariant(QStringLiteral("1901-08-14")) << upTo << QString();
     QTest::newRow("no rule shows sentinel")
         << QVariant(QStringLiteral("1900-08-14")) << none << QStringLiteral("1900-08-14");
+    QTest::newRow("impossible day shown as stored")
+        << QVariant(QStringLiteral("2023-02-30")) << automatic << QStringLiteral("2023-02-30");
+    QTest::newRow("time of day left out") << QVariant(QStringLiteral("2024-03-05 07:08:09")) << automatic
+                                          << QStringLiteral("2024-03-05");
+    QTest::newRow("sentinel with time blank")
+        << QVariant(QStringLiteral("1900-08-14 00:00:00")) << automatic << QString();
 }
 
 void TestGrid::nullDate()
@@ -332,6 +338,8 @@ void TestGrid::nullDate()
     DataGrid grid;
     grid.setColumns({ col(QStringLiteral("F_QFdate"), QStringLiteral("签发日期"), QStringLiteral("yyyy-MM-dd")) });
     grid.setRowModel(&model);
+    // the rule set last counts, whatever the spelling of the field
+    grid.setNullDateRule(QStringLiteral("F_QFdate"), NullDateRule::None);
     grid.setNullDateRule(QStringLiteral("f_qfdate"), NullDateRule(rule));
     QCOMPARE(grid.model()->index(0, 0).data().toString(), expected);
 }
