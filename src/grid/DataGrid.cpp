@@ -224,6 +224,7 @@ void DataGrid::setColumns(const QList<GridColumn> &columns)
 {
     m_view->reset([&] {
         m_columns = columns;
+        resolveColumnRules();
         m_visual.clear();
         for (int i = 0; i < m_columns.size(); ++i)
             m_visual << i;
@@ -238,6 +239,7 @@ void DataGrid::setColumn(int logical, const GridColumn &column)
     if (logical < 0 || logical >= m_columns.size())
         return;
     m_columns[logical] = column;
+    resolveColumnRules();
     applyHeader();
     syncMarkers();
     m_view->titlesChanged(logical, logical);
@@ -344,11 +346,12 @@ QString DataGrid::formatValue(
     case K::Integer:
     case K::Number:
     case K::Text: {
-        bool isNum = false;
-        const double d = value.toDouble(&isNum);
         const bool stored = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong
             || value.typeId() == QMetaType::Int;
-        if (isNum && (stored || kind != K::Text)) {
+        bool isNum = false;
+        // text that merely looks like a number stays as it is stored
+        const double d = stored || kind != K::Text ? value.toDouble(&isNum) : 0.0;
+        if (isNum) {
             if (!format.trimmed().isEmpty() && !DisplayFormat::isDatePattern(format))
                 return DisplayFormat::formatFloat(format, d);
             if (kind == K::Integer || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
@@ -362,14 +365,19 @@ QString DataGrid::formatValue(
     return value.toString();
 }
 
+// Each painted cell asks for its column's rule: looked up once per column.
+void DataGrid::resolveColumnRules()
+{
+    m_columnRules.clear();
+    for (const GridColumn &c : std::as_const(m_columns))
+        m_columnRules << m_nullRules.value(c.fieldName.toLower(), NullDateRule::Auto);
+}
+
 NullDateRule DataGrid::nullDateRule(int logical) const
 {
     if (logical < 0 || logical >= m_columns.size())
         return NullDateRule::None;
-    const QString &field = m_columns.at(logical).fieldName;
-    const auto given = m_nullRules.constFind(field);
-    const NullDateRule r
-        = given != m_nullRules.cend() ? *given : m_nullRules.value(field.toLower(), NullDateRule::Auto);
+    const NullDateRule r = m_columnRules.value(logical, NullDateRule::Auto);
     if (r != NullDateRule::Auto)
         return r;
     const int f = m_rows ? m_rows->fieldIndex(m_columns.at(logical).fieldName) : -1;
@@ -445,12 +453,8 @@ void DataGrid::updateGeometries()
 
 void DataGrid::setNullDateRule(const QString &field, NullDateRule rule)
 {
-    // under the name as given too, since each painted cell looks it up; a rule
-    // set before under another spelling goes
-    const QString lower = field.toLower();
-    m_nullRules.removeIf([&lower](const auto &it) { return it.key().toLower() == lower; });
-    m_nullRules.insert(lower, rule);
-    m_nullRules.insert(field, rule);
+    m_nullRules.insert(field.toLower(), rule);
+    resolveColumnRules();
     viewport()->update();
 }
 

@@ -92,6 +92,7 @@ private:
     void applyHeader();
     void updateFooter();
     void syncMarkers();
+    void resolveColumnRules();
     std::optional<RowStyle> rowStyle(int row) const;
 
     QPointer<SqlRowModel> m_rows;
@@ -99,7 +100,8 @@ private:
     GridFooter *m_footer = nullptr;
     QList<GridColumn> m_columns;
     QList<int> m_visual;
-    QHash<QString, NullDateRule> m_nullRules; // by field name, lowercase and as given
+    QHash<QString, NullDateRule> m_nullRules; // by lowercase field name
+    QList<NullDateRule> m_columnRules; // by logical column, Auto where none is set
     RowStyleRule m_rowStyle;
     SortablePredicate m_sortable;
     bool m_footerWanted = false;

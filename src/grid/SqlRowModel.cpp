@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -348,21 +349,59 @@ QString SqlRowModel::selectList() const
     return cols.isEmpty() ? QStringLiteral("1") : cols.join(QLatin1Char(','));
 }
 
+// What the file's schema says, asked again only when the schema or the file
+// changed: every opening of every list asks the same few questions.
+// A failed read is answered as nothing and not kept.
+QString schemaFact(const QString &question, const std::function<std::optional<QString>()> &answer)
+{
+    sqlite3 *db = Database::engine() == EngineKind::Sqlite ? Database::handle() : nullptr;
+    if (!db)
+        return answer().value_or(QString());
+    sqlite3_stmt *st = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (version < 0)
+        return answer().value_or(QString());
+    static QString stamp;
+    static QHash<QString, QString> facts;
+    const QString now
+        = QStringLiteral("%1|%2|%3").arg(Database::filePath()).arg(reinterpret_cast<quintptr>(db)).arg(version);
+    if (now != stamp) {
+        stamp = now;
+        facts.clear();
+    }
+    const auto it = facts.constFind(question);
+    if (it != facts.cend())
+        return *it;
+    const std::optional<QString> a = answer();
+    if (a)
+        facts.insert(question, *a);
+    return a.value_or(QString());
+}
+
 // Whether an index of the table is led by the column: ordering such a column by
 // another collation than its own would trade the index for a sort of every row.
 bool isIndexed(const QString &table, const QString &column)
 {
+    if (Database::engine() == EngineKind::Sqlite)
+        return !schemaFact(
+            QStringLiteral("indexed|%1|%2").arg(table.toLower(), column.toLower()), [&]() -> std::optional<QString> {
+                QSqlQuery q;
+                if (!Database::exec(q,
+                        QStringLiteral("select 1 from pragma_index_list(?) il join pragma_index_info(il.name) ii "
+                                       "where ii.seqno = 0 and ii.name = ? collate nocase limit 1"),
+                        QVariantList { table, column }))
+                    return std::nullopt;
+                return q.next() ? QStringLiteral("1") : QString();
+            }).isEmpty();
     QSqlQuery q;
-    if (Database::engine() == EngineKind::Postgres)
-        return Database::exec(q,
-                   QStringLiteral("select 1 from pg_index i join pg_attribute a on a.attrelid = i.indrelid "
-                                  "and a.attnum = i.indkey[0] where i.indrelid = to_regclass(?) "
-                                  "and a.attname = lower(?) limit 1"),
-                   QVariantList { table, column })
-            && q.next();
     return Database::exec(q,
-               QStringLiteral("select 1 from pragma_index_list(?) il join pragma_index_info(il.name) ii "
-                              "where ii.seqno = 0 and ii.name = ? collate nocase limit 1"),
+               QStringLiteral("select 1 from pg_index i join pg_attribute a on a.attrelid = i.indrelid "
+                              "and a.attnum = i.indkey[0] where i.indrelid = to_regclass(?) "
+                              "and a.attname = lower(?) limit 1"),
                QVariantList { table, column })
         && q.next();
 }
@@ -442,28 +481,31 @@ qint64 singleInt(const QString &sql, const QVariantList &params = {})
 // The index led by column with the fewest columns; empty when none.
 QString orderIndex(const QString &table, const QString &column)
 {
-    QSqlQuery q;
-    if (!Database::exec(q,
-            QStringLiteral("select il.name from pragma_index_list(?) il join pragma_index_info(il.name) ii "
-                           "where il.partial = 0 and ii.seqno = 0 and ii.name = ? collate nocase "
-                           "order by (select count(*) from pragma_index_info(il.name)) limit 1"),
-            QVariantList { table, column })
-        || !q.next())
-        return {};
-    return q.value(0).toString();
+    return schemaFact(
+        QStringLiteral("order|%1|%2").arg(table.toLower(), column.toLower()), [&]() -> std::optional<QString> {
+            QSqlQuery q;
+            if (!Database::exec(q,
+                    QStringLiteral("select il.name from pragma_index_list(?) il join pragma_index_info(il.name) ii "
+                                   "where il.partial = 0 and ii.seqno = 0 and ii.name = ? collate nocase "
+                                   "order by (select count(*) from pragma_index_info(il.name)) limit 1"),
+                    QVariantList { table, column }))
+                return std::nullopt;
+            return q.next() ? q.value(0).toString() : QString();
+        });
 }
 
 // The table's INTEGER PRIMARY KEY column (its rowid), empty when it has none.
 QString rowidColumn(const QString &table)
 {
-    QSqlQuery q;
-    if (!Database::exec(q,
-            QStringLiteral("select name from pragma_table_info(?) where pk = 1 and upper(type) = 'INTEGER' "
-                           "and (select count(*) from pragma_table_info(?) where pk > 0) = 1"),
-            QVariantList { table, table })
-        || !q.next())
-        return {};
-    return q.value(0).toString();
+    return schemaFact(QStringLiteral("rowid|%1").arg(table.toLower()), [&]() -> std::optional<QString> {
+        QSqlQuery q;
+        if (!Database::exec(q,
+                QStringLiteral("select name from pragma_table_info(?) where pk = 1 and upper(type) = 'INTEGER' "
+                               "and (select count(*) from pragma_table_info(?) where pk > 0) = 1"),
+                QVariantList { table, table }))
+            return std::nullopt;
+        return q.next() ? q.value(0).toString() : QString();
+    });
 }
 
 // On a server, the table's one-column integer primary key; empty when it has none.

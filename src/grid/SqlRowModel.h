@@ -141,7 +141,7 @@ private:
     bool m_open = false;
     int m_count = 0;
     int m_fullLoadLimit = 2000;
-    int m_pageSize = 200;
+    int m_pageSize = 100;
     int m_maxPages = 64;
 
     bool m_full = false;

@@ -335,6 +335,8 @@ bool ResidentListPanel::refreshList()
 bool ResidentListPanel::openList(
     const QString &sql, const QVariantList &params, const QList<SqlRowModel::SortKey> &sort)
 {
+    // the details follow once the list stands, not at each step of getting there
+    ++m_rebuilding;
     bool ok = m_list->setQuery(sql, params);
     if (ok && !sort.isEmpty())
         ok = m_list->setSort(sort);
@@ -342,6 +344,7 @@ bool ResidentListPanel::openList(
     // a freshly opened list stands on its first resident, and the details follow him
     if (m_list->rowCount() > 0)
         ui->DBGridEh1->setCurrentRow(0);
+    --m_rebuilding;
     currentResidentChanged();
     emit listRebuilt(m_list->rowCount());
     return ok;
@@ -349,16 +352,20 @@ bool ResidentListPanel::openList(
 
 bool ResidentListPanel::reopenAt(const QString &field, const QVariant &value)
 {
+    ++m_rebuilding;
     const bool ok = m_list->isOpen() ? m_list->refresh() : refreshList();
     if (ok && !ui->DBGridEh1->locate(field, value) && m_list->rowCount() > 0)
         ui->DBGridEh1->setCurrentRow(0);
     ui->lblCLTnum->setText(ResidentStore::countText(m_list->rowCount()));
+    --m_rebuilding;
     currentResidentChanged();
     return ok;
 }
 
 void ResidentListPanel::currentResidentChanged()
 {
+    if (m_rebuilding > 0)
+        return;
     if (m_list->rowCount() == 0 || ui->DBGridEh1->currentRow() < 0) {
         m_detail1->close();
         m_detail3->close();

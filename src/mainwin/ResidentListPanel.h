@@ -113,7 +113,7 @@ private:
     int m_detailPage = 0;
     bool m_layoutLoaded = false;
     bool m_switching = false;
-    QVariant m_shownMainId;
+    int m_rebuilding = 0; // the details wait while the list is being rebuilt
     // The age node the list was last made with, and the custom range asked
     // when that node was chosen.
     QTreeWidgetItem *m_appliedAge = nullptr;

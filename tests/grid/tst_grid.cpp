@@ -321,8 +321,8 @@ void TestGrid::nullDate_data()
         << QVariant(QStringLiteral("1900-08-14")) << none << QStringLiteral("1900-08-14");
     QTest::newRow("impossible day shown as stored")
         << QVariant(QStringLiteral("2023-02-30")) << automatic << QStringLiteral("2023-02-30");
-    QTest::newRow("time of day left out") << QVariant(QStringLiteral("2024-03-05 07:08:09")) << automatic
-                                          << QStringLiteral("2024-03-05");
+    QTest::newRow("time of day left out")
+        << QVariant(QStringLiteral("2024-03-05 07:08:09")) << automatic << QStringLiteral("2024-03-05");
     QTest::newRow("sentinel with time blank")
         << QVariant(QStringLiteral("1900-08-14 00:00:00")) << automatic << QString();
 }
