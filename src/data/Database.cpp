@@ -6,6 +6,7 @@
 #include "NamePairs.h"
 #include "PgSchema.h"
 #include "PgTools.h"
+#include "RowReader.h"
 #include "Schema.h"
 #include "Seed.h"
 #include "TextGrams.h"
@@ -555,6 +556,8 @@ QString Database::quickCheck(sqlite3 *handle, int budgetMs)
 
 void Database::close()
 {
+    // statements read outside the driver, which could not close the file under them
+    RowReader::finishAll();
     if (QSqlDatabase::contains(QLatin1String(kConnectionName))) {
         {
             QSqlDatabase db = QSqlDatabase::database(QLatin1String(kConnectionName), false);

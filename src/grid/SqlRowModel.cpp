@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/Dialect.h"
 #include "data/NameKey.h"
+#include "data/RowReader.h"
 #include "data/Schema.h"
 #include "data/StatementColumns.h"
 
@@ -646,52 +647,44 @@ QString SqlRowModel::pagedSql(const QString &columns, qint64 offset, qint64 limi
 
 QSqlError SqlRowModel::loadAll()
 {
-    QSqlQuery q;
-    const int n = static_cast<int>(
-        std::count_if(m_fields.cbegin(), m_fields.cend(), [](const Field &f) { return f.loadedAt >= 0; }));
+    RowReader reader;
+    const int n = loadedCount();
     m_rows.clear();
     m_rows.reserve(m_count);
-    if (Database::exec(q, pagedSql(selectList(), 0, -1), m_params)) {
-        while (q.next()) {
-            Row r;
-            r.reserve(n);
-            for (int i = 0; i < n; ++i)
-                r << q.value(i);
+    if (reader.exec(pagedSql(selectList(), 0, -1), m_params)) {
+        Row r;
+        while (reader.next(&r, n))
             m_rows << r;
-        }
     }
     // The table may have changed between the count and the read; a damaged page
     // ends the read with an error, which must not pass for the end of the list.
     m_count = static_cast<int>(m_rows.size());
-    if (q.lastError().type() != QSqlError::NoError)
-        DbError::log(q);
-    return q.lastError();
+    return reader.lastError();
 }
 
 bool SqlRowModel::readReversed(qint64 start, int want, QList<Row> *rows, QSqlError *failed) const
 {
-    const int n = static_cast<int>(
-        std::count_if(m_fields.cbegin(), m_fields.cend(), [](const Field &f) { return f.loadedAt >= 0; }));
-    QSqlQuery q;
-    if (Database::exec(q, pagedSql(selectList(), m_count - start - want, want, true), m_params)) {
-        while (rows->size() < want && q.next()) {
-            Row r;
-            r.reserve(n);
-            for (int i = 0; i < n; ++i)
-                r << q.value(i);
+    const int n = loadedCount();
+    RowReader reader;
+    if (reader.exec(pagedSql(selectList(), m_count - start - want, want, true), m_params)) {
+        Row r;
+        while (rows->size() < want && reader.next(&r, n))
             *rows << r;
-        }
     }
     if (rows->size() == want) {
         std::reverse(rows->begin(), rows->end());
         return true;
     }
     // the data changed since the count: the forward read sorts it out
-    *failed = q.lastError();
-    if (failed->type() != QSqlError::NoError)
-        DbError::log(q);
+    *failed = reader.lastError();
     rows->clear();
     return false;
+}
+
+int SqlRowModel::loadedCount() const
+{
+    return static_cast<int>(
+        std::count_if(m_fields.cbegin(), m_fields.cend(), [](const Field &f) { return f.loadedAt >= 0; }));
 }
 
 void SqlRowModel::dropCursor() const
@@ -704,8 +697,7 @@ void SqlRowModel::fetchPage(int page) const
 {
     const qint64 start = static_cast<qint64>(page) * m_pageSize;
     const int want = static_cast<int>(qMin<qint64>(m_pageSize, m_count - start));
-    const int n = static_cast<int>(
-        std::count_if(m_fields.cbegin(), m_fields.cend(), [](const Field &f) { return f.loadedAt >= 0; }));
+    const int n = loadedCount();
     QList<Row> rows;
     rows.reserve(want);
     QSqlError failed;
@@ -720,30 +712,24 @@ void SqlRowModel::fetchPage(int page) const
         const bool reuse
             = attempt == 0 && !server && m_cursor && m_cursorRow <= start && start - m_cursorRow <= 2 * m_pageSize;
         if (!reuse) {
-            m_cursor = std::make_unique<QSqlQuery>();
-            if (!Database::exec(*m_cursor, pagedSql(selectList(), start, server ? want : -1), m_params)) {
+            m_cursor = std::make_unique<RowReader>();
+            if (!m_cursor->exec(pagedSql(selectList(), start, server ? want : -1), m_params)) {
                 failed = m_cursor->lastError();
-                DbError::log(*m_cursor);
                 dropCursor();
                 break;
             }
             m_cursorRow = start;
         }
-        while (m_cursorRow < start && m_cursor->next())
+        Row r;
+        while (m_cursorRow < start && m_cursor->next(&r, 0))
             ++m_cursorRow;
-        while (rows.size() < want && m_cursorRow == start + rows.size() && m_cursor->next()) {
-            Row r;
-            r.reserve(n);
-            for (int i = 0; i < n; ++i)
-                r << m_cursor->value(i);
+        while (rows.size() < want && m_cursorRow == start + rows.size() && m_cursor->next(&r, n)) {
             rows << r;
             ++m_cursorRow;
         }
         if (rows.size() < want) {
             // ended early: the data changed, the cursor was aborted, or a page is damaged
             failed = m_cursor->lastError();
-            if (failed.type() != QSqlError::NoError)
-                DbError::log(*m_cursor);
             dropCursor();
         }
     }

@@ -13,16 +13,19 @@
 #include <functional>
 #include <memory>
 
+class RowReader;
+
 // Rows of one SQL statement, one column per column of the statement.
 //
 // The row count comes from "select count(*)", so it is exact before any row is
 // read, and decides how rows are read (grid/ListPlan.h); pages in the second
-// half of a long list are read from its end. A statement with at most fullLoadLimit() rows is read whole and sorted in
-// memory; a larger one is read in pages as rows are asked for, and sorted by a new
-// query with ORDER BY on validated column names. Text sorts in Chinese (pinyin)
-// order in memory; in SQL, names through their kept key (data/NameKey.h), other
-// text by the pinyin collation unless an index serves its own order.
-// Blob columns are read only when value() asks for them.
+// half of a long list are read from its end. A statement with at most
+// fullLoadLimit() rows is read whole and sorted in memory; a larger one is read
+// in pages as rows are asked for, and sorted by a new query with ORDER BY on
+// validated column names. Text sorts in Chinese (pinyin) order in memory; in
+// SQL, names through their kept key (data/NameKey.h), other text by the pinyin
+// collation unless an index serves its own order. Blob columns are read only
+// when value() asks for them.
 class SqlRowModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -119,6 +122,7 @@ private:
     const Row *row(int r) const;
     void fetchPage(int page) const;
     void dropCursor() const;
+    int loadedCount() const;
     void sortInMemory();
     void indexFields();
 
@@ -150,7 +154,7 @@ private:
     mutable QHash<int, QList<Row>> m_pages;
     mutable QList<int> m_pageAge; // least recently used first
     // A cursor left open after the last page read, so scrolling on reads on.
-    mutable std::unique_ptr<QSqlQuery> m_cursor;
+    mutable std::unique_ptr<RowReader> m_cursor;
     mutable qint64 m_cursorRow = -1;
     mutable QHash<QString, double> m_sums;
     mutable bool m_readFailed = false; // reported once for each opening
