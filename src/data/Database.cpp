@@ -612,8 +612,8 @@ bool Database::createFile(const QString &path, QString *error)
                 && run(db, QStringLiteral("BEGIN"), error);
             for (const QString &s : Schema::createStatements())
                 ok = ok && run(db, s, error);
-            for (const QString &s :
-                Schema::indexStatements() + NamePairs::createStatements() + TextGrams::createStatements())
+            for (const QString &s : Schema::indexStatements() + Schema::fileIndexStatements()
+                    + NamePairs::createStatements() + TextGrams::createStatements())
                 ok = ok && run(db, s, error);
             ok = ok && Seed::apply(db, error);
             ok = ok && run(db, QStringLiteral("PRAGMA user_version=%1").arg(Schema::kVersion), error);

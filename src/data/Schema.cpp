@@ -205,7 +205,19 @@ QStringList upgradeStatements(int fromVersion, EngineKind engine)
             out << TextGrams::createStatements() << TextGrams::fillStatement();
         out << QStringLiteral("ANALYZE");
     }
+    if (fromVersion < 7 && engine == EngineKind::Sqlite) {
+        for (const QString &st : fileIndexStatements())
+            out << QString(st).replace(QLatin1String("CREATE INDEX "), QLatin1String("CREATE INDEX IF NOT EXISTS "));
+        out << QStringLiteral("ANALYZE");
+    }
     return out;
+}
+
+QStringList fileIndexStatements()
+{
+    // 备注 with an empty value lists every resident who has a remark: counted
+    // from this instead of reading each remark (ResidentStore::listStatement)
+    return { QStringLiteral("CREATE INDEX ix_zuzav_memo_set ON ZuZav((F_memo1 IS NOT NULL), F_ZXflag)") };
 }
 
 QStringList listIndexStatements()

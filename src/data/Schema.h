@@ -24,7 +24,7 @@ struct Table
 };
 
 // Version written to PRAGMA user_version; upgrades are ordered steps in Schema.cpp.
-constexpr int kVersion = 6;
+constexpr int kVersion = 7;
 
 const std::vector<Table> &tables();
 const Table *table(const QString &name);
@@ -36,6 +36,8 @@ QStringList createStatements();
 QStringList indexStatements();
 // The indexes that serve the filtered lists of residents (part of indexStatements()).
 QStringList listIndexStatements();
+// Indexes only a register file has: on expressions in SQLite's terms.
+QStringList fileIndexStatements();
 // What takes a file from fromVersion to kVersion, in order.
 // The name-pair and trigram indexes live only in register files: a server has its own text search.
 QStringList upgradeStatements(int fromVersion, EngineKind engine = EngineKind::Sqlite);

@@ -228,8 +228,12 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
         std::optional<QVariantList> values;
         if (!plain && value.isEmpty()) {
             // an empty value keeps every row whose column is set: said so, the
-            // column's narrow index counts them without LIKE on each value
-            s.sql += QStringLiteral("and %1 is not null ").arg(e.column);
+            // column's narrow index counts them without LIKE on each value; the
+            // remark has an index of whether it is set instead (data/Schema.cpp)
+            if (sqlite && e.column.compare(QLatin1String("F_memo1"), Qt::CaseInsensitive) == 0)
+                s.sql += QStringLiteral("and (%1 is not null) = 1 ").arg(e.column);
+            else
+                s.sql += QStringLiteral("and %1 is not null ").arg(e.column);
         } else if (sqlite && fewValues(e.column))
             values = matchingValues(e.column, pattern, filter.includeCancelled);
         if (values) {

@@ -48,6 +48,7 @@ private slots:
     void fileWithoutNameKeysIsUpgraded();
     void fileWithoutNamePairsIsUpgraded();
     void fileWithoutTrigramsIsUpgraded();
+    void fileWithoutRemarkIndexIsUpgraded();
     void upgradeEndsWithTheNewSchema_data();
     void upgradeEndsWithTheNewSchema();
     void upgradeFailingMidwayLeavesTheOldFile();
@@ -433,6 +434,30 @@ void TestDatabase::fileWithoutNamePairsIsUpgraded()
     QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_Name = '张伟华' where F_Code = '2'")));
     QVERIFY(Database::exec(q, QStringLiteral("select count(*) from ZuZavNamePair where pair = '伟华'")) && q.next());
     QCOMPARE(q.value(0).toInt(), 1);
+}
+
+// A file of version 6 gets the index of whether a remark is set, which the
+// count of 备注 with an empty value reads instead of the remarks.
+void TestDatabase::fileWithoutRemarkIndexIsUpgraded()
+{
+    const QString folder = m_dir.path() + QStringLiteral("/before-remark/");
+    QCOMPARE(Database::open(folder, true), Database::OpenResult::Opened);
+    const QString file = Database::filePath();
+    Database::close();
+    QVERIFY(runOutside(file,
+        "drop index ix_zuzav_memo_set; insert into ZuZav(F_Code,F_memo1,F_ZXflag) values('1','低保',0),"
+        "('2',NULL,0),('3','',0),('4','迁出',1); PRAGMA user_version=6"));
+
+    QString error;
+    QCOMPARE(Database::open(folder, false, &error), Database::OpenResult::Opened);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(count(QStringLiteral("select count(*) from sqlite_master where name = 'ix_zuzav_memo_set'")), 1);
+    const QString counted
+        = QStringLiteral("select count(*) from ZuZav where (F_memo1 is not null) = 1 and F_ZXflag = 0");
+    QCOMPARE(count(counted), 2);
+    QSqlQuery q;
+    QVERIFY(Database::exec(q, QStringLiteral("explain query plan ") + counted) && q.next());
+    QVERIFY2(q.value(3).toString().contains(QLatin1String("ix_zuzav_memo_set")), qPrintable(q.value(3).toString()));
 }
 
 // A file of version 5 gets the trigrams of the rows it holds and a narrow index

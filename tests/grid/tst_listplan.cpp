@@ -382,7 +382,7 @@ void TestListPlan::servedBy_data()
     QTest::newRow("household kind, part") << 26 << QStringLiteral("户口") << QStringLiteral("F_HKxingzhi in (?");
     QTest::newRow("height") << 11 << QStringLiteral("17") << QStringLiteral("F_SG in (?");
     QTest::newRow("blood type, none") << 12 << QStringLiteral("O型Z") << QStringLiteral("and 1 = 0");
-    QTest::newRow("remark, empty") << 27 << QString() << QStringLiteral("F_memo1 is not null");
+    QTest::newRow("remark, empty") << 27 << QString() << QStringLiteral("(F_memo1 is not null) = 1");
 }
 
 void TestListPlan::servedBy()
@@ -400,6 +400,22 @@ void TestListPlan::servedBy()
         const ResidentStore::Statement s = ResidentStore::listStatement(f, kToday);
         QVERIFY2(s.sql.contains(served), qPrintable(s.sql));
         QCOMPARE(s.sql.count(QLatin1Char('?')), s.params.size());
+        if (!cancelled) {
+            // counted from an index, without reading the rows
+            QSqlQuery q;
+            QVERIFY(Database::exec(
+                q, QStringLiteral("explain query plan select count(*) from (") + s.sql + QLatin1Char(')'), s.params));
+            QStringList plan;
+            bool readsEveryRow = false;
+            while (q.next()) {
+                const QString step = q.value(3).toString();
+                plan << step;
+                readsEveryRow = readsEveryRow
+                    || ((step == QLatin1String("SCAN ZuZav") || step.startsWith(QLatin1String("SCAN ZuZav ")))
+                        && !step.contains(QLatin1String("COVERING")));
+            }
+            QVERIFY2(!readsEveryRow, qPrintable(plan.join(QLatin1Char('\n'))));
+        }
         // the server's statement stays the bare condition
         const ResidentStore::Statement plain = ResidentStore::listStatement(f, kToday, true);
         QVERIFY(!plain.sql.contains(QLatin1String("ZuZavGrams")) && !plain.sql.contains(QLatin1String("NamePair")));
