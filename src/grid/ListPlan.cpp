@@ -159,9 +159,11 @@ QString ListPlan::sparseSql(EngineKind engine) const
     return sql + QStringLiteral(" where ") + m_where + QLatin1Char(')');
 }
 
-bool ListPlan::preferDense(qint64 count, qint64 tableRows, int pageRows)
+bool ListPlan::preferDense(qint64 count, qint64 tableRows, int pageRows, double countMs)
 {
-    return count > 0 && static_cast<double>(pageRows) * tableRows / count < 2.0 * count;
+    // a row read costs about a microsecond where a count steps through an index
+    constexpr double kRowsPerMs = 1000.0;
+    return count > 0 && static_cast<double>(pageRows) * tableRows / count < 2.0 * count + countMs * kRowsPerMs;
 }
 
 QString ListPlan::orderBy(const QList<Term> &terms, bool reversed, EngineKind engine)

@@ -37,8 +37,10 @@ public:
     QString sparseSql(EngineKind engine = EngineKind::Sqlite) const;
 
     // Dense pays about pageRows × tableRows / count index steps for a page, sparse
-    // about two steps for each match: dense when that is cheaper.
-    static bool preferDense(qint64 count, qint64 tableRows, int pageRows);
+    // about two steps for each match, and finding the matches again: as long as
+    // counting them took (countMs; long when the condition cannot seek). Dense
+    // when that is cheaper.
+    static bool preferDense(qint64 count, qint64 tableRows, int pageRows, double countMs = 0);
 
     // On a server, nulls placed as SQLite places them: first going up, last going down.
     static QString orderBy(const QList<Term> &terms, bool reversed, EngineKind engine = EngineKind::Sqlite);

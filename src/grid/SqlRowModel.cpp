@@ -9,6 +9,7 @@
 #include "data/StatementColumns.h"
 
 #include <QCollator>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QTimer>
@@ -247,8 +248,11 @@ bool SqlRowModel::open()
     QSqlQuery q;
     bool ok = describe(&error);
     if (ok) {
+        QElapsedTimer counting;
+        counting.start();
         ok = Database::exec(q, QStringLiteral("select count(*) from ") + inner(withoutOrder(m_sql)), m_params)
             && q.next();
+        m_countMs = counting.nsecsElapsed() / 1e6;
         if (ok) {
             m_count = q.value(0).toInt();
         } else {
@@ -601,7 +605,7 @@ void SqlRowModel::choosePlan()
     const qint64 tableRows = singleInt(
         QStringLiteral("select (select max(rowid) from %1) - (select min(rowid) from %1) + 1").arg(plan.table()));
     const QString index = firstColumn.isEmpty() ? QString() : orderIndex(plan.table(), firstColumn);
-    const bool dense = !index.isEmpty() && ListPlan::preferDense(m_count, tableRows, m_pageSize);
+    const bool dense = !index.isEmpty() && ListPlan::preferDense(m_count, tableRows, m_pageSize, m_countMs);
     const QString sql = dense ? plan.denseSql(index) : plan.sparseSql();
 
     // a plan SQLite cannot carry out leaves the statement as it is

@@ -12,6 +12,7 @@
 #include "data/Dialect.h"
 #include "data/RegisterCopy.h"
 #include "data/Schema.h"
+#include "grid/ListPlan.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentStore.h"
 #include "relief/ReliefStatsStore.h"
@@ -46,6 +47,8 @@ private slots:
     void servedBy();
     void indexesFollowRows();
     void withoutListIndexes();
+    void denseOrSparse_data();
+    void denseOrSparse();
 
 private:
     // The ordered ids of the statement on the reference copy.
@@ -489,6 +492,30 @@ void TestListPlan::withoutListIndexes()
     }
     Database::close();
     QCOMPARE(Database::open(m_home->dataFolder(), false), Database::OpenResult::Opened);
+}
+
+void TestListPlan::denseOrSparse_data()
+{
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<double>("countMs");
+    QTest::addColumn<bool>("dense");
+    // a register of 100,000 rows, pages of 100
+    QTest::newRow("nearly everyone") << qint64(97000) << 5.0 << true;
+    QTest::newRow("a name, found by its pairs") << qint64(94) << 1.0 << false;
+    QTest::newRow("an age band, found by seeking") << qint64(345) << 0.3 << false;
+    QTest::newRow("a few thousand, found by seeking") << qint64(2235) << 0.0 << false;
+    // finding them again would scan the column's index once more
+    QTest::newRow("a few thousand, found by a scan") << qint64(2235) << 25.0 << true;
+    QTest::newRow("a handful, found by a scan") << qint64(6) << 25.0 << false;
+    QTest::newRow("none") << qint64(0) << 25.0 << false;
+}
+
+void TestListPlan::denseOrSparse()
+{
+    QFETCH(qint64, count);
+    QFETCH(double, countMs);
+    QFETCH(bool, dense);
+    QCOMPARE(ListPlan::preferDense(count, 100000, 100, countMs), dense);
 }
 
 QTEST_MAIN(TestListPlan)
