@@ -201,19 +201,25 @@ QString stepName(const QString &st)
 
 // The statements that take a file of version from to the current one. Every
 // ANALYZE of the steps reads every index of the file: one after all of them
-// gives the same statistics.
+// gives the same statistics, and those of a single new index besides.
 QStringList upgradePlan(int from)
 {
     QStringList plan;
+    QStringList single;
     bool analyze = false;
     for (const QString &st : Schema::upgradeStatements(from)) {
-        if (st.trimmed().compare(QLatin1String("ANALYZE"), Qt::CaseInsensitive) == 0)
+        const QString s = st.simplified();
+        if (s.compare(QLatin1String("ANALYZE"), Qt::CaseInsensitive) == 0)
             analyze = true;
+        else if (s.startsWith(QLatin1String("ANALYZE "), Qt::CaseInsensitive))
+            single << st;
         else
             plan << st;
     }
     if (analyze)
         plan << QStringLiteral("ANALYZE");
+    else
+        plan << single;
     return plan;
 }
 

@@ -208,7 +208,8 @@ QStringList upgradeStatements(int fromVersion, EngineKind engine)
     if (fromVersion < 7 && engine == EngineKind::Sqlite) {
         for (const QString &st : fileIndexStatements())
             out << QString(st).replace(QLatin1String("CREATE INDEX "), QLatin1String("CREATE INDEX IF NOT EXISTS "));
-        out << QStringLiteral("ANALYZE");
+        // statistics of the new index alone: the others have not changed
+        out << QStringLiteral("ANALYZE ix_zuzav_memo_set");
     }
     return out;
 }
