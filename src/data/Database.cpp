@@ -601,6 +601,21 @@ QString Database::filePath()
     return g_filePath;
 }
 
+QString Database::schemaStamp()
+{
+    sqlite3 *h = g_engine == EngineKind::Sqlite ? handle() : nullptr;
+    if (!h)
+        return {};
+    sqlite3_stmt *st = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(h, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (version < 0)
+        return {};
+    return QStringLiteral("%1|%2|%3").arg(g_filePath).arg(reinterpret_cast<quintptr>(h)).arg(version);
+}
+
 bool Database::createFile(const QString &path, QString *error)
 {
     // Built under a temporary name and moved into place, so that a failure never

@@ -64,6 +64,9 @@ public:
     static QSqlDatabase db();
     static sqlite3 *handle();
     static QString filePath();
+    // Changes whenever the open file, its connection or its schema does; empty on
+    // a server. What is learned from the schema may be kept under it.
+    static QString schemaStamp();
 
     // Makes a new database file with the schema and the delivered content.
     static bool createFile(const QString &path, QString *error = nullptr);

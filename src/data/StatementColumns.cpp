@@ -152,8 +152,27 @@ bool describeServer(const QString &sql, const QVariant &params, QList<Column> *c
 bool describe(const QString &sql, const QVariant &params, QList<Column> *columns, QSqlError *error)
 {
     columns->clear();
-    return Database::engine() == EngineKind::Postgres ? describeServer(sql, params, columns, error)
-                                                      : describeFile(sql, columns, error);
+    if (Database::engine() == EngineKind::Postgres)
+        return describeServer(sql, params, columns, error);
+    // Preparing a wide statement costs as much as reading a small list; a
+    // statement described once keeps its columns while the schema stands.
+    static QString stamp;
+    static QHash<QString, QList<Column>> known;
+    const QString now = Database::schemaStamp();
+    if (now.isEmpty() || now != stamp || known.size() > 500) {
+        stamp = now;
+        known.clear();
+    }
+    const auto it = known.constFind(sql);
+    if (it != known.cend()) {
+        *columns = *it;
+        return true;
+    }
+    if (!describeFile(sql, columns, error))
+        return false;
+    if (!now.isEmpty())
+        known.insert(sql, *columns);
+    return true;
 }
 
 } // namespace StatementColumns

@@ -359,22 +359,13 @@ QString SqlRowModel::selectList() const
 // A failed read is answered as nothing and not kept.
 QString schemaFact(const QString &question, const std::function<std::optional<QString>()> &answer)
 {
-    sqlite3 *db = Database::engine() == EngineKind::Sqlite ? Database::handle() : nullptr;
-    if (!db)
-        return answer().value_or(QString());
-    sqlite3_stmt *st = nullptr;
-    int version = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW)
-        version = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    if (version < 0)
+    const QString now = Database::schemaStamp();
+    if (now.isEmpty())
         return answer().value_or(QString());
     static QString stamp;
     static QHash<QString, QString> facts;
-    const QString now
-        = QStringLiteral("%1|%2|%3").arg(Database::filePath()).arg(reinterpret_cast<quintptr>(db)).arg(version);
-    if (now != stamp) {
+    // plans are kept by statement: a long day of searches must not pile them up
+    if (now != stamp || facts.size() > 2000) {
         stamp = now;
         facts.clear();
     }
@@ -609,14 +600,19 @@ void SqlRowModel::choosePlan()
     const QString sql = dense ? plan.denseSql(index) : plan.sparseSql();
 
     // a plan SQLite cannot carry out leaves the statement as it is
-    sqlite3 *db = Database::handle();
-    const QByteArray text
-        = (QStringLiteral("select 1 from ") + inner(Dialect::jetToSqlite(sql)) + ListPlan::orderBy(terms, false))
-              .toUtf8();
-    sqlite3_stmt *st = nullptr;
-    const bool ok
-        = db && sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr) == SQLITE_OK;
-    sqlite3_finalize(st);
+    const QString planned
+        = QStringLiteral("select 1 from ") + inner(Dialect::jetToSqlite(sql)) + ListPlan::orderBy(terms, false);
+    const bool ok = !schemaFact(QStringLiteral("plan|") + planned, [&planned]() -> std::optional<QString> {
+        sqlite3 *db = Database::handle();
+        if (!db)
+            return std::nullopt;
+        const QByteArray text = planned.toUtf8();
+        sqlite3_stmt *st = nullptr;
+        const bool prepared
+            = sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr) == SQLITE_OK;
+        sqlite3_finalize(st);
+        return prepared ? QStringLiteral("1") : QString();
+    }).isEmpty();
     if (!ok)
         return;
     m_planSql = sql;
