@@ -145,7 +145,7 @@ private:
     bool m_open = false;
     int m_count = 0;
     double m_countMs = 0; // how long counting took: finding the rows again costs as much
-    int m_fullLoadLimit = 500;
+    int m_fullLoadLimit = 200;
     int m_pageSize = 100;
     int m_maxPages = 64;
 
