@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <sqlite3.h>
@@ -238,6 +239,7 @@ void SqlRowModel::clearState()
     m_pinyinFields.clear();
     m_planSql.clear();
     m_planOrder.clear();
+    m_sortedPages = false;
 }
 
 bool SqlRowModel::open()
@@ -617,6 +619,7 @@ void SqlRowModel::choosePlan()
         return;
     m_planSql = sql;
     m_planOrder = terms;
+    m_sortedPages = !dense;
 }
 
 QString SqlRowModel::readingPlan() const
@@ -709,16 +712,20 @@ void SqlRowModel::fetchPage(int page) const
     // the driver fetch the rest of an open read. There a page is read and closed.
     const bool server = Database::engine() == EngineKind::Postgres;
     for (int attempt = 0; attempt < 2 && rows.isEmpty(); ++attempt) {
-        const bool reuse
-            = attempt == 0 && !server && m_cursor && m_cursorRow <= start && start - m_cursorRow <= 2 * m_pageSize;
+        const bool reuse = attempt == 0 && !server && m_cursor && m_cursorRow <= start
+            && start - m_cursorRow <= 2 * m_pageSize && start + want <= m_cursorEnd;
         if (!reuse) {
+            // Sorted matches are read a few pages at a time: SQLite then keeps
+            // only those in its sorter instead of every matching row whole.
+            const qint64 limit = server ? want : m_sortedPages ? want + 2 * m_pageSize : -1;
             m_cursor = std::make_unique<RowReader>();
-            if (!m_cursor->exec(pagedSql(selectList(), start, server ? want : -1), m_params)) {
+            if (!m_cursor->exec(pagedSql(selectList(), start, limit), m_params)) {
                 failed = m_cursor->lastError();
                 dropCursor();
                 break;
             }
             m_cursorRow = start;
+            m_cursorEnd = limit < 0 ? std::numeric_limits<qint64>::max() : start + limit;
         }
         Row r;
         while (m_cursorRow < start && m_cursor->next(&r, 0))

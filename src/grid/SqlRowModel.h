@@ -157,6 +157,8 @@ private:
     // A cursor left open after the last page read, so scrolling on reads on.
     mutable std::unique_ptr<RowReader> m_cursor;
     mutable qint64 m_cursorRow = -1;
+    mutable qint64 m_cursorEnd = 0; // the row its limit ends before
+    bool m_sortedPages = false; // the plan sorts the matches for each read
     mutable QHash<QString, double> m_sums;
     mutable bool m_readFailed = false; // reported once for each opening
     int m_generation = 0; // counts openings, so a late report knows it is stale

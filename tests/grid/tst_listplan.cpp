@@ -351,6 +351,12 @@ void TestListPlan::sameRows()
             first << model.value(r, QStringLiteral("F_ID")).toLongLong();
         QCOMPARE(first, expected.mid(0, shown));
         QCOMPARE(last, expected.mid(n - shown));
+        // scrolling down reads on page after page, past the end of each read's limit
+        const int scrolled = qMin(n / 2, 8 * page);
+        QList<qint64> down;
+        for (int r = 0; r < scrolled; ++r)
+            down << model.value(r, QStringLiteral("F_ID")).toLongLong();
+        QCOMPARE(down, expected.mid(0, scrolled));
     }
 }
 
