@@ -373,6 +373,27 @@ bool runOutside(const QString &file, const char *sql)
     return ok;
 }
 
+// A register made in folder, taken back outside the program by sql (which sets
+// the older version), and opened again: what went wrong, empty when it opened
+// upgraded to the current version.
+QString upgradedAfter(const QString &folder, const char *sql)
+{
+    if (Database::open(folder, true) != Database::OpenResult::Opened)
+        return QStringLiteral("the register was not made");
+    const QString file = Database::filePath();
+    Database::close();
+    if (!runOutside(file, sql))
+        return QStringLiteral("the older file was not made");
+    QString error;
+    if (Database::open(folder, false, &error) != Database::OpenResult::Opened || !error.isEmpty())
+        return QStringLiteral("not opened: ") + error;
+    QSqlQuery q;
+    if (!Database::exec(q, QStringLiteral("PRAGMA user_version")) || !q.next()
+        || q.value(0).toInt() != Schema::kVersion)
+        return QStringLiteral("the version was not raised");
+    return {};
+}
+
 } // namespace
 
 // The pinyin key beside each name stays right whoever wrote the row.
@@ -407,21 +428,12 @@ void TestDatabase::nameKeysFollowTheNames()
 // A file of version 4 gets the list indexes and the name pairs of the names it holds.
 void TestDatabase::fileWithoutNamePairsIsUpgraded()
 {
-    const QString folder = m_dir.path() + QStringLiteral("/before-pairs/");
-    QCOMPARE(Database::open(folder, true), Database::OpenResult::Opened);
-    const QString file = Database::filePath();
-    Database::close();
-    QVERIFY(runOutside(file,
+    const QString failed = upgradedAfter(m_dir.path() + QStringLiteral("/before-pairs/"),
         "drop trigger zuzav_namepair_insert; drop trigger zuzav_namepair_delete; drop trigger zuzav_namepair_rename;"
         "drop table ZuZavNamePair; drop table ZuZavNamePos; drop index ix_zuzav_zx_sex;"
-        "insert into ZuZav(F_Code,F_Name) values('1','欧阳明'),('2','张伟'); PRAGMA user_version=4"));
-
-    QString error;
-    QCOMPARE(Database::open(folder, false, &error), Database::OpenResult::Opened);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+        "insert into ZuZav(F_Code,F_Name) values('1','欧阳明'),('2','张伟'); PRAGMA user_version=4");
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QSqlQuery q;
-    QVERIFY(Database::exec(q, QStringLiteral("PRAGMA user_version")) && q.next());
-    QCOMPARE(q.value(0).toInt(), Schema::kVersion);
     QVERIFY(
         Database::exec(q, QStringLiteral("select count(*), sum(pair in ('欧阳', '阳明', '张伟')) from ZuZavNamePair")));
     QVERIFY(q.next());
@@ -440,17 +452,10 @@ void TestDatabase::fileWithoutNamePairsIsUpgraded()
 // count of 备注 with an empty value reads instead of the remarks.
 void TestDatabase::fileWithoutRemarkIndexIsUpgraded()
 {
-    const QString folder = m_dir.path() + QStringLiteral("/before-remark/");
-    QCOMPARE(Database::open(folder, true), Database::OpenResult::Opened);
-    const QString file = Database::filePath();
-    Database::close();
-    QVERIFY(runOutside(file,
+    const QString failed = upgradedAfter(m_dir.path() + QStringLiteral("/before-remark/"),
         "drop index ix_zuzav_memo_set; insert into ZuZav(F_Code,F_memo1,F_ZXflag) values('1','低保',0),"
-        "('2',NULL,0),('3','',0),('4','迁出',1); PRAGMA user_version=6"));
-
-    QString error;
-    QCOMPARE(Database::open(folder, false, &error), Database::OpenResult::Opened);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+        "('2',NULL,0),('3','',0),('4','迁出',1); PRAGMA user_version=6");
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QCOMPARE(count(QStringLiteral("select count(*) from sqlite_master where name = 'ix_zuzav_memo_set'")), 1);
     const QString counted
         = QStringLiteral("select count(*) from ZuZav where (F_memo1 is not null) = 1 and F_ZXflag = 0");
@@ -464,23 +469,14 @@ void TestDatabase::fileWithoutRemarkIndexIsUpgraded()
 // for each coded column in place of the wide one.
 void TestDatabase::fileWithoutTrigramsIsUpgraded()
 {
-    const QString folder = m_dir.path() + QStringLiteral("/before-grams/");
-    QCOMPARE(Database::open(folder, true), Database::OpenResult::Opened);
-    const QString file = Database::filePath();
-    Database::close();
-    QVERIFY(runOutside(file,
+    const QString failed = upgradedAfter(m_dir.path() + QStringLiteral("/before-grams/"),
         "drop trigger zuzav_grams_insert; drop trigger zuzav_grams_delete; drop trigger zuzav_grams_update;"
         "drop table ZuZavGrams; drop index ix_zuzav_zx_zzmianmao; drop index ix_zuzav_zx_sg;"
         "create index ix_zuzav_zx_coded on ZuZav(F_ZXflag, F_HZguanxi, F_XX, F_SG);"
         "insert into ZuZav(F_Code,F_SFZcode,F_ZZaddress) values('1','110105199009151234','安和路3号'),"
-        "('2','11010519851231567X',NULL); PRAGMA user_version=5"));
-
-    QString error;
-    QCOMPARE(Database::open(folder, false, &error), Database::OpenResult::Opened);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+        "('2','11010519851231567X',NULL); PRAGMA user_version=5");
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QSqlQuery q;
-    QVERIFY(Database::exec(q, QStringLiteral("PRAGMA user_version")) && q.next());
-    QCOMPARE(q.value(0).toInt(), Schema::kVersion);
     auto codesOf = [&q](const QString &phrase) {
         QStringList codes;
         if (Database::exec(q,
