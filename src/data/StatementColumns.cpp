@@ -4,8 +4,8 @@
 #include "DbError.h"
 #include "Dialect.h"
 #include "Schema.h"
+#include "SchemaCache.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -156,22 +156,19 @@ bool describe(const QString &sql, const QVariant &params, QList<Column> *columns
         return describeServer(sql, params, columns, error);
     // Preparing a wide statement costs as much as reading a small list; a
     // statement described once keeps its columns while the schema stands.
-    static QString stamp;
-    static QHash<QString, QList<Column>> known;
-    const QString now = Database::schemaStamp();
-    if (now.isEmpty() || now != stamp || known.size() > 500) {
-        stamp = now;
-        known.clear();
-    }
-    const auto it = known.constFind(sql);
-    if (it != known.cend()) {
-        *columns = *it;
-        return true;
-    }
-    if (!describeFile(sql, columns, error))
+    static SchemaCache<QList<Column>> known(500);
+    QSqlError failed;
+    const std::optional<QList<Column>> described = known.get(sql, [&]() -> std::optional<QList<Column>> {
+        QList<Column> out;
+        if (!describeFile(sql, &out, &failed))
+            return std::nullopt;
+        return out;
+    });
+    if (!described) {
+        *error = failed;
         return false;
-    if (!now.isEmpty())
-        known.insert(sql, *columns);
+    }
+    *columns = *described;
     return true;
 }
 

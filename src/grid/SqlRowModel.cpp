@@ -6,6 +6,7 @@
 #include "data/NameKey.h"
 #include "data/RowReader.h"
 #include "data/Schema.h"
+#include "data/SchemaCache.h"
 #include "data/StatementColumns.h"
 
 #include <QCollator>
@@ -356,28 +357,11 @@ QString SqlRowModel::selectList() const
     return cols.isEmpty() ? QStringLiteral("1") : cols.join(QLatin1Char(','));
 }
 
-// What the file's schema says, asked again only when the schema or the file
-// changed: every opening of every list asks the same few questions.
-// A failed read is answered as nothing and not kept.
+// What the file's schema says about its tables and the plans it can carry out.
 QString schemaFact(const QString &question, const std::function<std::optional<QString>()> &answer)
 {
-    const QString now = Database::schemaStamp();
-    if (now.isEmpty())
-        return answer().value_or(QString());
-    static QString stamp;
-    static QHash<QString, QString> facts;
-    // plans are kept by statement: a long day of searches must not pile them up
-    if (now != stamp || facts.size() > 2000) {
-        stamp = now;
-        facts.clear();
-    }
-    const auto it = facts.constFind(question);
-    if (it != facts.cend())
-        return *it;
-    const std::optional<QString> a = answer();
-    if (a)
-        facts.insert(question, *a);
-    return a.value_or(QString());
+    static SchemaCache<QString> facts(2000);
+    return facts.get(question, answer).value_or(QString());
 }
 
 // Whether an index of the table is led by the column: ordering such a column by
