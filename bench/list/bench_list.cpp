@@ -273,8 +273,11 @@ double seconds(const std::function<bool()> &run)
 // The floor of a list: on a plain connection, its count (the covering index
 // SQLite picks) plus the faster of the two ways to its first (or last) page:
 // walking the code index and stopping after a page, or sorting just the rows
-// the condition's index finds. The label names the faster one.
-void floorOf(benchmark::State &state, const ResidentStore::Statement &s, bool lastPage, const QString &name)
+// the condition's index finds. The label names the faster one. built: what
+// writing the statement took (finding the values a search matches is part of
+// its plan), added to each run.
+void floorOf(benchmark::State &state, const ResidentStore::Statement &s, bool lastPage, const QString &name,
+    double built = 0)
 {
     ListPlan plan;
     if (!plan.parse(s.sql)) {
@@ -301,7 +304,7 @@ void floorOf(benchmark::State &state, const ResidentStore::Statement &s, bool la
             return;
         }
         denseWins = walk >= 0 && (sort < 0 || walk <= sort);
-        state.SetIterationTime(count + (denseWins ? walk : sort));
+        state.SetIterationTime(built + count + (denseWins ? walk : sort));
     }
     state.counters["rows"] = total;
     state.SetLabel((name
@@ -313,9 +316,17 @@ void floorOf(benchmark::State &state, const ResidentStore::Statement &s, bool la
 void BM_ResidentListFloor(benchmark::State &state)
 {
     const ResidentCase &c = g_cases.at(static_cast<int>(state.range(0)));
-    ResidentStore::Statement s = ResidentStore::listStatement(filterOf(c));
+    ResidentStore::Statement s;
+    double built = -1;
+    for (int i = 0; i < 3; ++i) {
+        const double t = seconds([&] {
+            s = ResidentStore::listStatement(filterOf(c));
+            return true;
+        });
+        built = built < 0 ? t : qMin(built, t);
+    }
     s.sql += ResidentStore::listOrder();
-    floorOf(state, s, c.lastRow, c.name);
+    floorOf(state, s, c.lastRow, c.name, built);
 }
 
 // The server's floor of a resident list case: on a connection of its own, the

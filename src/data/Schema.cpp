@@ -211,6 +211,11 @@ QStringList upgradeStatements(int fromVersion, EngineKind engine)
         // statistics of the new index alone: the others have not changed
         out << QStringLiteral("ANALYZE ix_zuzav_memo_set");
     }
+    if (fromVersion < 8) {
+        out << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_zuzav_zx_hscode ON ZuZav(F_ZXflag, F_HScode)");
+        if (engine == EngineKind::Sqlite)
+            out << QStringLiteral("ANALYZE ix_zuzav_zx_hscode");
+    }
     return out;
 }
 
@@ -230,6 +235,8 @@ QStringList listIndexStatements()
         QStringLiteral("CREATE INDEX ix_zuzav_zx_hktype ON ZuZav(F_ZXflag, F_HKtype)"),
         QStringLiteral("CREATE INDEX ix_zuzav_zx_sfz ON ZuZav(F_ZXflag, F_SFZcode)"),
         QStringLiteral("CREATE INDEX ix_zuzav_zx_ld ON ZuZav(F_ZXflag, F_LDcode, F_HScode)"),
+        // a room number alone: the few values of the column, each read by value
+        QStringLiteral("CREATE INDEX ix_zuzav_zx_hscode ON ZuZav(F_ZXflag, F_HScode)"),
         QStringLiteral("CREATE INDEX ix_zuzav_zx_names ON ZuZav(F_ZXflag, F_ZYname, F_HZname)"),
         // the address book and the resident picker
         QStringLiteral("CREATE INDEX ix_zuzav_tx ON ZuZav(F_TXflag, F_ZXflag, F_Name)"),

@@ -7,6 +7,8 @@
 #include "data/NamePairs.h"
 #include "data/TextGrams.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -37,37 +39,75 @@ QString dayAfterBirthday(const QDate &today, int years)
         .arg(d.day(), 2, 10, QLatin1Char('0'));
 }
 
-// Columns with few distinct values, each with a narrow index led by F_ZXflag
-// (data/Schema.cpp): the drop-downs, 性别, 身高 and 楼(幢)号.
-bool fewValues(const QString &column)
+// Columns whose values repeat, each with a narrow index led by F_ZXflag
+// (data/Schema.cpp): the drop-downs, 性别, 身高, 楼(幢)号 and 户(室)号, and the
+// long columns where the same few texts come back (签发单位, 出生地, …).
+bool byValues(const QString &column)
 {
     static const QStringList columns { QStringLiteral("F_HZguanxi"), QStringLiteral("F_sex"), QStringLiteral("F_SG"),
         QStringLiteral("F_XX"), QStringLiteral("F_JKmem"), QStringLiteral("F_minZu"), QStringLiteral("F_WHchengdu"),
         QStringLiteral("F_HYmem"), QStringLiteral("F_BYmem"), QStringLiteral("F_ZJxinyang"),
         QStringLiteral("F_ZZmianmao"), QStringLiteral("F_work"), QStringLiteral("F_HKxingzhi"),
-        QStringLiteral("F_LDcode") };
+        QStringLiteral("F_LDcode"), QStringLiteral("F_HScode"), QStringLiteral("F_ZYname"), QStringLiteral("F_QFwork"),
+        QStringLiteral("F_CSaddress"), QStringLiteral("F_HJaddress"), QStringLiteral("F_JGaddress"),
+        QStringLiteral("F_ZZaddress"), QStringLiteral("F_QTaddress"), QStringLiteral("F_workAddress") };
     return columns.contains(column, Qt::CaseInsensitive);
 }
 
-// More distinct values than this and a search scans the column's index instead.
+// Without statistics, more distinct values than this and a search scans the
+// column's index instead; as many are bound one by one, more go as one list.
 constexpr int kMostValues = 256;
 
-// The distinct values of column (among residents with the cancellation flag
-// given, or all) that match the LIKE pattern, found by skipping through the
-// column's narrow index from one value to the next: a few hundred seeks instead
-// of reading every row. Nothing when there are more than kMostValues or the
-// register cannot be read.
-std::optional<QVariantList> matchingValues(const QString &column, const QString &pattern, bool includeCancelled)
+// A seek to the next value costs about as much as testing a dozen rows of the
+// index: values repeated fewer times than this are cheaper to scan.
+constexpr double kFewestRowsPerValue = 16;
+
+// How many distinct values to skip through before giving up on column's
+// narrow index: what the statistics say it holds (with room for growth), or
+// kMostValues without them. 0 when the index is missing or scanning it costs less.
+int mostValues(const QString &column)
 {
     // without its index (a read-only file of an older version) each step would read every row
     QSqlQuery index;
     if (!Database::exec(index,
             QStringLiteral(
-                "select 1 from pragma_index_list('ZuZav') il where il.partial = 0 "
+                "select il.name, exists (select 1 from sqlite_master where type = 'table' and name = 'sqlite_stat1') "
+                "from pragma_index_list('ZuZav') il where il.partial = 0 "
                 "and (select name from pragma_index_info(il.name) where seqno = 0) = 'F_ZXflag' collate nocase "
                 "and (select name from pragma_index_info(il.name) where seqno = 1) = ? collate nocase"),
             QVariantList { column })
         || !index.next())
+        return 0;
+    if (!index.value(1).toBool())
+        return kMostValues;
+    // "rows, rows per flag, rows per flag and value"
+    QSqlQuery stat;
+    if (!Database::exec(stat, QStringLiteral("select stat from sqlite_stat1 where idx = ?"),
+            QVariantList { index.value(0) })
+        || !stat.next())
+        return kMostValues;
+    const QStringList figures = stat.value(0).toString().split(QLatin1Char(' '));
+    const double rows = figures.value(0).toDouble();
+    const double perValue = figures.value(2).toDouble();
+    if (rows <= 0 || perValue <= 0)
+        return kMostValues;
+    const double values = rows / perValue;
+    if (values <= kMostValues)
+        return kMostValues;
+    if (perValue < kFewestRowsPerValue)
+        return 0;
+    return static_cast<int>(qMin(2 * values + kMostValues, 1e6));
+}
+
+// The distinct values of column (among residents with the cancellation flag
+// given, or all) that match the LIKE pattern, found by skipping through the
+// column's narrow index from one value to the next: a seek per value instead
+// of reading every row. Nothing when there are more than the index is thought
+// to hold (mostValues) or the register cannot be read.
+std::optional<QVariantList> matchingValues(const QString &column, const QString &pattern, bool includeCancelled)
+{
+    const int most = mostValues(column);
+    if (most == 0)
         return std::nullopt;
     QVariantList flags { false };
     if (includeCancelled) {
@@ -84,25 +124,32 @@ std::optional<QVariantList> matchingValues(const QString &column, const QString 
             return std::nullopt;
     }
     // min() and ">" compare as the column does (NOCASE): values equal under it
-    // match LIKE alike, and "in" finds all of them
-    const QString sql = QStringLiteral("with recursive v(x) as (select (select min(%1) from ZuZav where F_ZXflag = ?) "
-                                       "union all select (select min(%1) from ZuZav where F_ZXflag = ? and %1 > v.x) "
-                                       "from v where v.x is not null limit %2) "
-                                       "select x, x like ? escape '\\' from v where x is not null")
-                            .arg(column)
-                            .arg(kMostValues + 2);
+    // match LIKE alike, and "in" finds all of them. One row back: how many
+    // values there are (up to the limit), and those that match.
+    const QString sql
+        = QStringLiteral("with recursive v(x) as (select (select min(%1) from ZuZav where F_ZXflag = ?) "
+                         "union all select (select min(%1) from ZuZav where F_ZXflag = ? and %1 > v.x) "
+                         "from v where v.x is not null limit %2) "
+                         "select count(*), json_group_array(x) filter (where x like ? escape '\\') "
+                         "from v where x is not null")
+              .arg(column)
+              .arg(most + 1);
     QVariantList values;
-    int seen = 0;
+    QSet<QString> kept;
+    qint64 seen = 0;
     for (const QVariant &flag : std::as_const(flags)) {
         QSqlQuery q;
-        if (!Database::exec(q, sql, QVariantList { flag, flag, pattern }))
+        if (!Database::exec(q, sql, QVariantList { flag, flag, pattern }) || !q.next())
             return std::nullopt;
-        while (q.next()) {
-            if (++seen > kMostValues)
-                return std::nullopt;
-            if (q.value(1).toInt() == 1)
-                values << q.value(0);
-        }
+        seen += q.value(0).toLongLong();
+        if (seen > most)
+            return std::nullopt;
+        const QJsonArray matching = QJsonDocument::fromJson(q.value(1).toString().toUtf8()).array();
+        for (const QJsonValue &v : matching)
+            if (!kept.contains(v.toString())) {
+                kept.insert(v.toString());
+                values << v.toString();
+            }
     }
     return values;
 }
@@ -225,6 +272,15 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
         const QString pattern
             = (e.contains ? QStringLiteral("%") : QString()) + likeLiteral(value) + QStringLiteral("%");
         const bool sqlite = !plain && Database::engine() == EngineKind::Sqlite;
+        // the rows holding the value's character pairs or runs of three; LIKE still decides
+        QString rows;
+        QVariantList rowParams;
+        if (sqlite && e.contains && !value.isEmpty()) {
+            if (e.column.compare(QLatin1String("F_name"), Qt::CaseInsensitive) == 0)
+                rows = NamePairs::containsCondition(value, QStringLiteral("F_ID"), rowParams);
+            else if (TextGrams::isIndexed(e.column))
+                rows = TextGrams::containsCondition(e.column, value, QStringLiteral("F_ID"), mostGramRows(), rowParams);
+        }
         std::optional<QVariantList> values;
         if (!plain && value.isEmpty()) {
             // an empty value keeps every row whose column is set: said so, the
@@ -234,30 +290,30 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
                 s.sql += QStringLiteral("and (%1 is not null) = 1 ").arg(e.column);
             else
                 s.sql += QStringLiteral("and %1 is not null ").arg(e.column);
-        } else if (sqlite && fewValues(e.column))
+        } else if (sqlite && rows.isEmpty() && byValues(e.column))
             values = matchingValues(e.column, pattern, filter.includeCancelled);
         if (values) {
             // the values LIKE matches, each read through the column's index
             if (values->isEmpty()) {
                 s.sql += QStringLiteral("and 1 = 0 ");
-            } else {
+            } else if (values->size() <= kMostValues) {
                 s.sql += QStringLiteral("and %1 in (%2) ")
                              .arg(e.column, QStringList(values->size(), QStringLiteral("?")).join(QLatin1Char(',')));
                 s.params << *values;
+            } else {
+                s.sql += QStringLiteral("and %1 in (select value from json_each(?)) ").arg(e.column);
+                s.params << QString::fromUtf8(
+                    QJsonDocument(QJsonArray::fromVariantList(*values)).toJson(QJsonDocument::Compact));
             }
         } else if (plain || !value.isEmpty()) {
             s.sql += QStringLiteral("and %1 like ? escape '\\' ").arg(e.column);
             s.params << pattern;
         }
-        // the rows holding the value's character pairs or runs of three; LIKE still decides
-        QString rows;
-        if (sqlite && e.contains && e.column.compare(QLatin1String("F_name"), Qt::CaseInsensitive) == 0)
-            rows = NamePairs::containsCondition(value, QStringLiteral("F_ID"), s.params);
-        else if (sqlite && e.contains && TextGrams::isIndexed(e.column))
-            rows = TextGrams::containsCondition(e.column, value, QStringLiteral("F_ID"), mostGramRows(), s.params);
         pairs = !rows.isEmpty();
-        if (pairs)
+        if (pairs) {
             s.sql += QStringLiteral("and ") + rows + QLatin1Char(' ');
+            s.params << rowParams;
+        }
     }
     if (!filter.householdType.trimmed().isEmpty()) {
         s.sql += QStringLiteral("and F_HKtype = ? ");

@@ -48,7 +48,8 @@ private slots:
     void fileWithoutNameKeysIsUpgraded();
     void fileWithoutNamePairsIsUpgraded();
     void fileWithoutTrigramsIsUpgraded();
-    void fileWithoutRemarkIndexIsUpgraded();
+    void fileWithoutNewIndexIsUpgraded_data();
+    void fileWithoutNewIndexIsUpgraded();
     void upgradeEndsWithTheNewSchema_data();
     void upgradeEndsWithTheNewSchema();
     void upgradeFailingMidwayLeavesTheOldFile();
@@ -449,20 +450,42 @@ void TestDatabase::fileWithoutNamePairsIsUpgraded()
 }
 
 // A file of version 6 gets the index of whether a remark is set, which the
-// count of 备注 with an empty value reads instead of the remarks.
-void TestDatabase::fileWithoutRemarkIndexIsUpgraded()
+// count of 备注 with an empty value reads instead of the remarks; one of
+// version 7 the narrow index of room numbers. Each counts from its index.
+void TestDatabase::fileWithoutNewIndexIsUpgraded_data()
 {
-    const QString failed = upgradedAfter(m_dir.path() + QStringLiteral("/before-remark/"),
-        "drop index ix_zuzav_memo_set; insert into ZuZav(F_Code,F_memo1,F_ZXflag) values('1','低保',0),"
-        "('2',NULL,0),('3','',0),('4','迁出',1); PRAGMA user_version=6");
+    QTest::addColumn<QString>("older"); // takes a new register back
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QString>("counted");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("remark set, version 6")
+        << QStringLiteral("drop index ix_zuzav_memo_set; drop index ix_zuzav_zx_hscode; "
+                          "insert into ZuZav(F_Code,F_memo1,F_ZXflag) values('1','低保',0),"
+                          "('2',NULL,0),('3','',0),('4','迁出',1); PRAGMA user_version=6")
+        << QStringLiteral("ix_zuzav_memo_set")
+        << QStringLiteral("select count(*) from ZuZav where (F_memo1 is not null) = 1 and F_ZXflag = 0") << 2;
+    QTest::newRow("room number, version 7")
+        << QStringLiteral("drop index ix_zuzav_zx_hscode; insert into ZuZav(F_Code,F_HScode,F_ZXflag) values"
+                          "('1','101',0),('2','102',0),('3','101',1),('4',NULL,0); PRAGMA user_version=7")
+        << QStringLiteral("ix_zuzav_zx_hscode")
+        << QStringLiteral("select count(*) from ZuZav where F_HScode in ('101', '201') and F_ZXflag = 0") << 1;
+}
+
+void TestDatabase::fileWithoutNewIndexIsUpgraded()
+{
+    QFETCH(QString, older);
+    QFETCH(QString, index);
+    QFETCH(QString, counted);
+    QFETCH(int, rows);
+    const QString failed = upgradedAfter(
+        m_dir.path() + QStringLiteral("/before-%1/").arg(index), older.toUtf8().constData());
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    QCOMPARE(count(QStringLiteral("select count(*) from sqlite_master where name = 'ix_zuzav_memo_set'")), 1);
-    const QString counted
-        = QStringLiteral("select count(*) from ZuZav where (F_memo1 is not null) = 1 and F_ZXflag = 0");
-    QCOMPARE(count(counted), 2);
+    QCOMPARE(count(QStringLiteral("select count(*) from sqlite_master where name = '%1'").arg(index)), 1);
+    QCOMPARE(count(QStringLiteral("select count(*) from sqlite_stat1 where idx = '%1'").arg(index)), 1);
+    QCOMPARE(count(counted), rows);
     QSqlQuery q;
     QVERIFY(Database::exec(q, QStringLiteral("explain query plan ") + counted) && q.next());
-    QVERIFY2(q.value(3).toString().contains(QLatin1String("ix_zuzav_memo_set")), qPrintable(q.value(3).toString()));
+    QVERIFY2(q.value(3).toString().contains(index), qPrintable(q.value(3).toString()));
 }
 
 // A file of version 5 gets the trigrams of the rows it holds and a narrow index

@@ -32,6 +32,17 @@ namespace {
 const QDate kToday(2026, 6, 15);
 constexpr int kResidents = 3000;
 
+// sql run on the file by another connection, as another program would
+bool runOutside(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    const bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+            == SQLITE_OK
+        && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
 } // namespace
 
 class TestListPlan : public QObject
@@ -47,6 +58,7 @@ private slots:
     void servedBy();
     void indexesFollowRows();
     void withoutListIndexes();
+    void manyValues();
     void denseOrSparse_data();
     void denseOrSparse();
 
@@ -496,6 +508,65 @@ void TestListPlan::withoutListIndexes()
             qPrintable(s.sql));
         QCOMPARE(s.params.size(), 1);
     }
+    Database::close();
+    QCOMPARE(Database::open(m_home->dataFolder(), false), Database::OpenResult::Opened);
+}
+
+// A column whose values repeat, but more of them match than are bound one by
+// one: they go as one list. Statistics that no longer hold (every value
+// changed since) end the search for values, and LIKE decides alone.
+void TestListPlan::manyValues()
+{
+    if (EngineHome::serverRun())
+        QSKIP("the matching values are found in a register file's index");
+    const QString folder = m_home->folder() + QStringLiteral("buildings/");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QLatin1String(Database::kFileName);
+    QString error;
+    QVERIFY2(Database::createFile(path, &error), qPrintable(error));
+    Database::close();
+    // 300 buildings of 20 residents, every fiftieth cancelled
+    QVERIFY(runOutside(path,
+        "with recursive n(i) as (select 0 union all select i + 1 from n where i < 5999) "
+        "insert into ZuZav(F_Code, F_Name, F_LDcode, F_ZXflag) "
+        "select printf('%05d', i), '甲', printf('%d栋', i % 300 + 1), i % 50 = 0 from n; ANALYZE"));
+    QCOMPARE(Database::open(folder, false), Database::OpenResult::Opened);
+
+    const auto compare = [](const char *value, bool includeCancelled, const QString &served) {
+        ResidentStore::Filter f;
+        f.field = 2; // 楼(幢)号
+        f.value = QString::fromUtf8(value);
+        f.includeCancelled = includeCancelled;
+        const ResidentStore::Statement s = residents(f);
+        QVERIFY2(s.sql.contains(served), qPrintable(s.sql.right(200)));
+        const ResidentStore::Statement plain = residents(f, true);
+        QSqlQuery q;
+        QVERIFY(Database::exec(q,
+            QStringLiteral("select F_ID from (%1)").arg(plain.sql.left(plain.sql.lastIndexOf(QLatin1String("order by"))))
+                + QStringLiteral(" order by F_Code, F_ID"),
+            plain.params));
+        QList<qint64> expected;
+        while (q.next())
+            expected << q.value(0).toLongLong();
+        QVERIFY(!expected.isEmpty());
+        SqlRowModel model;
+        model.setFullLoadLimit(50);
+        model.setPageSize(20);
+        QVERIFY(model.setQuery(s.sql, s.params));
+        QCOMPARE(model.rowCount(), expected.size());
+        const int n = model.rowCount();
+        for (int r : { 0, 1, 19, 20, n / 2, n - 21, n - 1 })
+            QCOMPARE(model.value(r, QStringLiteral("F_ID")).toLongLong(), expected.at(r));
+    };
+    for (bool cancelled : { false, true }) {
+        compare("栋", cancelled, QStringLiteral("F_LDcode in (select value from json_each(?))"));
+        compare("1", cancelled, QStringLiteral("F_LDcode in (?,"));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(runOutside(path, "update ZuZav set F_LDcode = F_Code || '栋'"));
+    compare("栋", false, QStringLiteral("F_LDcode like ?"));
+
     Database::close();
     QCOMPARE(Database::open(m_home->dataFolder(), false), Database::OpenResult::Opened);
 }
