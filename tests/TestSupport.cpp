@@ -3,6 +3,7 @@
 #include "app/AppPaths.h"
 #include "app/IniFile.h"
 #include "data/Database.h"
+#include "data/ValueCounts.h"
 #include "grid/SqlRowModel.h"
 #include "support/FileDialogs.h"
 #include "support/Messages.h"
@@ -100,6 +101,20 @@ int count(const QString &sql, const QVariant &params)
 {
     const QVariant v = valueOf(sql, params);
     return v.isValid() ? v.toInt() : -1;
+}
+
+int valueCountMismatches()
+{
+    QStringList afresh;
+    for (const QString &c : ValueCounts::columns())
+        afresh << QStringLiteral("select '%1', F_ZXflag, %1, count(*) from ZuZav where %1 is not null "
+                                 "group by F_ZXflag, %1")
+                      .arg(c);
+    // values compare as the kept key does (NOCASE): its spelling is the first one met
+    const QString kept = QStringLiteral("select col, flag, val, n from ZuZavValueCount");
+    const QString counted = QStringLiteral("select * from (%1)").arg(afresh.join(QStringLiteral(" union all ")));
+    return count(QStringLiteral("select (select count(*) from (%1 except %2)) + (select count(*) from (%2 except %1))")
+                     .arg(kept, counted));
 }
 
 QStringList namesOf(const SqlRowModel *rows)

@@ -63,6 +63,10 @@ QVariant valueOf(const QString &sql, const QVariant &params = {});
 // The same as a number, -1 when the statement fails.
 int count(const QString &sql, const QVariant &params = {});
 
+// Rows in which the kept value counts (data/ValueCounts.h) differ from
+// counting the residents afresh; -1 when they cannot be read.
+int valueCountMismatches();
+
 // The F_name of every row the model holds.
 QStringList namesOf(const SqlRowModel *rows);
 

@@ -8,6 +8,7 @@
 #include "data/NamePairs.h"
 #include "data/Schema.h"
 #include "data/TextGrams.h"
+#include "data/ValueCounts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -1357,7 +1358,8 @@ bool Filler::run(sqlite3 *db, QString *error)
     sqlite3_finalize(st);
 
     // the name pairs and trigrams too are made once at the end, not by their triggers row by row
-    for (const QString &d : NamePairs::dropTriggerStatements() + TextGrams::dropTriggerStatements())
+    for (const QString &d :
+        NamePairs::dropTriggerStatements() + TextGrams::dropTriggerStatements() + ValueCounts::dropTriggerStatements())
         drops.push_back(d.toStdString());
     if (!exec(db, "BEGIN", error))
         return false;
@@ -1400,9 +1402,11 @@ bool Filler::run(sqlite3 *db, QString *error)
     if (!exec(db, "PRAGMA cache_size=-262144", error)
         || !exec(db, NamePairs::fillStatement().toStdString(), error))
         return false;
-    if (!exec(db, TextGrams::fillStatement().toStdString(), error))
+    if (!exec(db, TextGrams::fillStatement().toStdString(), error)
+        || !exec(db, ValueCounts::fillStatement().toStdString(), error))
         return false;
-    for (const QString &t : NamePairs::triggerStatements() + TextGrams::triggerStatements())
+    for (const QString &t :
+        NamePairs::triggerStatements() + TextGrams::triggerStatements() + ValueCounts::triggerStatements())
         if (!exec(db, t.toStdString(), error))
             return false;
     clock.done("name pairs");

@@ -294,7 +294,9 @@ void floorOf(benchmark::State &state, const ResidentStore::Statement &s, bool la
     bool denseWins = true;
     for (auto _ : state) {
         const double count = seconds([&] {
-            return step(QStringLiteral("select count(*) from (") + body + QLatin1Char(')'), s.params, 1, &total);
+            return s.countSql.isEmpty()
+                ? step(QStringLiteral("select count(*) from (") + body + QLatin1Char(')'), s.params, 1, &total)
+                : step(s.countSql, s.countParams, 1, &total);
         });
         const double walk = seconds([&] { return step(dense + QStringLiteral(" limit 200"), s.params, 200, nullptr); });
         const double sort

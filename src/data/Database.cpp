@@ -10,6 +10,7 @@
 #include "Schema.h"
 #include "Seed.h"
 #include "TextGrams.h"
+#include "ValueCounts.h"
 #include "support/BackgroundTask.h"
 #include "support/LockWaitDialog.h"
 
@@ -634,7 +635,7 @@ bool Database::createFile(const QString &path, QString *error)
             for (const QString &s : Schema::createStatements())
                 ok = ok && run(db, s, error);
             for (const QString &s : Schema::indexStatements() + Schema::fileIndexStatements()
-                    + NamePairs::createStatements() + TextGrams::createStatements())
+                    + NamePairs::createStatements() + TextGrams::createStatements() + ValueCounts::createStatements())
                 ok = ok && run(db, s, error);
             ok = ok && Seed::apply(db, error);
             ok = ok && run(db, QStringLiteral("PRAGMA user_version=%1").arg(Schema::kVersion), error);

@@ -3,6 +3,7 @@
 #include "ColumnCatalogue.h"
 #include "NamePairs.h"
 #include "TextGrams.h"
+#include "ValueCounts.h"
 
 namespace Schema {
 
@@ -212,9 +213,13 @@ QStringList upgradeStatements(int fromVersion, EngineKind engine)
         out << QStringLiteral("ANALYZE ix_zuzav_memo_set");
     }
     if (fromVersion < 8) {
-        out << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_zuzav_zx_hscode ON ZuZav(F_ZXflag, F_HScode)");
+        // room numbers and heads' names read by value, and how many residents
+        // hold each name and address (data/ValueCounts.h)
+        out << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_zuzav_zx_hscode ON ZuZav(F_ZXflag, F_HScode)")
+            << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_zuzav_zx_hzname ON ZuZav(F_ZXflag, F_HZname)");
         if (engine == EngineKind::Sqlite)
-            out << QStringLiteral("ANALYZE ix_zuzav_zx_hscode");
+            out << ValueCounts::createStatements() << ValueCounts::fillStatement()
+                << QStringLiteral("ANALYZE ix_zuzav_zx_hscode") << QStringLiteral("ANALYZE ix_zuzav_zx_hzname");
     }
     return out;
 }
@@ -237,6 +242,8 @@ QStringList listIndexStatements()
         QStringLiteral("CREATE INDEX ix_zuzav_zx_ld ON ZuZav(F_ZXflag, F_LDcode, F_HScode)"),
         // a room number alone: the few values of the column, each read by value
         QStringLiteral("CREATE INDEX ix_zuzav_zx_hscode ON ZuZav(F_ZXflag, F_HScode)"),
+        // the heads' names a search matches, each read by value (data/ValueCounts.h)
+        QStringLiteral("CREATE INDEX ix_zuzav_zx_hzname ON ZuZav(F_ZXflag, F_HZname)"),
         QStringLiteral("CREATE INDEX ix_zuzav_zx_names ON ZuZav(F_ZXflag, F_ZYname, F_HZname)"),
         // the address book and the resident picker
         QStringLiteral("CREATE INDEX ix_zuzav_tx ON ZuZav(F_TXflag, F_ZXflag, F_Name)"),

@@ -199,8 +199,16 @@ void SqlRowModel::setCalculatedField(const QString &name, std::function<QVariant
 
 bool SqlRowModel::setQuery(const QString &sql, const QVariant &params)
 {
+    return setQuery(sql, params, QString(), QVariantList());
+}
+
+bool SqlRowModel::setQuery(
+    const QString &sql, const QVariant &params, const QString &countSql, const QVariantList &countParams)
+{
     m_sql = sql;
     m_params = params;
+    m_countSql = countSql;
+    m_countParams = countParams;
     return refresh();
 }
 
@@ -253,7 +261,9 @@ bool SqlRowModel::open()
     if (ok) {
         QElapsedTimer counting;
         counting.start();
-        ok = Database::exec(q, QStringLiteral("select count(*) from ") + inner(withoutOrder(m_sql)), m_params)
+        ok = (m_countSql.isEmpty()
+                     ? Database::exec(q, QStringLiteral("select count(*) from ") + inner(withoutOrder(m_sql)), m_params)
+                     : Database::exec(q, m_countSql, m_countParams))
             && q.next();
         m_countMs = counting.nsecsElapsed() / 1e6;
         if (ok) {

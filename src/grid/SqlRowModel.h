@@ -49,6 +49,9 @@ public:
     // the failure and returns false. Either is logged and reported through
     // readFailed(); the screen showing the rows tells the user.
     bool setQuery(const QString &sql, const QVariant &params = {});
+    // The same, counted by countSql (one row, one value) instead of count(*) of
+    // the statement: a cheaper way to the same number the caller knows of.
+    bool setQuery(const QString &sql, const QVariant &params, const QString &countSql, const QVariantList &countParams);
     // Runs the same statement again with the same sort.
     bool refresh();
     void close();
@@ -128,6 +131,8 @@ private:
 
     QString m_sql;
     QVariant m_params;
+    QString m_countSql; // empty: count(*) of m_sql
+    QVariantList m_countParams;
     QList<Field> m_fields;
     // field by name as given and lowercased (the first of equal names); every
     // painted cell looks its field up by name

@@ -329,15 +329,15 @@ bool ResidentListPanel::refreshList()
         return false;
     }
     m_listSql = ResidentStore::listStatement(filter);
-    return openList(m_listSql.sql + ResidentStore::listOrder(), m_listSql.params);
+    return openList({ m_listSql.sql + ResidentStore::listOrder(), m_listSql.params, m_listSql.countSql,
+        m_listSql.countParams });
 }
 
-bool ResidentListPanel::openList(
-    const QString &sql, const QVariantList &params, const QList<SqlRowModel::SortKey> &sort)
+bool ResidentListPanel::openList(const ResidentStore::Statement &s, const QList<SqlRowModel::SortKey> &sort)
 {
     // the details follow once the list stands, not at each step of getting there
     ++m_rebuilding;
-    bool ok = m_list->setQuery(sql, params);
+    bool ok = m_list->setQuery(s.sql, s.params, s.countSql, s.countParams);
     if (ok && !sort.isEmpty())
         ok = m_list->setSort(sort);
     ui->lblCLTnum->setText(ResidentStore::countText(m_list->rowCount()));
@@ -415,7 +415,7 @@ void ResidentListPanel::advancedQueryClicked(bool down)
     }
     setAdvancedDown(true);
     // the statement has no order of its own: numbers in order, as the list is
-    openList(query.sql, query.params, { { QStringLiteral("F_code"), false } });
+    openList({ query.sql, query.params }, { { QStringLiteral("F_code"), false } });
 }
 
 void ResidentListPanel::setAdvancedDown(bool down)

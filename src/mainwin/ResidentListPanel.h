@@ -90,7 +90,7 @@ private:
     void valueChanged();
     void advancedQueryClicked(bool down);
     void setAdvancedDown(bool down);
-    bool openList(const QString &sql, const QVariantList &params, const QList<SqlRowModel::SortKey> &sort = {});
+    bool openList(const ResidentStore::Statement &s, const QList<SqlRowModel::SortKey> &sort = {});
     void currentResidentChanged();
     void showFamily();
     void pickDetailPage(int row);

@@ -6,6 +6,7 @@
 #include "data/DbError.h"
 #include "data/NamePairs.h"
 #include "data/TextGrams.h"
+#include "data/ValueCounts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -104,10 +105,9 @@ int mostValues(const QString &column)
 // column's narrow index from one value to the next: a seek per value instead
 // of reading every row. Nothing when there are more than the index is thought
 // to hold (mostValues) or the register cannot be read.
-std::optional<QVariantList> matchingValues(const QString &column, const QString &pattern, bool includeCancelled)
+std::optional<QVariantList> matchingValues(const QString &column, const QString &pattern, bool includeCancelled, int most)
 {
-    const int most = mostValues(column);
-    if (most == 0)
+    if (most <= 0)
         return std::nullopt;
     QVariantList flags { false };
     if (includeCancelled) {
@@ -153,6 +153,10 @@ std::optional<QVariantList> matchingValues(const QString &column, const QString 
     }
     return values;
 }
+
+// Distinct values of a counted column (data/ValueCounts.h) read through its
+// narrow index one by one; more match, and LIKE finds the rows.
+constexpr int kMostListed = 4096;
 
 // Rows the trigram index may read for a search before scanning the column's
 // narrow index is cheaper: a row read by id costs some dozens of index entries.
@@ -272,17 +276,24 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
         const QString pattern
             = (e.contains ? QStringLiteral("%") : QString()) + likeLiteral(value) + QStringLiteral("%");
         const bool sqlite = !plain && Database::engine() == EngineKind::Sqlite;
+        const bool empty = !plain && value.isEmpty();
+        // A column's matching values, when they are few, before its trigrams;
+        // then the trigrams; then as many values as its statistics promise.
+        const int most = sqlite && !empty && byValues(e.column) ? mostValues(e.column) : 0;
+        std::optional<QVariantList> values;
+        if (most == kMostValues)
+            values = matchingValues(e.column, pattern, filter.includeCancelled, most);
         // the rows holding the value's character pairs or runs of three; LIKE still decides
         QString rows;
         QVariantList rowParams;
-        if (sqlite && e.contains && !value.isEmpty()) {
+        if (sqlite && e.contains && !empty && !values) {
             if (e.column.compare(QLatin1String("F_name"), Qt::CaseInsensitive) == 0)
                 rows = NamePairs::containsCondition(value, QStringLiteral("F_ID"), rowParams);
             else if (TextGrams::isIndexed(e.column))
                 rows = TextGrams::containsCondition(e.column, value, QStringLiteral("F_ID"), mostGramRows(), rowParams);
         }
-        std::optional<QVariantList> values;
-        if (!plain && value.isEmpty()) {
+        bool counted = false; // LIKE finds the rows, the value counts count them
+        if (empty) {
             // an empty value keeps every row whose column is set: said so, the
             // column's narrow index counts them without LIKE on each value; the
             // remark has an index of whether it is set instead (data/Schema.cpp)
@@ -290,8 +301,13 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
                 s.sql += QStringLiteral("and (%1 is not null) = 1 ").arg(e.column);
             else
                 s.sql += QStringLiteral("and %1 is not null ").arg(e.column);
-        } else if (sqlite && rows.isEmpty() && byValues(e.column))
-            values = matchingValues(e.column, pattern, filter.includeCancelled);
+        } else if (sqlite && !values && rows.isEmpty() && most > kMostValues) {
+            values = matchingValues(e.column, pattern, filter.includeCancelled, most);
+        } else if (sqlite && !values && rows.isEmpty() && ValueCounts::isCounted(e.column)
+            && ValueCounts::available()) {
+            values = ValueCounts::matching(e.column, pattern, filter.includeCancelled, kMostListed);
+            counted = !values;
+        }
         if (values) {
             // the values LIKE matches, each read through the column's index
             if (values->isEmpty()) {
@@ -313,6 +329,12 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
         if (pairs) {
             s.sql += QStringLiteral("and ") + rows + QLatin1Char(' ');
             s.params << rowParams;
+        }
+        // the search alone is counted by adding up its values' residents
+        if (counted && filter.householdType.trimmed().isEmpty() && !filter.age) {
+            const ValueCounts::Count c = ValueCounts::countOf(e.column, pattern, filter.includeCancelled);
+            s.countSql = c.sql;
+            s.countParams = c.params;
         }
     }
     if (!filter.householdType.trimmed().isEmpty()) {

@@ -48,6 +48,9 @@ public:
     {
         QString sql;
         QVariantList params;
+        // when set, a cheaper statement of the same count (one row, one value)
+        QString countSql = {};
+        QVariantList countParams = {};
     };
 
     // Register files get conditions that their list indexes serve (name pairs,

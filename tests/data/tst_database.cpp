@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 #include "data/NameKey.h"
 #include "data/Schema.h"
+#include "data/ValueCounts.h"
 #include "maintenance/AutoBackup.h"
 #include "support/LockWaitDialog.h"
 #include "support/Messages.h"
@@ -104,6 +105,9 @@ bool makeOlderFile(const QString &folder, int version)
         QStringLiteral("drop trigger zuzav_namepair_delete"), QStringLiteral("drop trigger zuzav_namepair_rename"),
         QStringLiteral("drop table ZuZavNamePair"), QStringLiteral("drop table ZuZavNamePos"),
         QStringLiteral("drop table if exists sqlite_stat1") };
+    for (const QString &d : ValueCounts::dropTriggerStatements())
+        sql << d;
+    sql << QStringLiteral("drop table ZuZavValueCount");
     for (const QString &ix : indexNames(Schema::listIndexStatements()))
         sql << QStringLiteral("drop index ") + ix;
     if (version < 4)
@@ -465,8 +469,12 @@ void TestDatabase::fileWithoutNewIndexIsUpgraded_data()
         << QStringLiteral("ix_zuzav_memo_set")
         << QStringLiteral("select count(*) from ZuZav where (F_memo1 is not null) = 1 and F_ZXflag = 0") << 2;
     QTest::newRow("room number, version 7")
-        << QStringLiteral("drop index ix_zuzav_zx_hscode; insert into ZuZav(F_Code,F_HScode,F_ZXflag) values"
-                          "('1','101',0),('2','102',0),('3','101',1),('4',NULL,0); PRAGMA user_version=7")
+        << QStringLiteral("drop index ix_zuzav_zx_hscode; drop index ix_zuzav_zx_hzname; "
+                          "drop trigger zuzav_valuecount_insert; drop trigger zuzav_valuecount_delete; "
+                          "drop trigger zuzav_valuecount_update; drop table ZuZavValueCount; "
+                          "insert into ZuZav(F_Code,F_Name,F_HScode,F_ZZaddress,F_ZXflag) values"
+                          "('1','张伟','101','安和里',0),('2','张伟','102','安和里',0),('3','abc','101',NULL,1),"
+                          "('4','ABC',NULL,'安和里',1); PRAGMA user_version=7")
         << QStringLiteral("ix_zuzav_zx_hscode")
         << QStringLiteral("select count(*) from ZuZav where F_HScode in ('101', '201') and F_ZXflag = 0") << 1;
 }
@@ -486,6 +494,7 @@ void TestDatabase::fileWithoutNewIndexIsUpgraded()
     QSqlQuery q;
     QVERIFY(Database::exec(q, QStringLiteral("explain query plan ") + counted) && q.next());
     QVERIFY2(q.value(3).toString().contains(index), qPrintable(q.value(3).toString()));
+    QCOMPARE(valueCountMismatches(), 0);
 }
 
 // A file of version 5 gets the trigrams of the rows it holds and a narrow index

@@ -12,6 +12,7 @@
 #include "data/Dialect.h"
 #include "data/RegisterCopy.h"
 #include "data/Schema.h"
+#include "data/ValueCounts.h"
 #include "grid/ListPlan.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentStore.h"
@@ -98,12 +99,12 @@ void TestListPlan::initTestCase()
                 "('X4', '', '1_7', '', '', '')", "('X5', 'Ab型', '170', '110105_9900915%', '安和路甲', NULL)" })
             QVERIFY(Database::exec(q,
                 QStringLiteral("insert into ZuZav (F_Code, F_XX, F_SG, F_SFZcode, F_ZZaddress, F_memo1) values %1")
-                    .arg(QLatin1String(row))));
+                    .arg(QString::fromUtf8(row))));
         QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_ZXflag = true where F_Code in ('X2', 'X4')")));
         Database::close();
     }
 
-    // the reference: the same file without the list indexes and the name pairs
+    // the reference: the same file without the list indexes, name pairs, trigrams and value counts
     const QString plain = m_home->folder() + QStringLiteral("plain.db");
     QVERIFY(QFile::copy(path, plain));
     QVERIFY(sqlite3_open(QFile::encodeName(plain).constData(), &m_plain) == SQLITE_OK);
@@ -113,7 +114,7 @@ void TestListPlan::initTestCase()
         const QByteArray drop = ("DROP INDEX " + name.match(st).captured(1)).toUtf8();
         QVERIFY2(sqlite3_exec(m_plain, drop.constData(), nullptr, nullptr, nullptr) == SQLITE_OK, drop.constData());
     }
-    for (const char *drop : { "DROP TABLE ZuZavNamePair", "DROP TABLE ZuZavGrams" })
+    for (const char *drop : { "DROP TABLE ZuZavNamePair", "DROP TABLE ZuZavGrams", "DROP TABLE ZuZavValueCount" })
         QVERIFY2(sqlite3_exec(m_plain, drop, nullptr, nullptr, nullptr) == SQLITE_OK, drop);
 
     if (!EngineHome::serverRun()) {
@@ -459,9 +460,18 @@ void TestListPlan::indexesFollowRows()
     QCOMPARE(found(7, QStringLiteral("870303778x")), 1);
     QCOMPARE(found(17, QStringLiteral("大街qZ")), 1);
     QCOMPARE(found(5, QStringLiteral("欧阳ab")), 1);
+    QCOMPARE(valueCountMismatches(), 0);
+    // cancelled, then back with the letters' case changed: the counts move between flags and spellings
+    QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_ZXflag = true where F_ID = ?"), QVariantList { id }));
+    QCOMPARE(valueCountMismatches(), 0);
+    QVERIFY(Database::exec(q,
+        QStringLiteral("update ZuZav set F_ZXflag = false, F_ZZaddress = '幸福大街QZ号', F_HZname = NULL where F_ID = ?"),
+        QVariantList { id }));
+    QCOMPARE(valueCountMismatches(), 0);
     QVERIFY(Database::exec(q,
         QStringLiteral("update ZuZav set F_Name = '司马Qx光', F_SFZcode = '110105198703047781' where F_ID = ?"),
         QVariantList { id }));
+    QCOMPARE(valueCountMismatches(), 0);
     QCOMPARE(found(1, QStringLiteral("阳ab")), 0);
     QCOMPARE(found(1, QStringLiteral("马qX光")), 1);
     QCOMPARE(found(7, QStringLiteral("870303778")), 0);
@@ -476,6 +486,7 @@ void TestListPlan::indexesFollowRows()
     QCOMPARE(found(1, QStringLiteral("司马qx")), 0);
     QCOMPARE(found(7, QStringLiteral("870304778")), 0);
     QCOMPARE(found(17, QStringLiteral("大街qZ")), 0);
+    QCOMPARE(valueCountMismatches(), 0);
     QVERIFY(Database::exec(
         q, QStringLiteral("select count(*) from ZuZavNamePair where id in (?, ?)"), QVariantList { id, moved }));
     QVERIFY(q.next());
@@ -514,7 +525,9 @@ void TestListPlan::withoutListIndexes()
 
 // A column whose values repeat, but more of them match than are bound one by
 // one: they go as one list. Statistics that no longer hold (every value
-// changed since) end the search for values, and LIKE decides alone.
+// changed since) end the search for values, and LIKE decides alone. A name
+// of one character that thousands of names hold is counted by adding up the
+// residents of each; LIKE finds the rows.
 void TestListPlan::manyValues()
 {
     if (EngineHome::serverRun())
@@ -525,16 +538,16 @@ void TestListPlan::manyValues()
     QString error;
     QVERIFY2(Database::createFile(path, &error), qPrintable(error));
     Database::close();
-    // 300 buildings of 20 residents, every fiftieth cancelled
+    // 300 buildings of 20 residents, every fiftieth cancelled, each name different
     QVERIFY(runOutside(path,
         "with recursive n(i) as (select 0 union all select i + 1 from n where i < 5999) "
         "insert into ZuZav(F_Code, F_Name, F_LDcode, F_ZXflag) "
-        "select printf('%05d', i), '甲', printf('%d栋', i % 300 + 1), i % 50 = 0 from n; ANALYZE"));
+        "select printf('%05d', i), printf('甲%04d', i), printf('%d栋', i % 300 + 1), i % 50 = 0 from n; ANALYZE"));
     QCOMPARE(Database::open(folder, false), Database::OpenResult::Opened);
 
-    const auto compare = [](const char *value, bool includeCancelled, const QString &served) {
+    const auto compare = [](int field, const char *value, bool includeCancelled, const QString &served) {
         ResidentStore::Filter f;
-        f.field = 2; // 楼(幢)号
+        f.field = field;
         f.value = QString::fromUtf8(value);
         f.includeCancelled = includeCancelled;
         const ResidentStore::Statement s = residents(f);
@@ -552,20 +565,31 @@ void TestListPlan::manyValues()
         SqlRowModel model;
         model.setFullLoadLimit(50);
         model.setPageSize(20);
-        QVERIFY(model.setQuery(s.sql, s.params));
+        QVERIFY(model.setQuery(s.sql, s.params, s.countSql, s.countParams));
         QCOMPARE(model.rowCount(), expected.size());
         const int n = model.rowCount();
         for (int r : { 0, 1, 19, 20, n / 2, n - 21, n - 1 })
             QCOMPARE(model.value(r, QStringLiteral("F_ID")).toLongLong(), expected.at(r));
     };
     for (bool cancelled : { false, true }) {
-        compare("栋", cancelled, QStringLiteral("F_LDcode in (select value from json_each(?))"));
-        compare("1", cancelled, QStringLiteral("F_LDcode in (?,"));
+        compare(2, "栋", cancelled, QStringLiteral("F_LDcode in (select value from json_each(?))"));
+        compare(2, "1", cancelled, QStringLiteral("F_LDcode in (?,"));
+        compare(1, "甲", cancelled, QStringLiteral("F_name like ?"));
+        compare(1, "9", cancelled, QStringLiteral("F_name in (select value from json_each(?))"));
         if (QTest::currentTestFailed())
             return;
     }
+    {
+        ResidentStore::Filter f;
+        f.field = 1;
+        f.value = QStringLiteral("甲");
+        QVERIFY(residents(f).countSql.contains(QLatin1String("ZuZavValueCount")));
+        // with a tree node the adding up would count residents outside it
+        f.householdType = QStringLiteral("集体户口");
+        QVERIFY(residents(f).countSql.isEmpty());
+    }
     QVERIFY(runOutside(path, "update ZuZav set F_LDcode = F_Code || '栋'"));
-    compare("栋", false, QStringLiteral("F_LDcode like ?"));
+    compare(2, "栋", false, QStringLiteral("F_LDcode like ?"));
 
     Database::close();
     QCOMPARE(Database::open(m_home->dataFolder(), false), Database::OpenResult::Opened);
