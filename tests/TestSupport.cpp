@@ -16,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+#include <sqlite3.h>
 #include <unzip.h>
 
 void initTestResources()
@@ -101,6 +102,16 @@ int count(const QString &sql, const QVariant &params)
 {
     const QVariant v = valueOf(sql, params);
     return v.isValid() ? v.toInt() : -1;
+}
+
+bool runOutside(const QString &file, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    const bool ok
+        = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
 }
 
 int valueCountMismatches()

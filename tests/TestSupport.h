@@ -74,6 +74,10 @@ QStringList namesOf(const SqlRowModel *rows);
 // a screen on the shared connection holds what it read.
 bool writeFromElsewhere(const QString &sql, const QVariantList &values = {});
 
+// Writes to the file as another SQLite tool would: a connection of its own,
+// no function and no trigger of ours.
+bool runOutside(const QString &file, const QString &sql);
+
 // One member of a zip file (an .xlsx part); empty when either is missing.
 QByteArray zipEntry(const QString &zip, const char *name);
 

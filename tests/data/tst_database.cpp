@@ -70,13 +70,6 @@ private:
 
 namespace {
 
-// Writes to the file as another SQLite tool would: no function, no trigger of ours.
-bool runOutside(const QString &file, const char *sql);
-bool runOutside(const QString &file, const QString &sql)
-{
-    return runOutside(file, sql.toUtf8().constData());
-}
-
 // Indexes named in statements of the schema.
 QStringList indexNames(const QStringList &statements)
 {
@@ -366,16 +359,6 @@ QByteArray storedKey(const QString &code)
         || !q.next())
         return "no row";
     return q.value(0).isNull() ? QByteArray("null") : q.value(0).toByteArray();
-}
-
-// Writes to the file as another SQLite tool would: no function, no trigger of ours.
-bool runOutside(const QString &file, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-        && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
 }
 
 // A register made in folder, taken back outside the program by sql (which sets

@@ -33,17 +33,6 @@ namespace {
 const QDate kToday(2026, 6, 15);
 constexpr int kResidents = 3000;
 
-// sql run on the file by another connection, as another program would
-bool runOutside(const QString &file, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    const bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-            == SQLITE_OK
-        && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
-
 } // namespace
 
 class TestListPlan : public QObject
