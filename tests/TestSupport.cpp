@@ -114,18 +114,71 @@ bool runOutside(const QString &file, const QString &sql)
     return ok;
 }
 
+namespace {
+
+// as the kept key compares: ASCII letters without case
+QString noCase(const QString &v)
+{
+    QString out = v;
+    for (QChar &c : out)
+        if (c.unicode() < 128)
+            c = c.toLower();
+    return out;
+}
+
+} // namespace
+
 int valueCountMismatches()
 {
-    QStringList afresh;
-    for (const QString &c : ValueCounts::columns())
-        afresh << QStringLiteral("select '%1', F_ZXflag, %1, count(*) from ZuZav where %1 is not null "
-                                 "group by F_ZXflag, %1")
-                      .arg(c);
-    // values compare as the kept key does (NOCASE): its spelling is the first one met
-    const QString kept = QStringLiteral("select col, flag, val, n from ZuZavValueCount");
-    const QString counted = QStringLiteral("select * from (%1)").arg(afresh.join(QStringLiteral(" union all ")));
-    return count(QStringLiteral("select (select count(*) from (%1 except %2)) + (select count(*) from (%2 except %1))")
-                     .arg(kept, counted));
+    // counted here from each resident's values, not as the file fills or keeps them
+    QHash<QString, qint64> afresh;
+    QStringList read = ValueCounts::columns();
+    for (const ValueCounts::Kept &k : ValueCounts::kept())
+        if (!read.contains(k.column))
+            read << k.column;
+    QSqlQuery rows;
+    if (!Database::exec(rows, QStringLiteral("select F_ZXflag, %1 from ZuZav").arg(read.join(QLatin1Char(',')))))
+        return -1;
+    const auto key = [](const QString &col, const QVariant &flag, const QString &val) {
+        return col + QLatin1Char('\x1f') + flag.toString() + QLatin1Char('\x1f') + noCase(val);
+    };
+    while (rows.next()) {
+        const QVariant flag = rows.value(0);
+        const auto valueOf = [&](const QString &column) { return rows.value(1 + read.indexOf(column)); };
+        for (const QString &c : ValueCounts::columns())
+            if (!valueOf(c).isNull())
+                ++afresh[key(c, flag, valueOf(c).toString())];
+        for (const ValueCounts::Kept &k : ValueCounts::kept()) {
+            const QVariant v = valueOf(k.column);
+            if (v.isNull())
+                continue;
+            if (k.kind == ValueCounts::Kind::Masked) {
+                QString m = v.toString();
+                for (QChar &c : m)
+                    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                        c = QLatin1Char('#');
+                ++afresh[key(k.key, flag, m)];
+                continue;
+            }
+            const QList<uint> chars = v.toString().toUcs4();
+            const int length = k.kind == ValueCounts::Kind::Pairs ? 2 : 1;
+            QSet<QString> grams;
+            for (int i = 0; i + length <= chars.size(); ++i)
+                grams.insert(noCase(QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData() + i), length)));
+            for (const QString &g : std::as_const(grams))
+                ++afresh[key(k.key, flag, g)];
+        }
+    }
+    QSqlQuery kept;
+    if (!Database::exec(kept, QStringLiteral("select col, flag, val, n from ZuZavValueCount")))
+        return -1;
+    int mismatches = 0;
+    while (kept.next()) {
+        const QString k = key(kept.value(0).toString(), kept.value(1), kept.value(2).toString());
+        if (afresh.take(k) != kept.value(3).toLongLong())
+            ++mismatches;
+    }
+    return mismatches + static_cast<int>(afresh.size());
 }
 
 QStringList namesOf(const SqlRowModel *rows)

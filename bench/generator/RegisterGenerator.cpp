@@ -1402,9 +1402,11 @@ bool Filler::run(sqlite3 *db, QString *error)
     if (!exec(db, "PRAGMA cache_size=-262144", error)
         || !exec(db, NamePairs::fillStatement().toStdString(), error))
         return false;
-    if (!exec(db, TextGrams::fillStatement().toStdString(), error)
-        || !exec(db, ValueCounts::fillStatement().toStdString(), error))
+    if (!exec(db, TextGrams::fillStatement().toStdString(), error))
         return false;
+    for (const QString &f : ValueCounts::fillStatements())
+        if (!exec(db, f.toStdString(), error))
+            return false;
     for (const QString &t :
         NamePairs::triggerStatements() + TextGrams::triggerStatements() + ValueCounts::triggerStatements())
         if (!exec(db, t.toStdString(), error))

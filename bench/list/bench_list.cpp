@@ -307,6 +307,9 @@ void floorOf(benchmark::State &state, const ResidentStore::Statement &s, bool la
         }
         denseWins = walk >= 0 && (sort < 0 || walk <= sort);
         state.SetIterationTime(built + count + (denseWins ? walk : sort));
+        if (qEnvironmentVariableIsSet("ZB_VERBOSE"))
+            fprintf(stderr, "built %.2f count %.2f walk %.2f sort %.2f\n%s\n%s\n", built * 1e3, count * 1e3,
+                walk * 1e3, sort * 1e3, qPrintable(s.countSql.isEmpty() ? body : s.countSql), qPrintable(dense));
     }
     state.counters["rows"] = total;
     state.SetLabel((name

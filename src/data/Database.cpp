@@ -195,6 +195,8 @@ QString stepName(const QString &st)
         return QStringLiteral("更新户口记录");
     if (s.startsWith(QLatin1String("UPDATE ")))
         return QStringLiteral("修正系统文字");
+    if (s.startsWith(QLatin1String("INSERT")) && s.contains(QLatin1String("INTO ZUZAVVALUECOUNT")))
+        return QStringLiteral("统计检索数据");
     if (s.contains(QLatin1String("INSERT")) && s.contains(QLatin1String("FROM ZUZAV ")))
         return QStringLiteral("建立姓名检索表");
     return QStringLiteral("建立检索表");

@@ -218,8 +218,13 @@ QStringList upgradeStatements(int fromVersion, EngineKind engine)
         out << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_zuzav_zx_hscode ON ZuZav(F_ZXflag, F_HScode)")
             << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_zuzav_zx_hzname ON ZuZav(F_ZXflag, F_HZname)");
         if (engine == EngineKind::Sqlite)
-            out << ValueCounts::createStatements() << ValueCounts::fillStatement()
+            out << ValueCounts::createStatements() << ValueCounts::fillStatements()
                 << QStringLiteral("ANALYZE ix_zuzav_zx_hscode") << QStringLiteral("ANALYZE ix_zuzav_zx_hzname");
+    } else if (fromVersion < 9 && engine == EngineKind::Sqlite) {
+        // the value counts' triggers keep the addresses' masked forms and the
+        // characters of names and numbers too (data/ValueCounts.h)
+        out << ValueCounts::dropTriggerStatements() << ValueCounts::triggerStatements()
+            << ValueCounts::keptFillStatements();
     }
     return out;
 }

@@ -24,7 +24,7 @@ struct Table
 };
 
 // Version written to PRAGMA user_version; upgrades are ordered steps in Schema.cpp.
-constexpr int kVersion = 8;
+constexpr int kVersion = 9;
 
 const std::vector<Table> &tables();
 const Table *table(const QString &name);

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "SchemaCache.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -37,10 +38,90 @@ QString removed(const QString &column, const QString &when = {})
         .arg(key);
 }
 
+// expr with each digit written '#', as long as it was
+QString masked(const QString &expr)
+{
+    QString out = expr;
+    for (char d = '0'; d <= '9'; ++d)
+        out = QStringLiteral("replace(%1, '%2', '#')").arg(out, QChar::fromLatin1(d));
+    return out;
+}
+
+int gramLength(Kind kind)
+{
+    return kind == Kind::Pairs ? 2 : 1;
+}
+
+// the positions of row's value where a character or pair starts (positions from data/NamePairs.h)
+QString gramsFrom(const Kept &k, const QString &row)
+{
+    return QStringLiteral("FROM ZuZavNamePos WHERE k <= length(%1.%2) - %3")
+        .arg(row, k.column)
+        .arg(gramLength(k.kind) - 1);
+}
+
+QString gram(const Kept &k, const QString &row)
+{
+    return QStringLiteral("substr(%1.%2, k, %3)").arg(row, k.column).arg(gramLength(k.kind));
+}
+
+QString keptAdded(const Kept &k, const QString &when = {})
+{
+    if (k.kind == Kind::Masked)
+        return QStringLiteral("INSERT INTO ZuZavValueCount (col, flag, val, n) SELECT '%1', NEW.F_ZXflag, %2, 1 "
+                              "WHERE NEW.%3 IS NOT NULL%4 ON CONFLICT (col, flag, val) DO UPDATE SET n = n + 1;")
+            .arg(k.key, masked(QStringLiteral("NEW.") + k.column), k.column, when);
+    // each character once per resident, as the key compares them
+    return QStringLiteral("INSERT INTO ZuZavValueCount (col, flag, val, n) SELECT DISTINCT '%1', NEW.F_ZXflag, "
+                          "%2 COLLATE NOCASE, 1 %3%4 ON CONFLICT (col, flag, val) DO UPDATE SET n = n + 1;")
+        .arg(k.key, gram(k, QStringLiteral("NEW")), gramsFrom(k, QStringLiteral("NEW")), when);
+}
+
+QString keptRemoved(const Kept &k, const QString &when = {})
+{
+    const QString values = k.kind == Kind::Masked
+        ? QStringLiteral("val = %1").arg(masked(QStringLiteral("OLD.") + k.column))
+        : QStringLiteral("val IN (SELECT %1 %2)").arg(gram(k, QStringLiteral("OLD")), gramsFrom(k, QStringLiteral("OLD")));
+    const QString key = QStringLiteral("col = '%1' AND flag = OLD.F_ZXflag AND %2%3").arg(k.key, values, when);
+    return QStringLiteral("UPDATE ZuZavValueCount SET n = n - 1 WHERE %1; "
+                          "DELETE FROM ZuZavValueCount WHERE %1 AND n <= 0;")
+        .arg(key);
+}
+
+// every column a trigger follows
+QStringList followed()
+{
+    QStringList out = columns();
+    for (const Kept &k : kept())
+        if (!out.contains(k.column))
+            out << k.column;
+    return out;
+}
+
 // the list's own condition on the flag
 QString flagTerm(bool includeCancelled)
 {
     return includeCancelled ? QString() : QStringLiteral(" and flag = false");
+}
+
+// Whether the file keeps what kept() names: its triggers do (a file of an
+// earlier version keeps only the values).
+bool keptAvailable()
+{
+    static SchemaCache<bool> known(4);
+    return known
+        .get(QStringLiteral("kept"),
+            []() -> std::optional<bool> {
+                QSqlQuery q;
+                if (!Database::exec(q,
+                        QStringLiteral("select count(*) from sqlite_master where type = 'trigger' "
+                                       "and name = 'zuzav_valuecount_insert' and instr(sql, ?) > 0"),
+                        QVariantList { kept().constLast().key })
+                    || !q.next())
+                    return std::nullopt;
+                return q.value(0).toInt() == 1;
+            })
+        .value_or(false);
 }
 
 } // namespace
@@ -82,7 +163,57 @@ QStringList createStatements()
     + triggerStatements();
 }
 
-QString fillStatement()
+const QList<Kept> &kept()
+{
+    static const QList<Kept> all {
+        { Kind::Masked, QStringLiteral("F_HJaddress"), QStringLiteral("F_HJaddress#") },
+        { Kind::Masked, QStringLiteral("F_ZZaddress"), QStringLiteral("F_ZZaddress#") },
+        { Kind::Characters, QStringLiteral("F_Name"), QStringLiteral("F_Name:1") },
+        { Kind::Pairs, QStringLiteral("F_Code"), QStringLiteral("F_Code:2") },
+    };
+    return all;
+}
+
+QStringList fillStatements()
+{
+    return QStringList { valuesFillStatement() } + keptFillStatements();
+}
+
+QStringList keptFillStatements()
+{
+    QStringList out;
+    for (const Kept &k : kept()) {
+        if (k.kind == Kind::Masked) {
+            // from the values, a few hundred thousand where there are a million residents
+            out << QStringLiteral("INSERT OR REPLACE INTO ZuZavValueCount (col, flag, val, n) "
+                                  "SELECT '%1', flag, %2 COLLATE NOCASE AS m, sum(n) FROM ZuZavValueCount "
+                                  "WHERE col = '%3' GROUP BY flag, m")
+                       .arg(k.key, masked(QStringLiteral("val")), k.column);
+        } else if (columns().contains(k.column)) {
+            out << QStringLiteral("INSERT OR REPLACE INTO ZuZavValueCount (col, flag, val, n) "
+                                  "SELECT '%1', flag, g, sum(n) FROM (SELECT DISTINCT v.flag, v.val, "
+                                  "substr(v.val, p.k, %2) COLLATE NOCASE AS g, v.n FROM ZuZavValueCount v "
+                                  "JOIN ZuZavNamePos p ON p.k <= length(v.val) - %3 WHERE v.col = '%4') "
+                                  "GROUP BY flag, g COLLATE NOCASE")
+                       .arg(k.key)
+                       .arg(gramLength(k.kind))
+                       .arg(gramLength(k.kind) - 1)
+                       .arg(k.column);
+        } else {
+            // a column of unique values: from the residents
+            out << QStringLiteral("INSERT OR REPLACE INTO ZuZavValueCount (col, flag, val, n) "
+                                  "SELECT '%1', flag, g, count(*) FROM (SELECT DISTINCT z.F_ID, z.F_ZXflag AS flag, "
+                                  "substr(z.%2, p.k, %3) COLLATE NOCASE AS g FROM ZuZav z "
+                                  "JOIN ZuZavNamePos p ON p.k <= length(z.%2) - %4) GROUP BY flag, g COLLATE NOCASE")
+                       .arg(k.key, k.column)
+                       .arg(gramLength(k.kind))
+                       .arg(gramLength(k.kind) - 1);
+        }
+    }
+    return out;
+}
+
+QString valuesFillStatement()
 {
     // grouped as the column compares (NOCASE), as the key does
     QStringList selects;
@@ -104,12 +235,19 @@ QStringList dropTriggerStatements()
 QStringList triggerStatements()
 {
     QString insert, remove, update;
+    // only what changed: the editor writes every column on each save
+    const auto changed = [](const QString &c) {
+        return QStringLiteral(" AND (OLD.%1 IS NOT NEW.%1 OR OLD.F_ZXflag IS NOT NEW.F_ZXflag)").arg(c);
+    };
     for (const QString &c : columns()) {
         insert += added(c);
         remove += removed(c);
-        // only what changed: the editor writes every column on each save
-        const QString changed = QStringLiteral(" AND (OLD.%1 IS NOT NEW.%1 OR OLD.F_ZXflag IS NOT NEW.F_ZXflag)").arg(c);
-        update += removed(c, changed) + added(c, changed);
+        update += removed(c, changed(c)) + added(c, changed(c));
+    }
+    for (const Kept &k : kept()) {
+        insert += keptAdded(k);
+        remove += keptRemoved(k);
+        update += keptRemoved(k, changed(k.column)) + keptAdded(k, changed(k.column));
     }
     return {
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS zuzav_valuecount_insert AFTER INSERT ON ZuZav BEGIN %1 END")
@@ -118,7 +256,7 @@ QStringList triggerStatements()
             .arg(remove),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS zuzav_valuecount_update AFTER UPDATE OF F_ZXflag, %1 ON ZuZav "
                        "BEGIN %2 END")
-            .arg(columns().join(QStringLiteral(", ")), update),
+            .arg(followed().join(QStringLiteral(", ")), update),
     };
 }
 
@@ -153,6 +291,29 @@ Count countOf(const QString &column, const QString &pattern, bool includeCancell
     return { QStringLiteral("select coalesce(sum(n), 0) from ZuZavValueCount where col = ?%1 and val like ? escape '\\'")
                  .arg(flagTerm(includeCancelled)),
         { canonical(column), pattern } };
+}
+
+std::optional<Count> quickCount(
+    const QString &column, const QString &text, const QString &pattern, bool includeCancelled)
+{
+    if (text.isEmpty() || !available() || !keptAvailable())
+        return std::nullopt;
+    const qsizetype chars = text.toUcs4().size();
+    static const QRegularExpression digits(QStringLiteral("[0-9#]"));
+    for (const Kept &k : kept()) {
+        if (k.column.compare(column, Qt::CaseInsensitive) != 0)
+            continue;
+        if (k.kind == Kind::Masked && !text.contains(digits))
+            return Count { QStringLiteral("select coalesce(sum(n), 0) from ZuZavValueCount where col = ?%1 "
+                                          "and val like ? escape '\\'")
+                               .arg(flagTerm(includeCancelled)),
+                { k.key, pattern } };
+        if (k.kind != Kind::Masked && chars == gramLength(k.kind))
+            return Count { QStringLiteral("select coalesce(sum(n), 0) from ZuZavValueCount where col = ?%1 and val = ?")
+                               .arg(flagTerm(includeCancelled)),
+                { k.key, text } };
+    }
+    return std::nullopt;
 }
 
 } // namespace ValueCounts

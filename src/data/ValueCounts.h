@@ -14,6 +14,16 @@
 // ZuZavValueCount holds (col, flag, val, n), val compared as the column (NOCASE),
 // NULL values left out. Triggers stored in the file keep it, in plain SQL, so
 // any SQLite tool that edits ZuZav keeps it too.
+//
+// Beside the values, the same table keeps what lets a search be counted
+// without testing each value (col names the column and the kind):
+// - "F_HJaddress#": the values with every digit 0-9 written '#'. A search
+//   with no digit and no '#' matches a value exactly when it matches its
+//   masked form, and the addresses of a whole register come down to a few
+//   hundred masked forms (house numbers make them many).
+// - "F_Name:1", "F_Code:2": each character (pair of adjacent characters) and
+//   how many residents' values hold it, each resident once: a search of one
+//   character of a name (two of a number) is counted by one row.
 namespace ValueCounts {
 
 // The columns counted, as the schema spells them.
@@ -23,9 +33,12 @@ bool isCounted(const QString &column);
 bool available();
 
 // Table and triggers, for a new file and for the upgrade of an older one
-// (with fillStatement() after them).
+// (with fillStatements() after them, in their order).
 QStringList createStatements();
-QString fillStatement();
+QStringList fillStatements();
+// The values alone, and what is kept beside them (from the values where it can).
+QString valuesFillStatement();
+QStringList keptFillStatements();
 // Drops and recreates the triggers, for a bulk load that fills the table after.
 QStringList dropTriggerStatements();
 QStringList triggerStatements();
@@ -42,5 +55,23 @@ struct Count
     QVariantList params;
 };
 Count countOf(const QString &column, const QString &pattern, bool includeCancelled);
+
+// A count of the contains-search of text (not empty, as typed) in column that
+// reads a few rows of the table at most (masked forms, characters or pairs);
+// nothing when no kind kept serves it.
+// pattern is the LIKE pattern of the search.
+std::optional<Count> quickCount(
+    const QString &column, const QString &text, const QString &pattern, bool includeCancelled);
+
+// What the table keeps beside the values: the kind, the column and the key
+// written in col.
+enum class Kind { Masked, Characters, Pairs };
+struct Kept
+{
+    Kind kind;
+    QString column;
+    QString key;
+};
+const QList<Kept> &kept();
 
 } // namespace ValueCounts

@@ -40,6 +40,8 @@ public:
     // about two steps for each match, and finding the matches again: as long as
     // counting them took (countMs; long when the condition cannot seek). Dense
     // when that is cheaper.
+    // rows the row model reads at a time, unless told otherwise
+    static constexpr int kPageRows = 100;
     static bool preferDense(qint64 count, qint64 tableRows, int pageRows, double countMs = 0);
 
     // On a server, nulls placed as SQLite places them: first going up, last going down.

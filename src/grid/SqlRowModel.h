@@ -151,7 +151,7 @@ private:
     int m_count = 0;
     double m_countMs = 0; // how long counting took: finding the rows again costs as much
     int m_fullLoadLimit = 200;
-    int m_pageSize = 100;
+    int m_pageSize = ListPlan::kPageRows;
     int m_maxPages = 64;
 
     bool m_full = false;

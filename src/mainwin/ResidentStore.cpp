@@ -7,6 +7,7 @@
 #include "data/NamePairs.h"
 #include "data/TextGrams.h"
 #include "data/ValueCounts.h"
+#include "grid/ListPlan.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -154,6 +155,20 @@ std::optional<QVariantList> matchingValues(const QString &column, const QString 
     return values;
 }
 
+// Whether the residents count finds are enough that the row model reads a
+// page by walking the list's order (grid/ListPlan.h), as it will decide.
+bool manyMatch(const ValueCounts::Count &count)
+{
+    QSqlQuery q;
+    if (!Database::exec(q, count.sql, count.params) || !q.next())
+        return false;
+    const qint64 n = q.value(0).toLongLong();
+    QSqlQuery span;
+    if (!Database::exec(span, QStringLiteral("select max(rowid) - min(rowid) + 1 from ZuZav")) || !span.next())
+        return false;
+    return ListPlan::preferDense(n, span.value(0).toLongLong(), ListPlan::kPageRows);
+}
+
 // Distinct values of a counted column (data/ValueCounts.h) read through its
 // narrow index one by one; more match, and LIKE finds the rows.
 constexpr int kMostListed = 4096;
@@ -277,16 +292,26 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
             = (e.contains ? QStringLiteral("%") : QString()) + likeLiteral(value) + QStringLiteral("%");
         const bool sqlite = !plain && Database::engine() == EngineKind::Sqlite;
         const bool empty = !plain && value.isEmpty();
+        // A search the value counts count in a few rows, matching enough
+        // residents that a page is found by walking the list's order: LIKE
+        // alone, and that count.
+        const bool searchAlone = filter.householdType.trimmed().isEmpty() && !filter.age;
+        std::optional<ValueCounts::Count> quick;
+        if (sqlite && e.contains && !empty && searchAlone) {
+            quick = ValueCounts::quickCount(e.column, value, pattern, filter.includeCancelled);
+            if (quick && !manyMatch(*quick))
+                quick.reset();
+        }
         // A column's matching values, when they are few, before its trigrams;
         // then the trigrams; then as many values as its statistics promise.
-        const int most = sqlite && !empty && byValues(e.column) ? mostValues(e.column) : 0;
+        const int most = sqlite && !empty && !quick && byValues(e.column) ? mostValues(e.column) : 0;
         std::optional<QVariantList> values;
         if (most == kMostValues)
             values = matchingValues(e.column, pattern, filter.includeCancelled, most);
         // the rows holding the value's character pairs or runs of three; LIKE still decides
         QString rows;
         QVariantList rowParams;
-        if (sqlite && e.contains && !empty && !values) {
+        if (sqlite && e.contains && !empty && !values && !quick) {
             if (e.column.compare(QLatin1String("F_name"), Qt::CaseInsensitive) == 0)
                 rows = NamePairs::containsCondition(value, QStringLiteral("F_ID"), rowParams);
             else if (TextGrams::isIndexed(e.column))
@@ -303,7 +328,7 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
                 s.sql += QStringLiteral("and %1 is not null ").arg(e.column);
         } else if (sqlite && !values && rows.isEmpty() && most > kMostValues) {
             values = matchingValues(e.column, pattern, filter.includeCancelled, most);
-        } else if (sqlite && !values && rows.isEmpty() && ValueCounts::isCounted(e.column)
+        } else if (sqlite && !values && rows.isEmpty() && !quick && ValueCounts::isCounted(e.column)
             && ValueCounts::available()) {
             values = ValueCounts::matching(e.column, pattern, filter.includeCancelled, kMostListed);
             counted = !values;
@@ -331,7 +356,10 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
             s.params << rowParams;
         }
         // the search alone is counted by adding up its values' residents
-        if (counted && filter.householdType.trimmed().isEmpty() && !filter.age) {
+        if (quick) {
+            s.countSql = quick->sql;
+            s.countParams = quick->params;
+        } else if (counted && searchAlone) {
             const ValueCounts::Count c = ValueCounts::countOf(e.column, pattern, filter.includeCancelled);
             s.countSql = c.sql;
             s.countParams = c.params;

@@ -51,6 +51,7 @@ private slots:
     void fileWithoutTrigramsIsUpgraded();
     void fileWithoutNewIndexIsUpgraded_data();
     void fileWithoutNewIndexIsUpgraded();
+    void valueCountsOfVersion8AreCompleted();
     void upgradeEndsWithTheNewSchema_data();
     void upgradeEndsWithTheNewSchema();
     void upgradeFailingMidwayLeavesTheOldFile();
@@ -419,6 +420,8 @@ void TestDatabase::fileWithoutNamePairsIsUpgraded()
     const QString failed = upgradedAfter(m_dir.path() + QStringLiteral("/before-pairs/"),
         "drop trigger zuzav_namepair_insert; drop trigger zuzav_namepair_delete; drop trigger zuzav_namepair_rename;"
         "drop table ZuZavNamePair; drop table ZuZavNamePos; drop index ix_zuzav_zx_sex;"
+        "drop trigger zuzav_valuecount_insert; drop trigger zuzav_valuecount_delete;"
+        "drop trigger zuzav_valuecount_update; drop table ZuZavValueCount;"
         "insert into ZuZav(F_Code,F_Name) values('1','欧阳明'),('2','张伟'); PRAGMA user_version=4");
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QSqlQuery q;
@@ -477,6 +480,31 @@ void TestDatabase::fileWithoutNewIndexIsUpgraded()
     QSqlQuery q;
     QVERIFY(Database::exec(q, QStringLiteral("explain query plan ") + counted) && q.next());
     QVERIFY2(q.value(3).toString().contains(index), qPrintable(q.value(3).toString()));
+    QCOMPARE(valueCountMismatches(), 0);
+}
+
+// A file of version 8 counts values only: the upgrade counts its addresses'
+// masked forms and the characters of its names and numbers from the rows it
+// holds, and from then on its triggers keep them.
+void TestDatabase::valueCountsOfVersion8AreCompleted()
+{
+    const QString failed = upgradedAfter(m_dir.path() + QStringLiteral("/before-kept/"),
+        "insert into ZuZav(F_Code,F_Name,F_ZZaddress,F_HJaddress,F_ZXflag) values"
+        "('A0101','张张伟','安和里3号','安和里12号',0),('a0102','Ab','安和里3号',NULL,0),"
+        "('0103',NULL,'安和里45号','安和里12号',1),('0104','aB','',NULL,1);"
+        "drop trigger zuzav_valuecount_insert; drop trigger zuzav_valuecount_delete;"
+        "drop trigger zuzav_valuecount_update; delete from ZuZavValueCount where col like '%#' or col like '%:%';"
+        "PRAGMA user_version=8");
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QCOMPARE(count(QStringLiteral("select count(*) from ZuZavValueCount where col = 'F_ZZaddress#' and flag = 0 "
+                                  "and val = '安和里#号'")),
+        1);
+    QCOMPARE(valueCountMismatches(), 0);
+    QSqlQuery q;
+    QVERIFY(Database::exec(q,
+        QStringLiteral("insert into ZuZav(F_Code,F_Name,F_ZZaddress) values('0105','伟伟','安和里6号')")));
+    QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_Code = 'B0101', F_ZXflag = 1 where F_Code = 'A0101'")));
+    QVERIFY(Database::exec(q, QStringLiteral("delete from ZuZav where F_Code = '0103'")));
     QCOMPARE(valueCountMismatches(), 0);
 }
 

@@ -442,7 +442,7 @@ void TestListPlan::indexesFollowRows()
     QSqlQuery q;
     QVERIFY(Database::exec(q,
         QStringLiteral("insert into ZuZav (F_Code, F_Name, F_SFZcode, F_ZZaddress, F_HZname) "
-                       "values ('T1', '欧阳Ab明', '11010519870303778X', '幸福大街Qz号', '欧阳Ab明')")));
+                       "values ('Tt11', '欧阳Ab明', '11010519870303778X', '幸福大街Qz12号', '欧阳Ab明')")));
     const QVariant id = q.lastInsertId();
     QCOMPARE(found(1, QStringLiteral("阳ab")), 1);
     QCOMPARE(found(1, QStringLiteral("欧阳AB明")), 1);
@@ -460,6 +460,13 @@ void TestListPlan::indexesFollowRows()
     QVERIFY(Database::exec(q,
         QStringLiteral("update ZuZav set F_Name = '司马Qx光', F_SFZcode = '110105198703047781' where F_ID = ?"),
         QVariantList { id }));
+    QCOMPARE(valueCountMismatches(), 0);
+    // a number alone, and a name repeating a character in either case
+    QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_Code = 'T2t2' where F_ID = ?"), QVariantList { id }));
+    QCOMPARE(valueCountMismatches(), 0);
+    QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_Name = '司司Qq' where F_ID = ?"), QVariantList { id }));
+    QCOMPARE(valueCountMismatches(), 0);
+    QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_Name = '司马Qx光' where F_ID = ?"), QVariantList { id }));
     QCOMPARE(valueCountMismatches(), 0);
     QCOMPARE(found(1, QStringLiteral("阳ab")), 0);
     QCOMPARE(found(1, QStringLiteral("马qX光")), 1);
@@ -515,8 +522,9 @@ void TestListPlan::withoutListIndexes()
 // A column whose values repeat, but more of them match than are bound one by
 // one: they go as one list. Statistics that no longer hold (every value
 // changed since) end the search for values, and LIKE decides alone. A name
-// of one character that thousands of names hold is counted by adding up the
-// residents of each; LIKE finds the rows.
+// of one character that thousands of names hold, two digits of thousands of
+// numbers, and a run of an address without digits are counted by the few
+// rows kept for them; LIKE finds the rows.
 void TestListPlan::manyValues()
 {
     if (EngineHome::serverRun())
@@ -530,8 +538,9 @@ void TestListPlan::manyValues()
     // 300 buildings of 20 residents, every fiftieth cancelled, each name different
     QVERIFY(runOutside(path,
         "with recursive n(i) as (select 0 union all select i + 1 from n where i < 5999) "
-        "insert into ZuZav(F_Code, F_Name, F_LDcode, F_ZXflag) "
-        "select printf('%05d', i), printf('甲%04d', i), printf('%d栋', i % 300 + 1), i % 50 = 0 from n; ANALYZE"));
+        "insert into ZuZav(F_Code, F_Name, F_HZname, F_LDcode, F_ZZaddress, F_ZXflag) "
+        "select printf('%05d', i), printf('甲%04d', i), printf('乙%04d', i), printf('%d栋', i % 300 + 1), "
+        "printf('幸福路%d号', i % 700), i % 50 = 0 from n; ANALYZE"));
     QCOMPARE(Database::open(folder, false), Database::OpenResult::Opened);
 
     const auto compare = [](int field, const char *value, bool includeCancelled, const QString &served) {
@@ -564,7 +573,11 @@ void TestListPlan::manyValues()
         compare(2, "栋", cancelled, QStringLiteral("F_LDcode in (select value from json_each(?))"));
         compare(2, "1", cancelled, QStringLiteral("F_LDcode in (?,"));
         compare(1, "甲", cancelled, QStringLiteral("F_name like ?"));
-        compare(1, "9", cancelled, QStringLiteral("F_name in (select value from json_each(?))"));
+        compare(1, "9", cancelled, QStringLiteral("F_name like ?"));
+        compare(5, "9", cancelled, QStringLiteral("F_HZname in (select value from json_each(?))"));
+        compare(0, "00", cancelled, QStringLiteral("F_code like ?"));
+        compare(17, "福路", cancelled, QStringLiteral("F_ZZaddress like ?"));
+        compare(17, "路1", cancelled, QStringLiteral("F_ZZaddress in (?,"));
         if (QTest::currentTestFailed())
             return;
     }
@@ -573,6 +586,13 @@ void TestListPlan::manyValues()
         f.field = 1;
         f.value = QStringLiteral("甲");
         QVERIFY(residents(f).countSql.contains(QLatin1String("ZuZavValueCount")));
+        for (const auto &[field, value] : { std::pair { 1, "9" }, std::pair { 0, "00" }, std::pair { 17, "福路" } }) {
+            ResidentStore::Filter g;
+            g.field = field;
+            g.value = QString::fromUtf8(value);
+            QVERIFY2(residents(g).countParams.value(0).toString().contains(QRegularExpression(QStringLiteral("[#:]"))),
+                qPrintable(residents(g).countSql));
+        }
         // with a tree node the adding up would count residents outside it
         f.householdType = QStringLiteral("集体户口");
         QVERIFY(residents(f).countSql.isEmpty());
