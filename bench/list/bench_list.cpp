@@ -271,11 +271,12 @@ double seconds(const std::function<bool()> &run)
 }
 
 // The floor of a list: on a plain connection, its count (the covering index
-// SQLite picks) plus the faster of the two ways to its first (or last) page:
-// walking the code index and stopping after a page, or sorting just the rows
-// the condition's index finds. The label names the faster one. built: what
-// writing the statement took (finding the values a search matches is part of
-// its plan), added to each run.
+// SQLite picks) plus the faster of the two ways to its first page: walking the
+// code index and stopping after a page, or sorting just the rows the
+// condition's index finds. The label names the faster one. For Ctrl+End, the
+// faster way to the last page besides: the list shows its first page before
+// the jump. built: what writing the statement took (finding the values a search
+// matches is part of its plan), added to each run.
 void floorOf(benchmark::State &state, const ResidentStore::Statement &s, bool lastPage, const QString &name,
     double built = 0)
 {
@@ -286,30 +287,40 @@ void floorOf(benchmark::State &state, const ResidentStore::Statement &s, bool la
     }
     QList<ListPlan::Term> terms = plan.order();
     terms << ListPlan::Term { QStringLiteral("F_ID"), false };
-    const QString order = ListPlan::orderBy(terms, lastPage);
-    const QString dense = plan.denseSql(QStringLiteral("ix_zuzav_code")) + order;
-    const QString sparse = plan.sparseSql() + order;
     const QString body = s.sql.left(s.sql.lastIndexOf(QStringLiteral("order by"), -1, Qt::CaseInsensitive));
+    const bool verbose = qEnvironmentVariableIsSet("ZUZAV_BENCH_VERBOSE");
     int total = 0;
     bool denseWins = true;
+    // the faster way to the first (or last) 200 rows; negative when neither runs
+    const auto page = [&](bool last) {
+        const QString order = ListPlan::orderBy(terms, last);
+        const QString dense = plan.denseSql(QStringLiteral("ix_zuzav_code")) + order + QStringLiteral(" limit 200");
+        const QString sparse = plan.sparseSql() + order + QStringLiteral(" limit 200");
+        const double walk = seconds([&] { return step(dense, s.params, 200, nullptr); });
+        const double sort = seconds([&] { return step(sparse, s.params, 200, nullptr); });
+        if (walk < 0 && sort < 0)
+            return -1.0;
+        denseWins = walk >= 0 && (sort < 0 || walk <= sort);
+        if (verbose)
+            fprintf(stderr, "%s page: walk %.2f ms, sort %.2f ms\n", last ? "last" : "first", walk * 1e3, sort * 1e3);
+        return denseWins ? walk : sort;
+    };
     for (auto _ : state) {
         const double count = seconds([&] {
             return s.countSql.isEmpty()
                 ? step(QStringLiteral("select count(*) from (") + body + QLatin1Char(')'), s.params, 1, &total)
                 : step(s.countSql, s.countParams, 1, &total);
         });
-        const double walk = seconds([&] { return step(dense + QStringLiteral(" limit 200"), s.params, 200, nullptr); });
-        const double sort
-            = seconds([&] { return step(sparse + QStringLiteral(" limit 200"), s.params, 200, nullptr); });
-        if (count < 0 || (walk < 0 && sort < 0)) {
+        const double first = page(false);
+        const double last = lastPage ? page(true) : 0;
+        if (count < 0 || first < 0 || last < 0) {
             state.SkipWithError(sqlite3_errmsg(g_direct));
             return;
         }
-        denseWins = walk >= 0 && (sort < 0 || walk <= sort);
-        state.SetIterationTime(built + count + (denseWins ? walk : sort));
-        if (qEnvironmentVariableIsSet("ZB_VERBOSE"))
-            fprintf(stderr, "built %.2f count %.2f walk %.2f sort %.2f\n%s\n%s\n", built * 1e3, count * 1e3,
-                walk * 1e3, sort * 1e3, qPrintable(s.countSql.isEmpty() ? body : s.countSql), qPrintable(dense));
+        state.SetIterationTime(built + count + first + last);
+        if (verbose)
+            fprintf(stderr, "built %.2f ms, count %.2f ms: %s\n", built * 1e3, count * 1e3,
+                qPrintable(s.countSql.isEmpty() ? body.right(300) : s.countSql));
     }
     state.counters["rows"] = total;
     state.SetLabel((name

@@ -164,7 +164,10 @@ bool manyMatch(const ValueCounts::Count &count)
         return false;
     const qint64 n = q.value(0).toLongLong();
     QSqlQuery span;
-    if (!Database::exec(span, QStringLiteral("select max(rowid) - min(rowid) + 1 from ZuZav")) || !span.next())
+    // as the row model measures the table: each end found by its own seek
+    if (!Database::exec(span,
+            QStringLiteral("select (select max(rowid) from ZuZav) - (select min(rowid) from ZuZav) + 1"))
+        || !span.next())
         return false;
     return ListPlan::preferDense(n, span.value(0).toLongLong(), ListPlan::kPageRows);
 }
