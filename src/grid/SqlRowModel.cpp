@@ -258,6 +258,23 @@ bool SqlRowModel::open()
     QSqlError error;
     QSqlQuery q;
     bool ok = describe(&error);
+    if (ok && m_fewRows && m_countSql.isEmpty()) {
+        QSqlError failed;
+        if (loadFew(m_fullLoadLimit, &failed)) {
+            m_open = true;
+            keepSortKeys();
+            sortInMemory();
+            return true;
+        }
+        if (failed.type() != QSqlError::NoError) {
+            m_readFailed = true;
+            report(DbError::message(failed, kReadFailed));
+            return false;
+        }
+        // more than a full load: counted and planned as any list
+        m_rows.clear();
+        m_full = false;
+    }
     if (ok) {
         QElapsedTimer counting;
         counting.start();
@@ -280,14 +297,7 @@ bool SqlRowModel::open()
         return false;
     }
     m_open = true;
-    // a sort field may be gone after the statement changed
-    QList<SortKey> keys;
-    for (const SortKey &k : std::as_const(m_sort)) {
-        const int f = fieldIndex(k.field);
-        if (f >= 0 && m_fields[f].loadedAt >= 0)
-            keys << SortKey { m_fields[f].name, k.descending };
-    }
-    m_sort = keys;
+    keepSortKeys();
     if (m_count > m_fullLoadLimit)
         useSortKeys();
     choosePlan();
@@ -302,6 +312,35 @@ bool SqlRowModel::open()
         }
     }
     return true;
+}
+
+// a sort field may be gone after the statement changed
+void SqlRowModel::keepSortKeys()
+{
+    QList<SortKey> keys;
+    for (const SortKey &k : std::as_const(m_sort)) {
+        const int f = fieldIndex(k.field);
+        if (f >= 0 && m_fields[f].loadedAt >= 0)
+            keys << SortKey { m_fields[f].name, k.descending };
+    }
+    m_sort = keys;
+}
+
+bool SqlRowModel::loadFew(int limit, QSqlError *failed)
+{
+    RowReader reader;
+    const int n = loadedCount();
+    m_rows.clear();
+    m_full = true;
+    if (reader.exec(QStringLiteral("select %1 from %2 limit %3").arg(selectList(), inner(m_sql)).arg(limit + 1),
+            m_params)) {
+        Row r;
+        while (reader.next(&r, n))
+            m_rows << r;
+    }
+    *failed = reader.lastError();
+    m_count = static_cast<int>(m_rows.size());
+    return failed->type() == QSqlError::NoError && m_count <= limit;
 }
 
 void SqlRowModel::report(const QString &message)

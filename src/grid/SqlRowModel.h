@@ -59,6 +59,10 @@ public:
     QString sql() const { return m_sql; }
 
     void setFullLoadLimit(int rows) { m_fullLoadLimit = rows; }
+    // A statement that seldom finds more than the full load: its rows are read
+    // at once, up to one more than that, and counted as they come instead of
+    // by a count first (a resident's change records, reminders).
+    void setFewRowsExpected(bool few) { m_fewRows = few; }
     int fullLoadLimit() const { return m_fullLoadLimit; }
     void setPageSize(int rows) { m_pageSize = qMax(1, rows); }
     // True when every row is held in memory (sorting needs no query).
@@ -122,6 +126,9 @@ private:
     QString pagedSql(const QString &columns, qint64 offset, qint64 limit, bool reversed = false) const;
     bool readReversed(qint64 start, int want, QList<Row> *rows, QSqlError *failed) const;
     QSqlError loadAll();
+    // Reads the statement as written, up to limit rows; false when it holds more.
+    bool loadFew(int limit, QSqlError *failed);
+    void keepSortKeys();
     const Row *row(int r) const;
     void fetchPage(int page) const;
     void dropCursor() const;
@@ -151,6 +158,7 @@ private:
     int m_count = 0;
     double m_countMs = 0; // how long counting took: finding the rows again costs as much
     int m_fullLoadLimit = 200;
+    bool m_fewRows = false;
     int m_pageSize = ListPlan::kPageRows;
     int m_maxPages = 64;
 

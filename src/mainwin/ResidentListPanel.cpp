@@ -134,6 +134,9 @@ void ResidentListPanel::setupGrids()
     connect(g, &DataGrid::currentRowChanged, this, &ResidentListPanel::currentResidentChanged);
     connect(g, &QAbstractItemView::doubleClicked, this, &ResidentListPanel::residentDoubleClicked);
 
+    // a resident's change records and reminders: a few each, read at every move
+    m_detail1->setFewRowsExpected(true);
+    m_detail3->setFewRowsExpected(true);
     ui->DBGridEh2->setRowModel(m_detail1);
     ui->DBGridEh2->setColumns(changeColumns());
     ui->DBGridEh2->setFooterVisible(true);

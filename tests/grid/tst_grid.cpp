@@ -217,6 +217,8 @@ private slots:
     void pagedModelCountsAndScrolls();
     void pagedModelSortsWithOrderBy();
     void pagedModelIgnoresUnknownSortField();
+    void fewRowsExpected_data();
+    void fewRowsExpected();
     void awkwardValuesDoNoHarm();
     void refreshKeepsRecord();
     void openCursorDoesNotBlockWrites();
@@ -862,6 +864,46 @@ void TestGrid::pagedModelSortsWithOrderBy()
     const int row = model.find(QStringLiteral("F_code"), QStringLiteral("00000001"));
     QCOMPARE(model.value(row, QStringLiteral("F_name")).toString(), QStringLiteral("name02919"));
     QCOMPARE(row, 4999 - 2919);
+}
+
+// A model told to expect few rows reads them without counting first; more
+// than a full load, and it counts and pages as any model, with the same rows.
+void TestGrid::fewRowsExpected_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("none") << 50 << QStringLiteral("F_code > '9'") << 0;
+    QTest::newRow("a few") << 50 << QStringLiteral("F_code <= '00000007'") << 7;
+    QTest::newRow("as many as a full load") << 50 << QStringLiteral("F_code <= '00000050'") << 50;
+    QTest::newRow("one more") << 50 << QStringLiteral("F_code <= '00000051'") << 51;
+    QTest::newRow("thousands") << 50 << QStringLiteral("F_code > '00000500'") << 1500;
+}
+
+void TestGrid::fewRowsExpected()
+{
+    QFETCH(int, limit);
+    QFETCH(QString, where);
+    QFETCH(int, rows);
+    addPeople(2000);
+    SqlRowModel model;
+    model.setFullLoadLimit(limit);
+    model.setPageSize(20);
+    model.setFewRowsExpected(true);
+    QVERIFY(model.setQuery(QStringLiteral("select F_ID,F_code,F_name from t_people where %1 order by F_code desc").arg(where)));
+    QCOMPARE(model.rowCount(), rows);
+    QCOMPARE(model.allLoaded(), rows <= limit);
+    for (int r : { 0, rows / 2, rows - 1 }) {
+        if (r < 0 || r >= rows)
+            continue;
+        QCOMPARE(model.value(r, QStringLiteral("F_code")).toString(),
+            QStringLiteral("%1").arg(rows - r + (rows == 1500 ? 500 : 0), 8, 10, QLatin1Char('0')));
+    }
+    // the user's sort applies to rows read either way
+    QVERIFY(model.setSort({ { QStringLiteral("F_code"), false } }));
+    if (rows > 0)
+        QCOMPARE(model.value(0, QStringLiteral("F_code")).toString(),
+            QStringLiteral("%1").arg(1 + (rows == 1500 ? 500 : 0), 8, 10, QLatin1Char('0')));
 }
 
 void TestGrid::pagedModelIgnoresUnknownSortField()
