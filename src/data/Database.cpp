@@ -856,6 +856,24 @@ bool Database::prepare(QSqlQuery &q, const QString &sql, const QVariant &params)
     return true;
 }
 
+bool Database::execSchema(const QStringList &statements, QSqlError *error)
+{
+    sqlite3 *h = g_engine == EngineKind::Sqlite ? handle() : nullptr;
+    for (const QString &st : statements) {
+        char *message = nullptr;
+        if (!h || sqlite3_exec(h, st.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+            const QSqlError failed(QString(),
+                message ? QString::fromUtf8(message) : QStringLiteral("no register file"), QSqlError::StatementError);
+            sqlite3_free(message);
+            DbError::log(st, failed);
+            if (error)
+                *error = failed;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Database::exec(QSqlQuery &q, const QString &sql, const QVariant &params)
 {
     const bool ok = prepare(q, sql, params) && q.exec();

@@ -85,6 +85,10 @@ public:
     // order (positional ?) or, for a QVariantMap, by :name.
     static bool prepare(class QSqlQuery &q, const QString &sql, const QVariant &params = {});
     static bool exec(class QSqlQuery &q, const QString &sql, const QVariant &params = {});
+    // Statements of the file's own schema (triggers, their tables) run on the
+    // register file as written, without binding or rewriting, in whatever
+    // transaction is open; the first failure is logged and ends them.
+    static bool execSchema(const QStringList &statements, class QSqlError *error = nullptr);
     // Values as the file keeps them: dates as "yyyy-MM-dd", date-times with a blank.
     static QVariant storable(const QVariant &v);
 

@@ -179,48 +179,78 @@ QStringList fillStatements()
     return QStringList { valuesFillStatement() } + keptFillStatements();
 }
 
+namespace {
+
+// the counts of one kept kind anew
+QString keptFill(const Kept &k)
+{
+    if (k.kind == Kind::Masked)
+        // from the values, a few hundred thousand where there are a million residents
+        return QStringLiteral("INSERT OR REPLACE INTO ZuZavValueCount (col, flag, val, n) "
+                              "SELECT '%1', flag, %2 COLLATE NOCASE AS m, sum(n) FROM ZuZavValueCount "
+                              "WHERE col = '%3' GROUP BY flag, m")
+            .arg(k.key, masked(QStringLiteral("val")), k.column);
+    if (columns().contains(k.column))
+        return QStringLiteral("INSERT OR REPLACE INTO ZuZavValueCount (col, flag, val, n) "
+                              "SELECT '%1', flag, g, sum(n) FROM (SELECT DISTINCT v.flag, v.val, "
+                              "substr(v.val, p.k, %2) COLLATE NOCASE AS g, v.n FROM ZuZavValueCount v "
+                              "JOIN ZuZavNamePos p ON p.k <= length(v.val) - %3 WHERE v.col = '%4') "
+                              "GROUP BY flag, g COLLATE NOCASE")
+            .arg(k.key)
+            .arg(gramLength(k.kind))
+            .arg(gramLength(k.kind) - 1)
+            .arg(k.column);
+    // a column of unique values: from the residents
+    return QStringLiteral("INSERT OR REPLACE INTO ZuZavValueCount (col, flag, val, n) "
+                          "SELECT '%1', flag, g, count(*) FROM (SELECT DISTINCT z.F_ID, z.F_ZXflag AS flag, "
+                          "substr(z.%2, p.k, %3) COLLATE NOCASE AS g FROM ZuZav z "
+                          "JOIN ZuZavNamePos p ON p.k <= length(z.%2) - %4) GROUP BY flag, g COLLATE NOCASE")
+        .arg(k.key, k.column)
+        .arg(gramLength(k.kind))
+        .arg(gramLength(k.kind) - 1);
+}
+
+QString valuesFill(const QString &column)
+{
+    // grouped as the column compares (NOCASE), as the key does
+    return QStringLiteral("SELECT '%1', F_ZXflag, %1, count(*) FROM ZuZav WHERE %1 IS NOT NULL GROUP BY F_ZXflag, %1")
+        .arg(column);
+}
+
+} // namespace
+
 QStringList keptFillStatements()
 {
     QStringList out;
-    for (const Kept &k : kept()) {
-        if (k.kind == Kind::Masked) {
-            // from the values, a few hundred thousand where there are a million residents
-            out << QStringLiteral("INSERT OR REPLACE INTO ZuZavValueCount (col, flag, val, n) "
-                                  "SELECT '%1', flag, %2 COLLATE NOCASE AS m, sum(n) FROM ZuZavValueCount "
-                                  "WHERE col = '%3' GROUP BY flag, m")
-                       .arg(k.key, masked(QStringLiteral("val")), k.column);
-        } else if (columns().contains(k.column)) {
-            out << QStringLiteral("INSERT OR REPLACE INTO ZuZavValueCount (col, flag, val, n) "
-                                  "SELECT '%1', flag, g, sum(n) FROM (SELECT DISTINCT v.flag, v.val, "
-                                  "substr(v.val, p.k, %2) COLLATE NOCASE AS g, v.n FROM ZuZavValueCount v "
-                                  "JOIN ZuZavNamePos p ON p.k <= length(v.val) - %3 WHERE v.col = '%4') "
-                                  "GROUP BY flag, g COLLATE NOCASE")
-                       .arg(k.key)
-                       .arg(gramLength(k.kind))
-                       .arg(gramLength(k.kind) - 1)
-                       .arg(k.column);
-        } else {
-            // a column of unique values: from the residents
-            out << QStringLiteral("INSERT OR REPLACE INTO ZuZavValueCount (col, flag, val, n) "
-                                  "SELECT '%1', flag, g, count(*) FROM (SELECT DISTINCT z.F_ID, z.F_ZXflag AS flag, "
-                                  "substr(z.%2, p.k, %3) COLLATE NOCASE AS g FROM ZuZav z "
-                                  "JOIN ZuZavNamePos p ON p.k <= length(z.%2) - %4) GROUP BY flag, g COLLATE NOCASE")
-                       .arg(k.key, k.column)
-                       .arg(gramLength(k.kind))
-                       .arg(gramLength(k.kind) - 1);
-        }
-    }
+    for (const Kept &k : kept())
+        out << keptFill(k);
     return out;
+}
+
+QStringList recountStatements(const QString &column)
+{
+    QStringList keys, out;
+    const QString c = canonical(column);
+    if (!c.isEmpty()) {
+        keys << QStringLiteral("'%1'").arg(c);
+        out << QStringLiteral("INSERT INTO ZuZavValueCount (col, flag, val, n) ") + valuesFill(c);
+    }
+    for (const Kept &k : kept())
+        if (k.column.compare(column, Qt::CaseInsensitive) == 0) {
+            keys << QStringLiteral("'%1'").arg(k.key);
+            out << keptFill(k);
+        }
+    if (keys.isEmpty())
+        return {};
+    return QStringList { QStringLiteral("DELETE FROM ZuZavValueCount WHERE col IN (%1)").arg(keys.join(QLatin1Char(','))) }
+    + out;
 }
 
 QString valuesFillStatement()
 {
-    // grouped as the column compares (NOCASE), as the key does
     QStringList selects;
     for (const QString &c : columns())
-        selects << QStringLiteral("SELECT '%1', F_ZXflag, %1, count(*) FROM ZuZav WHERE %1 IS NOT NULL "
-                                  "GROUP BY F_ZXflag, %1")
-                       .arg(c);
+        selects << valuesFill(c);
     // the counts anew over any the table holds
     return QStringLiteral("INSERT OR REPLACE INTO ZuZavValueCount (col, flag, val, n) ") + selects.join(QStringLiteral(" UNION ALL "));
 }

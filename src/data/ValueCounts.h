@@ -39,6 +39,9 @@ QStringList fillStatements();
 // The values alone, and what is kept beside them (from the values where it can).
 QString valuesFillStatement();
 QStringList keptFillStatements();
+// After a change of every resident's column made with the triggers dropped
+// (cheaper than keeping the counts row by row): its counts anew.
+QStringList recountStatements(const QString &column);
 // Drops and recreates the triggers, for a bulk load that fills the table after.
 QStringList dropTriggerStatements();
 QStringList triggerStatements();

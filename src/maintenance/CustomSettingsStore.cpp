@@ -3,6 +3,7 @@
 #include "auth/Session.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/ValueCounts.h"
 
 #include <QSqlQuery>
 #include <QVariantList>
@@ -96,8 +97,17 @@ bool CustomSettingsStore::renumberResidents(QSqlError *error)
             *error = t.fault().error;
         return false;
     }
+    // Every number changes: the value counts are made anew after it rather
+    // than kept row by row by their triggers (ten times the work).
+    const bool counted = Database::engine() == EngineKind::Sqlite && ValueCounts::available();
+    if (counted && !Database::execSchema(ValueCounts::dropTriggerStatements(), error))
+        return false;
     if (!Database::exec(q, QStringLiteral("update ZuZav set F_code = substr('00000000' || F_ID, -8)")))
         return fail(q, error);
+    if (counted
+        && !Database::execSchema(
+            ValueCounts::recountStatements(QStringLiteral("F_Code")) + ValueCounts::triggerStatements(), error))
+        return false;
     if (const DbStatus committed = t.commit(); !committed) {
         if (error)
             *error = committed.fault().error;

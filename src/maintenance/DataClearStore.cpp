@@ -2,8 +2,57 @@
 
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/NamePairs.h"
+#include "data/TextGrams.h"
+#include "data/ValueCounts.h"
 
 #include <QSqlQuery>
+
+namespace {
+
+bool hasTable(const QString &name)
+{
+    QSqlQuery q;
+    return Database::exec(q, QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?"),
+               QVariantList { name })
+        && q.next() && q.value(0).toInt() == 1;
+}
+
+// Every resident goes: the tables their triggers keep beside them (name pairs,
+// trigrams, value counts) are emptied at once after, instead of row by row,
+// which takes minutes at a million. The same transaction holds it all.
+bool clearResidents(QSqlQuery &q, QSqlError *error)
+{
+    QStringList drops, empties, triggers;
+    if (Database::engine() == EngineKind::Sqlite) {
+        if (hasTable(QStringLiteral("ZuZavNamePair"))) {
+            drops << NamePairs::dropTriggerStatements();
+            empties << QStringLiteral("DELETE FROM ZuZavNamePair");
+            triggers << NamePairs::triggerStatements();
+        }
+        if (hasTable(QStringLiteral("ZuZavGrams"))) {
+            drops << TextGrams::dropTriggerStatements();
+            empties << QStringLiteral("INSERT INTO ZuZavGrams (ZuZavGrams) VALUES ('delete-all')");
+            triggers << TextGrams::triggerStatements();
+        }
+        if (ValueCounts::available()) {
+            drops << ValueCounts::dropTriggerStatements();
+            empties << QStringLiteral("DELETE FROM ZuZavValueCount");
+            triggers << ValueCounts::triggerStatements();
+        }
+    }
+    if (!Database::execSchema(drops, error))
+        return false;
+    if (!Database::exec(q, DataClearStore::statement(DataClearStore::Residents))) {
+        DbError::log(q);
+        if (error)
+            *error = q.lastError();
+        return false;
+    }
+    return Database::execSchema(empties + triggers, error);
+}
+
+} // namespace
 
 QString DataClearStore::statement(Part part)
 {
@@ -37,6 +86,11 @@ bool DataClearStore::clear(const Selection &parts, QSqlError *error)
     for (int p = 0; p < PartCount; ++p) {
         if (!parts[p])
             continue;
+        if (p == Residents) {
+            if (!clearResidents(q, error))
+                return false;
+            continue;
+        }
         if (!Database::exec(q, statement(Part(p)))) {
             DbError::log(q);
             if (error)

@@ -179,6 +179,18 @@ void TestMaintenance::clearRunsTheChosenStatements()
     QCOMPARE(snapshot(), after);
     QCOMPARE(count(QStringLiteral("select count(*) from OperList")), 1);
     QCOMPARE(count(QStringLiteral("select count(*) from KeyValue where F_flag = 1")), 12);
+    if (Database::engine() != EngineKind::Sqlite)
+        return;
+    // what the register keeps beside its residents follows them, and goes on
+    // following whoever is added next
+    QCOMPARE(valueCountMismatches(), 0);
+    addResidents({ 7 });
+    QCOMPARE(valueCountMismatches(), 0);
+    QCOMPARE(count(QStringLiteral("select count(*) from ZuZavNamePair")),
+        count(QStringLiteral("select sum(length(F_Name) - 1) from ZuZav")));
+    exec(QStringLiteral("update ZuZav set F_HZname = '居民七号' where F_ID = 7"));
+    QCOMPARE(count(QStringLiteral("select count(*) from ZuZavGrams where ZuZavGrams match '\"民七号\"'")), 1);
+    exec(QStringLiteral("insert into ZuZavGrams (ZuZavGrams, rank) values ('integrity-check', 1)"));
 }
 
 void TestMaintenance::clearFailingLastStatementChangesNothing()
@@ -270,6 +282,13 @@ void TestMaintenance::renumberPadsIdsToEightDigits()
     addResidents({ 1, 2, 15, 123456789 });
     QVERIFY(CustomSettingsStore::renumberResidents());
     QCOMPARE(codes(), (QStringList { "00000001", "00000002", "00000015", "23456789" }));
+    if (Database::engine() != EngineKind::Sqlite)
+        return;
+    // the numbers' counts made anew, and kept again from then on
+    QCOMPARE(valueCountMismatches(), 0);
+    addResidents({ 7 });
+    exec(QStringLiteral("update ZuZav set F_Code = 'B11' where F_ID = 2"));
+    QCOMPARE(valueCountMismatches(), 0);
 }
 
 void TestMaintenance::renumberFailureKeepsEveryNumber()
@@ -281,6 +300,11 @@ void TestMaintenance::renumberFailureKeepsEveryNumber()
     QVERIFY(!CustomSettingsStore::renumberResidents(&error));
     QVERIFY(error.databaseText().contains(QStringLiteral("row 15 is locked")));
     QCOMPARE(codes(), (QStringList { "A1", "A2", "A15" }));
+    if (Database::engine() != EngineKind::Sqlite)
+        return;
+    // the triggers dropped for it are back with the rest
+    addResidents({ 7 });
+    QCOMPARE(valueCountMismatches(), 0);
 }
 
 void TestMaintenance::saveSettingsWritesSlotsAndRunValues_data()
