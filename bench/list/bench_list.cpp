@@ -609,6 +609,14 @@ void BM_SaveResident(benchmark::State &state)
 {
     const bool rename = state.range(0) == 0;
     int i = 0;
+    // the renamed resident is given back its name and address, so that the
+    // register's searches find the same rows in every run
+    QSqlQuery was;
+    if (!Database::exec(was, QStringLiteral("select F_Name, F_ZZaddress from ZuZav where F_ID = 4242")) || !was.next()) {
+        state.SkipWithError("resident 4242 missing");
+        return;
+    }
+    const QVariantList before { was.value(0), was.value(1) };
     for (auto _ : state) {
         QSqlQuery q;
         bool ok = true;
@@ -639,6 +647,11 @@ void BM_SaveResident(benchmark::State &state)
             return;
         }
     }
+    QSqlQuery q;
+    if (rename
+        && !Database::exec(
+            q, QStringLiteral("update ZuZav set F_Name = ?, F_ZZaddress = ? where F_ID = 4242"), before))
+        state.SkipWithError("resident 4242 not given back");
 }
 BENCHMARK(BM_SaveResident)->ArgName("insert_and_delete")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

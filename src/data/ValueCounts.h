@@ -23,7 +23,9 @@
 //   hundred masked forms (house numbers make them many).
 // - "F_Name:1", "F_Code:2": each character (pair of adjacent characters) and
 //   how many residents' values hold it, each resident once: a search of one
-//   character of a name (two of a number) is counted by one row.
+//   character of a name (two of a number) is counted by one row. Characters
+//   are taken from the first 1,024 of a value (data/NamePairs.h), far beyond
+//   any name or number.
 namespace ValueCounts {
 
 // The columns counted, as the schema spells them.
@@ -61,8 +63,7 @@ Count countOf(const QString &column, const QString &pattern, bool includeCancell
 
 // A count of the contains-search of text (not empty, as typed) in column that
 // reads a few rows of the table at most (masked forms, characters or pairs);
-// nothing when no kind kept serves it.
-// pattern is the LIKE pattern of the search.
+// nothing when no kind kept serves it. pattern is the search's LIKE pattern.
 std::optional<Count> quickCount(
     const QString &column, const QString &text, const QString &pattern, bool includeCancelled);
 

@@ -1,5 +1,9 @@
 #include "ResidentPickStore.h"
 
+#include "data/Database.h"
+#include "data/NamePairs.h"
+#include "data/ValueCounts.h"
+
 namespace {
 
 const char *const kCategoryFlags[] = { "F_DBflag", "F_SYflag", "F_YFflag", "F_LLflag", "F_LNflag", "F_CJflag" };
@@ -8,6 +12,39 @@ void addLike(ResidentStore::Statement &s, const QString &column, const QString &
 {
     s.sql += QStringLiteral("and %1 like ? escape '\\' ").arg(column);
     s.params << (contains ? QStringLiteral("%") : QString()) + ResidentStore::likeLiteral(value) + QStringLiteral("%");
+}
+
+// A name of two characters or more: the rows holding its pairs, LIKE still
+// decides (data/NamePairs.h). One character, searched alone: counted as
+// every resident whose name holds it (data/ValueCounts.h) less those the
+// picker leaves out, which its flag's index finds; LIKE finds the rows.
+void searchNames(ResidentStore::Statement &s, int category, const QString &name, bool alone)
+{
+    QVariantList rowParams;
+    const QString rows = NamePairs::containsCondition(name, QStringLiteral("F_ID"), rowParams);
+    if (!rows.isEmpty()) {
+        s.sql += QStringLiteral("and ") + rows + QLatin1Char(' ');
+        s.params << rowParams;
+        return;
+    }
+    const bool book = category < ResidentPickStore::Subsistence || category > ResidentPickStore::Disabled;
+    const QString pattern = QStringLiteral("%") + ResidentStore::likeLiteral(name) + QStringLiteral("%");
+    // the address book's picker keeps only residents not cancelled, as the counts can
+    const std::optional<ValueCounts::Count> all = alone
+        ? ValueCounts::quickCount(QStringLiteral("F_Name"), name, pattern, !book)
+        : std::nullopt;
+    if (!all)
+        return;
+    // a flag is left out unless it equals false: NULL, below and above it, each a seek
+    const QString flag = book ? QStringLiteral("F_TXflag") : QLatin1String(kCategoryFlags[category]);
+    QStringList outside;
+    for (const char *range : { "is null", "< false", "> false" })
+        outside << QStringLiteral("(select count(*) from ZuZav where %1 %2%3 and F_Name like ? escape '\\')")
+                       .arg(flag, QLatin1String(range),
+                           book ? QStringLiteral(" and F_ZXflag = false") : QString());
+    s.countSql = QStringLiteral("select (%1) - %2").arg(all->sql, outside.join(QStringLiteral(" - ")));
+    s.countParams = all->params;
+    s.countParams << pattern << pattern << pattern;
 }
 
 // The last day is whole: a stored value with a time on it still counts.
@@ -82,7 +119,7 @@ const QList<QPair<QString, QString>> &ResidentPickStore::pickerColumns()
     return columns;
 }
 
-ResidentStore::Statement ResidentPickStore::pickerStatement(int category, const PickerFilter &filter)
+ResidentStore::Statement ResidentPickStore::pickerStatement(int category, const PickerFilter &filter, bool plain)
 {
     QStringList fields { QStringLiteral("F_ID") };
     for (const auto &c : pickerColumns())
@@ -99,8 +136,14 @@ ResidentStore::Statement ResidentPickStore::pickerStatement(int category, const 
         s.sql += QStringLiteral("(F_TXflag = false and F_ZXflag = false) ");
     if (!filter.code.trimmed().isEmpty())
         addLike(s, QStringLiteral("F_code"), filter.code.trimmed(), false);
-    if (!filter.name.trimmed().isEmpty())
+    if (!filter.name.trimmed().isEmpty()) {
         addLike(s, QStringLiteral("F_name"), filter.name.trimmed(), true);
+        if (!plain && filter.ids.isEmpty() && Database::engine() == EngineKind::Sqlite) {
+            const bool alone = filter.code.trimmed().isEmpty() && filter.origin.trimmed().isEmpty()
+                && filter.address.trimmed().isEmpty() && filter.householdType.trimmed().isEmpty();
+            searchNames(s, category, filter.name.trimmed(), alone);
+        }
+    }
     if (!filter.origin.trimmed().isEmpty())
         addLike(s, QStringLiteral("F_JGaddress"), filter.origin.trimmed(), true);
     if (!filter.address.trimmed().isEmpty())

@@ -25,7 +25,8 @@ public:
         QString householdType; // empty: every type
         QList<qint64> ids; // when set: only these residents, in the category or not
     };
-    static ResidentStore::Statement pickerStatement(int category, const PickerFilter &filter);
+    // plain: LIKE alone, without the name pairs and counts (what they must equal).
+    static ResidentStore::Statement pickerStatement(int category, const PickerFilter &filter, bool plain = false);
     // The picker grid's columns: field and title, in order.
     static const QList<QPair<QString, QString>> &pickerColumns();
 

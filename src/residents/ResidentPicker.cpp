@@ -105,7 +105,7 @@ ResidentPickStore::PickerFilter ResidentPicker::filter() const
 bool ResidentPicker::search()
 {
     const ResidentStore::Statement s = ResidentPickStore::pickerStatement(m_category, filter());
-    const bool ok = m_rows->setQuery(s.sql, s.params);
+    const bool ok = m_rows->setQuery(s.sql, s.params, s.countSql, s.countParams);
     if (m_rows->rowCount() > 0)
         ui->DBGridEh1->setCurrentRow(0);
     return ok;

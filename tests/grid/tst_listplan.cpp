@@ -299,12 +299,14 @@ void TestListPlan::sameRows_data()
         QTest::newRow(qPrintable(QStringLiteral("relief statistics %1").arg(c)))
             << stats << stats << QStringLiteral("F_code");
     }
-    for (int c : { int(ResidentPickStore::Elderly), int(ResidentPickStore::AddressBook) }) {
-        ResidentPickStore::PickerFilter f;
-        f.name = name.left(1);
-        const ResidentStore::Statement picker = ResidentPickStore::pickerStatement(c, f);
-        QTest::newRow(qPrintable(QStringLiteral("picker %1").arg(c))) << picker << picker << QStringLiteral("F_code");
-    }
+    for (int c : { int(ResidentPickStore::Elderly), int(ResidentPickStore::AddressBook) })
+        for (int chars : { 1, 2 }) {
+            ResidentPickStore::PickerFilter f;
+            f.name = name.left(chars);
+            QTest::newRow(qPrintable(QStringLiteral("picker %1, %2 of a name").arg(c).arg(chars)))
+                << ResidentPickStore::pickerStatement(c, f) << ResidentPickStore::pickerStatement(c, f, true)
+                << QStringLiteral("F_code");
+        }
     QTest::newRow("start-up list by name") << residents({}) << residents({}, true) << QStringLiteral("F_NameKey");
 
     // the detail lists of the resident with the most change records and reminders
@@ -339,7 +341,7 @@ void TestListPlan::sameRows()
         SqlRowModel model;
         model.setFullLoadLimit(fullLoad);
         model.setPageSize(page);
-        QVERIFY(model.setQuery(statement.sql, statement.params));
+        QVERIFY(model.setQuery(statement.sql, statement.params, statement.countSql, statement.countParams));
         if (byName)
             QVERIFY(model.setSort({ { QStringLiteral("F_Name"), false } }));
         QCOMPARE(model.rowCount(), expected.size());
@@ -593,6 +595,14 @@ void TestListPlan::manyValues()
             QVERIFY2(residents(g).countParams.value(0).toString().contains(QRegularExpression(QStringLiteral("[#:]"))),
                 qPrintable(residents(g).countSql));
         }
+        // the picker: one character counted, two found by their pair
+        ResidentPickStore::PickerFilter p;
+        p.name = QStringLiteral("甲");
+        QVERIFY(ResidentPickStore::pickerStatement(ResidentPickStore::Elderly, p).countSql.contains(
+            QLatin1String("ZuZavValueCount")));
+        p.name = QStringLiteral("甲0");
+        QVERIFY(ResidentPickStore::pickerStatement(ResidentPickStore::AddressBook, p).sql.contains(
+            QLatin1String("ZuZavNamePair")));
         // with a tree node the adding up would count residents outside it
         f.householdType = QStringLiteral("集体户口");
         QVERIFY(residents(f).countSql.isEmpty());
