@@ -104,43 +104,38 @@ QString flagTerm(bool includeCancelled)
     return includeCancelled ? QString() : QStringLiteral(" and flag = false");
 }
 
-// Whether the file keeps what kept() names: its triggers do (a file of an
-// earlier version keeps only the values).
-bool keptAvailable()
+// Whether a count over the file's schema is 1, known until the schema changes.
+bool schemaHas(const QString &key, const QString &sql, const QVariant &param)
 {
     static SchemaCache<bool> known(4);
     return known
-        .get(QStringLiteral("kept"),
-            []() -> std::optional<bool> {
+        .get(key,
+            [&]() -> std::optional<bool> {
                 QSqlQuery q;
-                if (!Database::exec(q,
-                        QStringLiteral("select count(*) from sqlite_master where type = 'trigger' "
-                                       "and name = 'zuzav_valuecount_insert' and instr(sql, ?) > 0"),
-                        QVariantList { kept().constLast().key })
-                    || !q.next())
+                if (!Database::exec(q, sql, QVariantList { param }) || !q.next())
                     return std::nullopt;
                 return q.value(0).toInt() == 1;
             })
         .value_or(false);
 }
 
+// Whether the file keeps what kept() names: its triggers do (a file of an
+// earlier version keeps only the values).
+bool keptAvailable()
+{
+    return schemaHas(QStringLiteral("kept"),
+        QStringLiteral("select count(*) from sqlite_master where type = 'trigger' "
+                       "and name = 'zuzav_valuecount_insert' and instr(sql, ?) > 0"),
+        kept().constLast().key);
+}
+
 } // namespace
 
 bool available()
 {
-    static SchemaCache<bool> known(4);
-    return known
-        .get(QStringLiteral("table"),
-            []() -> std::optional<bool> {
-                QSqlQuery q;
-                if (!Database::exec(q,
-                        QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?"),
-                        QVariantList { QLatin1String(kTable) })
-                    || !q.next())
-                    return std::nullopt;
-                return q.value(0).toInt() == 1;
-            })
-        .value_or(false);
+    return schemaHas(QStringLiteral("table"),
+        QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?"),
+        QLatin1String(kTable));
 }
 
 const QStringList &columns()
