@@ -10,36 +10,20 @@
 
 namespace {
 
-bool hasTable(const QString &name)
-{
-    QSqlQuery q;
-    return Database::exec(q, QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?"),
-               QVariantList { name })
-        && q.next() && q.value(0).toInt() == 1;
-}
-
 // Every resident goes: the tables their triggers keep beside them (name pairs,
 // trigrams, value counts) are emptied at once after, instead of row by row,
 // which takes minutes at a million. The same transaction holds it all.
 bool clearResidents(QSqlQuery &q, QSqlError *error)
 {
     QStringList drops, empties, triggers;
+    // a register file that can be written holds them all: opening upgrades it
     if (Database::engine() == EngineKind::Sqlite) {
-        if (hasTable(QStringLiteral("ZuZavNamePair"))) {
-            drops << NamePairs::dropTriggerStatements();
-            empties << QStringLiteral("DELETE FROM ZuZavNamePair");
-            triggers << NamePairs::triggerStatements();
-        }
-        if (hasTable(QStringLiteral("ZuZavGrams"))) {
-            drops << TextGrams::dropTriggerStatements();
-            empties << QStringLiteral("INSERT INTO ZuZavGrams (ZuZavGrams) VALUES ('delete-all')");
-            triggers << TextGrams::triggerStatements();
-        }
-        if (ValueCounts::available()) {
-            drops << ValueCounts::dropTriggerStatements();
-            empties << QStringLiteral("DELETE FROM ZuZavValueCount");
-            triggers << ValueCounts::triggerStatements();
-        }
+        drops = NamePairs::dropTriggerStatements() + TextGrams::dropTriggerStatements()
+            + ValueCounts::dropTriggerStatements();
+        empties = { QStringLiteral("DELETE FROM ZuZavNamePair"),
+            QStringLiteral("INSERT INTO ZuZavGrams (ZuZavGrams) VALUES ('delete-all')"),
+            QStringLiteral("DELETE FROM ZuZavValueCount") };
+        triggers = NamePairs::triggerStatements() + TextGrams::triggerStatements() + ValueCounts::triggerStatements();
     }
     if (!Database::execSchema(drops, error))
         return false;
