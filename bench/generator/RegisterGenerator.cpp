@@ -1391,27 +1391,34 @@ bool Filler::run(sqlite3 *db, QString *error)
     // SQLite's sorter sorts runs of keys as large as the cache and merges them
     // after: small runs that stay in the processor's cache, with a temporary
     // store in files, sort fastest (a quarter less time than one run of all
-    // keys in memory at a million residents; worker threads brought nothing).
-    if (!exec(db, "PRAGMA temp_store=FILE; PRAGMA cache_size=-2000", error))
+    // keys in memory at a million residents). A worker thread sorts a run while
+    // the table is read for the next: another quarter off on two cores.
+    if (!exec(db, "PRAGMA temp_store=FILE; PRAGMA cache_size=-2000; PRAGMA threads=2", error))
         return false;
-    for (const std::string &sql : indexes)
+    for (const std::string &sql : indexes) {
         if (!exec(db, sql, error))
             return false;
+        if (qEnvironmentVariableIsSet("ZUZAV_GEN_VERBOSE"))
+            clock.done(sql.substr(0, sql.find(" ON ")).c_str());
+    }
     clock.done("indexes");
     // the pairs go into their table in the order of the names, so a large cache
     if (!exec(db, "PRAGMA cache_size=-262144", error)
         || !exec(db, NamePairs::fillStatement().toStdString(), error))
         return false;
+    clock.done("name pairs");
     if (!exec(db, TextGrams::fillStatement().toStdString(), error))
         return false;
+    clock.done("text grams");
     for (const QString &f : ValueCounts::fillStatements())
         if (!exec(db, f.toStdString(), error))
             return false;
+    clock.done("value counts");
     for (const QString &t :
         NamePairs::triggerStatements() + TextGrams::triggerStatements() + ValueCounts::triggerStatements())
         if (!exec(db, t.toStdString(), error))
             return false;
-    clock.done("name pairs");
+    clock.done("triggers");
     if (!exec(db, "COMMIT", error))
         return false;
     clock.done("commit");

@@ -1,5 +1,8 @@
 #include "NamePairs.h"
 
+#include "Database.h"
+
+#include <QSqlQuery>
 #include <QVariantList>
 
 namespace NamePairs {
@@ -66,7 +69,10 @@ QStringList triggerStatements()
     };
 }
 
-QString containsCondition(const QString &value, const QString &idColumn, QVariantList &params)
+namespace {
+
+// The rows holding value's first few pairs, the pairs appended to params.
+QString idSelect(const QString &value, QVariantList &params)
 {
     const QList<uint> chars = value.toUcs4();
     if (chars.size() < 2 || chars.size() > kMaxLength)
@@ -84,7 +90,27 @@ QString containsCondition(const QString &value, const QString &idColumn, QVarian
         selects << QStringLiteral("select id from ZuZavNamePair where pair = ?");
         params << p;
     }
-    return QStringLiteral("%1 in (%2)").arg(idColumn, selects.join(QStringLiteral(" intersect ")));
+    return selects.join(QStringLiteral(" intersect "));
+}
+
+} // namespace
+
+QString containsCondition(const QString &value, const QString &idColumn, QVariantList &params)
+{
+    const QString ids = idSelect(value, params);
+    return ids.isEmpty() ? QString() : QStringLiteral("%1 in (%2)").arg(idColumn, ids);
+}
+
+qint64 candidates(const QString &value, qint64 most)
+{
+    QVariantList params;
+    const QString ids = idSelect(value, params);
+    QSqlQuery q;
+    if (ids.isEmpty()
+        || !Database::exec(q, QStringLiteral("select count(*) from (%1 limit ?)").arg(ids), params << most + 1)
+        || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
 }
 
 } // namespace NamePairs

@@ -31,5 +31,8 @@ QStringList triggerStatements();
 // served by the pairs; empty for a value shorter than two characters, which
 // the caller matches with LIKE alone. idColumn is the resident id column.
 QString containsCondition(const QString &value, const QString &idColumn, QVariantList &params);
+// How many residents hold every pair the condition reads, counted up to most + 1;
+// -1 when it cannot tell.
+qint64 candidates(const QString &value, qint64 most);
 
 } // namespace NamePairs

@@ -82,8 +82,8 @@ QStringList triggerStatements()
     };
 }
 
-QString containsCondition(
-    const QString &column, const QString &value, const QString &idColumn, qint64 most, QVariantList &params)
+QString containsCondition(const QString &column, const QString &value, const QString &idColumn, qint64 most,
+    QVariantList &params, qint64 *rows)
 {
     const auto it = std::find_if(columns().cbegin(), columns().cend(),
         [&](const QString &c) { return c.compare(column, Qt::CaseInsensitive) == 0; });
@@ -98,6 +98,8 @@ QString containsCondition(
             QVariantList { phrase, most + 1 })
         || !q.next() || q.value(0).toLongLong() > most)
         return {};
+    if (rows)
+        *rows = q.value(0).toLongLong();
     params << phrase;
     return QStringLiteral("%1 in (select rowid from ZuZavGrams where ZuZavGrams match ?)").arg(idColumn);
 }

@@ -33,8 +33,9 @@ QStringList triggerStatements();
 // whose column may contain value: empty when the index cannot serve the search
 // (a column it does not hold, fewer than three characters) or when more than
 // `most` rows hold it, where reading each of them would cost more than
-// scanning the column's narrow index. Reads the index once, up to most + 1 rows.
-QString containsCondition(
-    const QString &column, const QString &value, const QString &idColumn, qint64 most, QVariantList &params);
+// scanning the column's narrow index. Reads the index once, up to most + 1 rows;
+// rows, when given, gets how many it found.
+QString containsCondition(const QString &column, const QString &value, const QString &idColumn, qint64 most,
+    QVariantList &params, qint64 *rows = nullptr);
 
 } // namespace TextGrams

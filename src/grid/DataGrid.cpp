@@ -194,6 +194,7 @@ void DataGrid::setRowModel(SqlRowModel *model)
         disconnect(m_rows, nullptr, this, nullptr);
     m_view->begin();
     m_rows = model;
+    m_fieldOf.clear();
     m_view->end();
     applyHeader();
     syncMarkers();
@@ -201,6 +202,7 @@ void DataGrid::setRowModel(SqlRowModel *model)
         return;
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_view->begin(); });
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        m_fieldOf.clear();
         m_view->end();
         applyHeader();
         syncMarkers();
@@ -212,6 +214,7 @@ void DataGrid::setRowModel(SqlRowModel *model)
     connect(model, &SqlRowModel::sortChanged, this, &DataGrid::syncMarkers);
     connect(model, &SqlRowModel::readFailed, this, [](const QString &message) { ShowMess(message, MessError); });
     connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
+        m_fieldOf.clear();
         m_view->relayout();
         viewport()->update();
     });
@@ -224,6 +227,7 @@ void DataGrid::setColumns(const QList<GridColumn> &columns)
 {
     m_view->reset([&] {
         m_columns = columns;
+        m_fieldOf.clear();
         resolveColumnRules();
         m_visual.clear();
         for (int i = 0; i < m_columns.size(); ++i)
@@ -239,6 +243,7 @@ void DataGrid::setColumn(int logical, const GridColumn &column)
     if (logical < 0 || logical >= m_columns.size())
         return;
     m_columns[logical] = column;
+    m_fieldOf.clear();
     resolveColumnRules();
     applyHeader();
     syncMarkers();
@@ -373,6 +378,20 @@ void DataGrid::resolveColumnRules()
         m_columnRules << m_nullRules.value(c.fieldName.toLower(), NullDateRule::Auto);
 }
 
+// Each painted cell asks: looked up by name once per statement and column set.
+int DataGrid::fieldOf(int logical) const
+{
+    if (!m_rows || logical < 0 || logical >= m_columns.size())
+        return -1;
+    if (m_fieldOf.size() != m_columns.size()) {
+        m_fieldOf.clear();
+        m_fieldOf.reserve(m_columns.size());
+        for (const GridColumn &c : m_columns)
+            m_fieldOf << m_rows->fieldIndex(c.fieldName);
+    }
+    return m_fieldOf.at(logical);
+}
+
 NullDateRule DataGrid::nullDateRule(int logical) const
 {
     if (logical < 0 || logical >= m_columns.size())
@@ -380,7 +399,7 @@ NullDateRule DataGrid::nullDateRule(int logical) const
     const NullDateRule r = m_columnRules.value(logical, NullDateRule::Auto);
     if (r != NullDateRule::Auto)
         return r;
-    const int f = m_rows ? m_rows->fieldIndex(m_columns.at(logical).fieldName) : -1;
+    const int f = fieldOf(logical);
     return f >= 0 && m_rows->fieldKind(f) == SqlRowModel::FieldKind::Date ? NullDateRule::Before : NullDateRule::None;
 }
 
@@ -389,7 +408,7 @@ QString DataGrid::displayText(int row, int logical) const
     if (!m_rows || logical < 0 || logical >= m_columns.size())
         return {};
     const GridColumn &c = m_columns.at(logical);
-    const int f = m_rows->fieldIndex(c.fieldName);
+    const int f = fieldOf(logical);
     if (f < 0)
         return {};
     return formatValue(m_rows->value(row, f), m_rows->fieldKind(f), c.displayFormat, nullDateRule(logical));

@@ -102,6 +102,8 @@ private:
     QList<int> m_visual;
     QHash<QString, NullDateRule> m_nullRules; // by lowercase field name
     QList<NullDateRule> m_columnRules; // by logical column, Auto where none is set
+    mutable QList<int> m_fieldOf; // the model's field of each logical column; empty until asked
+    int fieldOf(int logical) const;
     RowStyleRule m_rowStyle;
     SortablePredicate m_sortable;
     bool m_footerWanted = false;

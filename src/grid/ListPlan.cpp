@@ -91,8 +91,8 @@ bool ListPlan::parse(const QString &statement)
         return false;
     const Word &table = words.at(from + 1);
     const qsizetype tableEnd = tail < words.size() ? words.at(tail).at : sql.size();
-    const QStringList parts
-        = sql.mid(table.at, tableEnd - table.at).trimmed().split(QRegularExpression(QStringLiteral("\\s+")));
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QStringList parts = sql.mid(table.at, tableEnd - table.at).trimmed().split(space);
     if (parts.isEmpty() || !isIdentifier(parts.first()))
         return false;
     m_table = parts.first();
@@ -129,6 +129,18 @@ bool ListPlan::parse(const QString &statement)
         }
     }
     return true;
+}
+
+QString ListPlan::countSql() const
+{
+    if (m_select.contains(QLatin1Char('(')) || m_select.contains(QLatin1Char('?')))
+        return {};
+    QString sql = QStringLiteral("select count(*) from ") + m_table;
+    if (!m_alias.isEmpty())
+        sql += QLatin1Char(' ') + m_alias;
+    if (!m_where.isEmpty())
+        sql += QStringLiteral(" where ") + m_where;
+    return sql;
 }
 
 QString ListPlan::denseSql(const QString &index) const

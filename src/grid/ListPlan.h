@@ -30,6 +30,10 @@ public:
     // The statement's own order, each term a plain column name.
     const QList<Term> &order() const { return m_order; }
 
+    // Its rows counted without building its columns; empty when a column is
+    // more than a name (an aggregate would make the statement one row, a
+    // parameter there would shift the condition's).
+    QString countSql() const;
     // The statement without its order, reading the table through index.
     QString denseSql(const QString &index) const;
     // The statement without its order, reading only the rows its condition finds.

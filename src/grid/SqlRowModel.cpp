@@ -260,6 +260,12 @@ bool SqlRowModel::open()
     bool ok = describe(&error);
     if (ok && m_fewRows && m_countSql.isEmpty()) {
         QSqlError failed;
+        if (m_fewRowsPlanned) {
+            // planned as a list that few rows match
+            m_count = 0;
+            keepSortKeys();
+            choosePlan();
+        }
         if (loadFew(m_fullLoadLimit, &failed)) {
             m_open = true;
             keepSortKeys();
@@ -274,13 +280,15 @@ bool SqlRowModel::open()
         // more than a full load: counted and planned as any list
         m_rows.clear();
         m_full = false;
+        m_planSql.clear();
+        m_planOrder.clear();
+        m_sortedPages = false;
     }
     if (ok) {
         QElapsedTimer counting;
         counting.start();
-        ok = (m_countSql.isEmpty()
-                     ? Database::exec(q, QStringLiteral("select count(*) from ") + inner(withoutOrder(m_sql)), m_params)
-                     : Database::exec(q, m_countSql, m_countParams))
+        ok = (m_countSql.isEmpty() ? Database::exec(q, countStatement(), m_params)
+                                   : Database::exec(q, m_countSql, m_countParams))
             && q.next();
         m_countMs = counting.nsecsElapsed() / 1e6;
         if (ok) {
@@ -326,14 +334,30 @@ void SqlRowModel::keepSortKeys()
     m_sort = keys;
 }
 
+// A list's columns are many: parsed for a count too, they would cost as much
+// as the count itself when few rows match.
+QString SqlRowModel::countStatement() const
+{
+    ListPlan plan;
+    const QString sql = withoutOrder(m_sql);
+    if (plan.parse(sql)) {
+        const QString narrow = plan.countSql();
+        if (!narrow.isEmpty())
+            return narrow;
+    }
+    return QStringLiteral("select count(*) from ") + inner(sql);
+}
+
 bool SqlRowModel::loadFew(int limit, QSqlError *failed)
 {
     RowReader reader;
     const int n = loadedCount();
     m_rows.clear();
     m_full = true;
-    if (reader.exec(QStringLiteral("select %1 from %2 limit %3").arg(selectList(), inner(m_sql)).arg(limit + 1),
-            m_params)) {
+    const QString sql = m_planSql.isEmpty()
+        ? QStringLiteral("select %1 from %2 limit %3").arg(selectList(), inner(m_sql)).arg(limit + 1)
+        : pagedSql(selectList(), 0, limit + 1);
+    if (reader.exec(sql, m_params)) {
         Row r;
         while (reader.next(&r, n))
             m_rows << r;

@@ -61,8 +61,15 @@ public:
     void setFullLoadLimit(int rows) { m_fullLoadLimit = rows; }
     // A statement that seldom finds more than the full load: its rows are read
     // at once, up to one more than that, and counted as they come instead of
-    // by a count first (a resident's change records, reminders).
-    void setFewRowsExpected(bool few) { m_fewRows = few; }
+    // by a count first (a resident's change records, reminders). Planned: read
+    // as a list of a large table with few matches is (a search that an index
+    // of row ids narrows), not as written.
+    enum class FewRows { AsWritten, Planned };
+    void setFewRowsExpected(bool few, FewRows how = FewRows::AsWritten)
+    {
+        m_fewRows = few;
+        m_fewRowsPlanned = how == FewRows::Planned;
+    }
     int fullLoadLimit() const { return m_fullLoadLimit; }
     void setPageSize(int rows) { m_pageSize = qMax(1, rows); }
     // True when every row is held in memory (sorting needs no query).
@@ -102,6 +109,7 @@ signals:
     void readFailed(const QString &message);
 
 private:
+    QString countStatement() const;
     struct Field
     {
         QString name;
@@ -159,6 +167,7 @@ private:
     double m_countMs = 0; // how long counting took: finding the rows again costs as much
     int m_fullLoadLimit = 200;
     bool m_fewRows = false;
+    bool m_fewRowsPlanned = false;
     int m_pageSize = ListPlan::kPageRows;
     int m_maxPages = 64;
 

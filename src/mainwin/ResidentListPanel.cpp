@@ -333,13 +333,14 @@ bool ResidentListPanel::refreshList()
     }
     m_listSql = ResidentStore::listStatement(filter);
     return openList({ m_listSql.sql + ResidentStore::listOrder(), m_listSql.params, m_listSql.countSql,
-        m_listSql.countParams });
+        m_listSql.countParams, m_listSql.fewRows });
 }
 
 bool ResidentListPanel::openList(const ResidentStore::Statement &s, const QList<SqlRowModel::SortKey> &sort)
 {
     // the details follow once the list stands, not at each step of getting there
     ++m_rebuilding;
+    m_list->setFewRowsExpected(s.fewRows, SqlRowModel::FewRows::Planned);
     bool ok = m_list->setQuery(s.sql, s.params, s.countSql, s.countParams);
     if (ok && !sort.isEmpty())
         ok = m_list->setSort(sort);

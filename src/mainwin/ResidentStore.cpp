@@ -315,10 +315,16 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
         QString rows;
         QVariantList rowParams;
         if (sqlite && e.contains && !empty && !values && !quick) {
-            if (e.column.compare(QLatin1String("F_name"), Qt::CaseInsensitive) == 0)
+            qint64 found = -1;
+            if (e.column.compare(QLatin1String("F_name"), Qt::CaseInsensitive) == 0) {
                 rows = NamePairs::containsCondition(value, QStringLiteral("F_ID"), rowParams);
-            else if (TextGrams::isIndexed(e.column))
-                rows = TextGrams::containsCondition(e.column, value, QStringLiteral("F_ID"), mostGramRows(), rowParams);
+                if (!rows.isEmpty())
+                    found = NamePairs::candidates(value, kFewRows);
+            } else if (TextGrams::isIndexed(e.column)) {
+                rows = TextGrams::containsCondition(
+                    e.column, value, QStringLiteral("F_ID"), mostGramRows(), rowParams, &found);
+            }
+            s.fewRows = found >= 0 && found <= kFewRows;
         }
         bool counted = false; // LIKE finds the rows, the value counts count them
         if (empty) {
@@ -349,6 +355,12 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
                 s.params << QString::fromUtf8(
                     QJsonDocument(QJsonArray::fromVariantList(*values)).toJson(QJsonDocument::Compact));
             }
+        } else if (sqlite && e.contains && !value.isEmpty()) {
+            // A bound pattern has SQLite prepare the statement again once it is
+            // bound, to see whether the pattern has a prefix an index could
+            // seek; a contains-pattern never has one.
+            s.sql += QStringLiteral("and %1 like ('%' || ?) escape '\\' ").arg(e.column);
+            s.params << pattern.mid(1);
         } else if (plain || !value.isEmpty()) {
             s.sql += QStringLiteral("and %1 like ? escape '\\' ").arg(e.column);
             s.params << pattern;

@@ -51,7 +51,11 @@ public:
         // when set, a cheaper statement of the same count (one row, one value)
         QString countSql = {};
         QVariantList countParams = {};
+        // few rows can match (the name pairs or trigrams find at most kFewRows):
+        // read them at once and count them as they come
+        bool fewRows = false;
     };
+    static constexpr int kFewRows = 200;
 
     // Register files get conditions that their list indexes serve (name pairs,
     // trigrams, the matching values of a column with few); plain leaves the bare

@@ -873,11 +873,15 @@ void TestGrid::fewRowsExpected_data()
     QTest::addColumn<int>("limit");
     QTest::addColumn<QString>("where");
     QTest::addColumn<int>("rows");
-    QTest::newRow("none") << 50 << QStringLiteral("F_code > '9'") << 0;
-    QTest::newRow("a few") << 50 << QStringLiteral("F_code <= '00000007'") << 7;
-    QTest::newRow("as many as a full load") << 50 << QStringLiteral("F_code <= '00000050'") << 50;
-    QTest::newRow("one more") << 50 << QStringLiteral("F_code <= '00000051'") << 51;
-    QTest::newRow("thousands") << 50 << QStringLiteral("F_code > '00000500'") << 1500;
+    QTest::addColumn<bool>("planned");
+    for (bool planned : { false, true }) {
+        const char *how = planned ? "planned" : "as written";
+        QTest::addRow("none, %s", how) << 50 << QStringLiteral("F_code > '9'") << 0 << planned;
+        QTest::addRow("a few, %s", how) << 50 << QStringLiteral("F_code <= '00000007'") << 7 << planned;
+        QTest::addRow("as many as a full load, %s", how) << 50 << QStringLiteral("F_code <= '00000050'") << 50 << planned;
+        QTest::addRow("one more, %s", how) << 50 << QStringLiteral("F_code <= '00000051'") << 51 << planned;
+        QTest::addRow("thousands, %s", how) << 50 << QStringLiteral("F_code > '00000500'") << 1500 << planned;
+    }
 }
 
 void TestGrid::fewRowsExpected()
@@ -885,11 +889,12 @@ void TestGrid::fewRowsExpected()
     QFETCH(int, limit);
     QFETCH(QString, where);
     QFETCH(int, rows);
+    QFETCH(bool, planned);
     addPeople(2000);
     SqlRowModel model;
     model.setFullLoadLimit(limit);
     model.setPageSize(20);
-    model.setFewRowsExpected(true);
+    model.setFewRowsExpected(true, planned ? SqlRowModel::FewRows::Planned : SqlRowModel::FewRows::AsWritten);
     QVERIFY(model.setQuery(QStringLiteral("select F_ID,F_code,F_name from t_people where %1 order by F_code desc").arg(where)));
     QCOMPARE(model.rowCount(), rows);
     QCOMPARE(model.allLoaded(), rows <= limit);
@@ -899,6 +904,9 @@ void TestGrid::fewRowsExpected()
         QCOMPARE(model.value(r, QStringLiteral("F_code")).toString(),
             QStringLiteral("%1").arg(rows - r + (rows == 1500 ? 500 : 0), 8, 10, QLatin1Char('0')));
     }
+    // planned, the few are found through the condition's own rows, not by walking the order
+    if (planned && rows > 0 && rows <= limit)
+        QCOMPARE(model.readingPlan(), QStringLiteral("sparse: sort the matches"));
     // the user's sort applies to rows read either way
     QVERIFY(model.setSort({ { QStringLiteral("F_code"), false } }));
     if (rows > 0)

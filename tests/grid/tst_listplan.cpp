@@ -51,6 +51,9 @@ private slots:
     void manyValues();
     void denseOrSparse_data();
     void denseOrSparse();
+    void fewRowsSaidOfFewIds();
+    void countWithoutColumns_data();
+    void countWithoutColumns();
 
 private:
     // The ordered ids of the statement on the reference copy.
@@ -341,6 +344,8 @@ void TestListPlan::sameRows()
         SqlRowModel model;
         model.setFullLoadLimit(fullLoad);
         model.setPageSize(page);
+        // as the resident list reads it: rows a search finds through few ids are read before they are counted
+        model.setFewRowsExpected(statement.fewRows, SqlRowModel::FewRows::Planned);
         QVERIFY(model.setQuery(statement.sql, statement.params, statement.countSql, statement.countParams));
         if (byName)
             QVERIFY(model.setSort({ { QStringLiteral("F_Name"), false } }));
@@ -388,8 +393,8 @@ void TestListPlan::servedBy_data()
     const QString sfz = sample(QStringLiteral("F_SFZcode"), 42);
     QTest::newRow("name, two characters") << 1 << QStringLiteral("张伟") << QStringLiteral("ZuZavNamePair");
     QTest::newRow("identity number fragment") << 7 << sfz.mid(6, 8) << QStringLiteral("ZuZavGrams");
-    QTest::newRow("identity number, two characters") << 7 << sfz.mid(6, 2) << QStringLiteral("F_SFZcode like ?");
-    QTest::newRow("identity number, nearly everyone") << 7 << sfz.left(3) << QStringLiteral("F_SFZcode like ?");
+    QTest::newRow("identity number, two characters") << 7 << sfz.mid(6, 2) << QStringLiteral("F_SFZcode like ('%' || ?)");
+    QTest::newRow("identity number, nearly everyone") << 7 << sfz.left(3) << QStringLiteral("F_SFZcode like ('%' || ?)");
     QTest::newRow("address, a rare run") << 17 << QStringLiteral("安和路Abc") << QStringLiteral("ZuZavGrams");
     QTest::newRow("political status") << 23 << QStringLiteral("群众") << QStringLiteral("F_ZZmianmao in (?");
     QTest::newRow("household kind, part") << 26 << QStringLiteral("户口") << QStringLiteral("F_HKxingzhi in (?");
@@ -513,7 +518,7 @@ void TestListPlan::withoutListIndexes()
         f.field = field;
         f.value = value;
         const ResidentStore::Statement s = ResidentStore::listStatement(f, kToday);
-        QVERIFY2(s.sql.contains(QLatin1String(" like ? ")) && !s.sql.contains(QLatin1String("ZuZavGrams")),
+        QVERIFY2(s.sql.contains(QLatin1String(" like ")) && !s.sql.contains(QLatin1String("ZuZavGrams")),
             qPrintable(s.sql));
         QCOMPARE(s.params.size(), 1);
     }
@@ -574,11 +579,11 @@ void TestListPlan::manyValues()
     for (bool cancelled : { false, true }) {
         compare(2, "栋", cancelled, QStringLiteral("F_LDcode in (select value from json_each(?))"));
         compare(2, "1", cancelled, QStringLiteral("F_LDcode in (?,"));
-        compare(1, "甲", cancelled, QStringLiteral("F_name like ?"));
-        compare(1, "9", cancelled, QStringLiteral("F_name like ?"));
+        compare(1, "甲", cancelled, QStringLiteral("F_name like ('%' || ?)"));
+        compare(1, "9", cancelled, QStringLiteral("F_name like ('%' || ?)"));
         compare(5, "9", cancelled, QStringLiteral("F_HZname in (select value from json_each(?))"));
-        compare(0, "00", cancelled, QStringLiteral("F_code like ?"));
-        compare(17, "福路", cancelled, QStringLiteral("F_ZZaddress like ?"));
+        compare(0, "00", cancelled, QStringLiteral("F_code like ('%' || ?)"));
+        compare(17, "福路", cancelled, QStringLiteral("F_ZZaddress like ('%' || ?)"));
         compare(17, "路1", cancelled, QStringLiteral("F_ZZaddress in (?,"));
         if (QTest::currentTestFailed())
             return;
@@ -608,7 +613,7 @@ void TestListPlan::manyValues()
         QVERIFY(residents(f).countSql.isEmpty());
     }
     QVERIFY(runOutside(path, "update ZuZav set F_LDcode = F_Code || '栋'"));
-    compare(2, "栋", false, QStringLiteral("F_LDcode like ?"));
+    compare(2, "栋", false, QStringLiteral("F_LDcode like ('%' || ?)"));
 
     Database::close();
     QCOMPARE(Database::open(m_home->dataFolder(), false), Database::OpenResult::Opened);
@@ -636,6 +641,79 @@ void TestListPlan::denseOrSparse()
     QFETCH(double, countMs);
     QFETCH(bool, dense);
     QCOMPARE(ListPlan::preferDense(count, 100000, 100, countMs), dense);
+}
+
+// Whether a search is read before it is counted: only when the pairs or the
+// trigrams find no more rows than a full load holds.
+void TestListPlan::fewRowsSaidOfFewIds()
+{
+    if (EngineHome::serverRun())
+        QSKIP("the pairs and trigrams are the file's");
+    const auto said = [](int field, const QString &value) {
+        ResidentStore::Filter f;
+        f.field = field;
+        f.value = value;
+        f.includeCancelled = true;
+        return ResidentStore::listStatement(f, kToday).fewRows;
+    };
+    const QString name = sample(QStringLiteral("F_Name"), 11);
+    QVERIFY(found(1, name) <= ResidentStore::kFewRows);
+    QVERIFY(said(1, name));
+    QVERIFY(said(1, QStringLiteral("没有这样的名字")));
+    QVERIFY(!said(1, name.left(1))); // one character has no pair
+    QSqlQuery q;
+    QVERIFY(Database::exec(q, QStringLiteral("select F_HZname from ZuZav where length(F_HZname) >= 3 limit 1")));
+    QVERIFY(q.next());
+    const QString head = q.value(0).toString();
+    QCOMPARE(said(5, head), found(5, head) <= ResidentStore::kFewRows);
+
+    // a pair more residents share than a full load: counted first, and the list still right
+    QVERIFY(Database::exec(q, QStringLiteral("select F_ID from ZuZav where F_Name is not null order by F_ID limit ?"),
+        QVariantList { ResidentStore::kFewRows + 5 }));
+    QList<qint64> renamed;
+    while (q.next())
+        renamed << q.value(0).toLongLong();
+    {
+        Transaction t;
+        for (qint64 id : renamed)
+            QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_Name = ? where F_ID = ?"),
+                QVariantList { QStringLiteral("欧阳") + QString::number(id % 7), id }));
+        QVERIFY(t.commit());
+    }
+    QVERIFY(!said(1, QStringLiteral("欧阳")));
+    ResidentStore::Filter f;
+    f.field = 1;
+    f.value = QStringLiteral("欧阳");
+    f.includeCancelled = true;
+    ResidentStore::Statement s = ResidentStore::listStatement(f, kToday);
+    s.fewRows = true; // said wrongly: the row model falls back to counting
+    SqlRowModel model;
+    model.setFewRowsExpected(true, SqlRowModel::FewRows::Planned);
+    QVERIFY(model.setQuery(s.sql + ResidentStore::listOrder(), s.params));
+    QCOMPARE(model.rowCount(), renamed.size());
+    QVERIFY(!model.allLoaded());
+}
+
+void TestListPlan::countWithoutColumns_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("count"); // empty: counted around the whole statement
+    QTest::newRow("plain") << QStringLiteral("select a, b from t where a = ? order by b")
+                           << QStringLiteral("select count(*) from t where a = ?");
+    QTest::newRow("alias, no condition") << QStringLiteral("select z.a from t z")
+                                         << QStringLiteral("select count(*) from t z");
+    QTest::newRow("an aggregate is one row") << QStringLiteral("select count(a) from t where a > 1") << QString();
+    QTest::newRow("a parameter among the columns")
+        << QStringLiteral("select a, ? as tag from t where a = ?") << QString();
+}
+
+void TestListPlan::countWithoutColumns()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, count);
+    ListPlan plan;
+    QVERIFY(plan.parse(sql));
+    QCOMPARE(plan.countSql(), count);
 }
 
 QTEST_MAIN(TestListPlan)
