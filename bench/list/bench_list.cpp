@@ -748,7 +748,6 @@ int main(int argc, char **argv)
     }
     std::fprintf(stderr, "opened in %lld ms (%ld ms CPU)\n", static_cast<long long>(opening.elapsed()),
         static_cast<long>((std::clock() - cpu) * 1000 / CLOCKS_PER_SEC));
-    if (qEnvironmentVariableIsSet("XJ")) { QSqlQuery x; x.exec(QString::fromLocal8Bit(qgetenv("XJ"))); std::fprintf(stderr, "XJ %s\n", qPrintable(x.lastError().text())); }
     const QByteArray path = (folder + QLatin1String(Database::kFileName)).toUtf8();
     if (server.isEmpty() && sqlite3_open_v2(path.constData(), &g_direct, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "cannot open %s directly\n", path.constData());
