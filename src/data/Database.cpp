@@ -29,6 +29,7 @@
 #include <QThread>
 #include <QTimeZone>
 #include <QUuid>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -604,8 +605,26 @@ QString Database::filePath()
     return g_filePath;
 }
 
+namespace {
+int g_stampHolds = 0;
+std::optional<QString> g_heldStamp;
+} // namespace
+
+SchemaStampHold::SchemaStampHold()
+{
+    ++g_stampHolds;
+}
+
+SchemaStampHold::~SchemaStampHold()
+{
+    if (--g_stampHolds == 0)
+        g_heldStamp.reset();
+}
+
 QString Database::schemaStamp()
 {
+    if (g_stampHolds > 0 && g_heldStamp)
+        return *g_heldStamp;
     sqlite3 *h = g_engine == EngineKind::Sqlite ? handle() : nullptr;
     if (!h)
         return {};
@@ -616,7 +635,10 @@ QString Database::schemaStamp()
     sqlite3_finalize(st);
     if (version < 0)
         return {};
-    return QStringLiteral("%1|%2|%3").arg(g_filePath).arg(reinterpret_cast<quintptr>(h)).arg(version);
+    const QString stamp = QStringLiteral("%1|%2|%3").arg(g_filePath).arg(reinterpret_cast<quintptr>(h)).arg(version);
+    if (g_stampHolds > 0)
+        g_heldStamp = stamp;
+    return stamp;
 }
 
 bool Database::createFile(const QString &path, QString *error)

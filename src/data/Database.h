@@ -98,6 +98,17 @@ private:
     static bool backupServerTo(const QString &targetPath, QString *error);
 };
 
+// While one stands, Database::schemaStamp() reads the schema's version once: a
+// list's rebuild asks the schema caches many questions and changes no schema.
+class SchemaStampHold
+{
+public:
+    SchemaStampHold();
+    ~SchemaStampHold();
+    SchemaStampHold(const SchemaStampHold &) = delete;
+    SchemaStampHold &operator=(const SchemaStampHold &) = delete;
+};
+
 // All-or-nothing work on the shared connection. Nested uses become savepoints.
 // Not copyable: a copy would roll back or release the same savepoint twice.
 class Transaction

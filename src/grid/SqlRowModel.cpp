@@ -253,6 +253,7 @@ void SqlRowModel::clearState()
 
 bool SqlRowModel::open()
 {
+    const SchemaStampHold stamp;
     clearState();
 
     QSqlError error;
@@ -651,10 +652,13 @@ void SqlRowModel::choosePlan()
         m_planOrder = terms;
         return;
     }
-    // the span of row ids, from both ends of the table: counting it would cost a scan
-    const qint64 tableRows = singleInt(
-        QStringLiteral("select (select max(rowid) from %1) - (select min(rowid) from %1) + 1").arg(plan.table()));
-    const QString index = firstColumn.isEmpty() ? QString() : orderIndex(plan.table(), firstColumn);
+    // the span of row ids, from both ends of the table: counting it would cost a
+    // scan; no rows counted (yet) read sparse whatever the span
+    const qint64 tableRows = m_count <= 0 ? 0
+                                          : singleInt(QStringLiteral("select (select max(rowid) from %1) - "
+                                                                     "(select min(rowid) from %1) + 1")
+                                                          .arg(plan.table()));
+    const QString index = firstColumn.isEmpty() || m_count <= 0 ? QString() : orderIndex(plan.table(), firstColumn);
     const bool dense = !index.isEmpty() && ListPlan::preferDense(m_count, tableRows, m_pageSize, m_countMs);
     const QString sql = dense ? plan.denseSql(index) : plan.sparseSql();
 

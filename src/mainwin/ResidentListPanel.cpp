@@ -2,6 +2,7 @@
 #include "ui_ResidentListPanel.h"
 
 #include "data/DataModule.h"
+#include "data/Database.h"
 #include "grid/DataGrid.h"
 #include "grid/GridLayouts.h"
 #include "grid/SqlRowModel.h"
@@ -318,6 +319,7 @@ void ResidentListPanel::nodeDoubleClicked(QTreeWidgetItem *node)
 
 bool ResidentListPanel::refreshList()
 {
+    const SchemaStampHold stamp;
     if (ui->SpeedButton2->isChecked())
         setAdvancedDown(false);
     ResidentStore::Filter filter;
@@ -339,6 +341,7 @@ bool ResidentListPanel::refreshList()
 bool ResidentListPanel::openList(const ResidentStore::Statement &s, const QList<SqlRowModel::SortKey> &sort)
 {
     // the details follow once the list stands, not at each step of getting there
+    const SchemaStampHold stamp;
     ++m_rebuilding;
     m_list->setFewRowsExpected(s.fewRows, SqlRowModel::FewRows::Planned);
     bool ok = m_list->setQuery(s.sql, s.params, s.countSql, s.countParams);

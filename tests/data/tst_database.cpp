@@ -36,6 +36,7 @@ private slots:
     void cleanup() { Database::close(); }
 
     void newFileHoldsEveryTableAndColumn();
+    void heldStampFollowsSchemaOnceReleased();
     void textComparesWithoutCase();
     void openRefusesWhatIsNotOurs_data();
     void openRefusesWhatIsNotOurs();
@@ -200,6 +201,41 @@ void TestDatabase::newFileHoldsEveryTableAndColumn()
     Database::close();
     // reopening finds the same file
     QCOMPARE(Database::open(folder, false), Database::OpenResult::Opened);
+}
+
+// A list's rebuild reads the schema's version once; the next rebuild sees a
+// schema another program changed meanwhile.
+void TestDatabase::heldStampFollowsSchemaOnceReleased()
+{
+    const QString folder = m_dir.path() + QStringLiteral("/stamp/");
+    QCOMPARE(Database::open(folder, true), Database::OpenResult::Opened);
+    const QString before = Database::schemaStamp();
+    QVERIFY(!before.isEmpty());
+    const auto otherProgramAddsTable = [&folder](const char *name) {
+        sqlite3 *other = nullptr;
+        QVERIFY(sqlite3_open(QFile::encodeName(folder + QStringLiteral("ZuZav.db")).constData(), &other) == SQLITE_OK);
+        QVERIFY(sqlite3_exec(other, (QByteArray("create table ") + name + "(a)").constData(), nullptr, nullptr, nullptr)
+            == SQLITE_OK);
+        sqlite3_close(other);
+    };
+    {
+        const SchemaStampHold outer;
+        QCOMPARE(Database::schemaStamp(), before);
+        otherProgramAddsTable("held1");
+        {
+            const SchemaStampHold inner;
+            QCOMPARE(Database::schemaStamp(), before);
+        }
+        QCOMPARE(Database::schemaStamp(), before); // the outer hold still stands
+    }
+    const QString after = Database::schemaStamp();
+    QVERIFY(after != before);
+    {
+        const SchemaStampHold hold;
+        QCOMPARE(Database::schemaStamp(), after);
+    }
+    otherProgramAddsTable("held2");
+    QVERIFY(Database::schemaStamp() != after);
 }
 
 void TestDatabase::textComparesWithoutCase()

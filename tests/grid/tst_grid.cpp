@@ -904,8 +904,9 @@ void TestGrid::fewRowsExpected()
         QCOMPARE(model.value(r, QStringLiteral("F_code")).toString(),
             QStringLiteral("%1").arg(rows - r + (rows == 1500 ? 500 : 0), 8, 10, QLatin1Char('0')));
     }
-    // planned, the few are found through the condition's own rows, not by walking the order
-    if (planned && rows > 0 && rows <= limit)
+    // planned, the few are found through the condition's own rows, not by walking
+    // the order (a server plans its statements itself)
+    if (planned && rows > 0 && rows <= limit && Database::engine() == EngineKind::Sqlite)
         QCOMPARE(model.readingPlan(), QStringLiteral("sparse: sort the matches"));
     // the user's sort applies to rows read either way
     QVERIFY(model.setSort({ { QStringLiteral("F_code"), false } }));
