@@ -1451,8 +1451,11 @@ bool RegisterGenerator::fill(const QString &path, QString *error)
         sqlite3_close(db);
         return false;
     }
-    bool ok = false;
-    {
+    // the counts of the numbers' pairs are made by the program's own aggregate
+    bool ok = ValueCounts::registerFunctions(db);
+    if (!ok && error)
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+    if (ok) {
         // Its statements must be finalized before the connection closes.
         Filler filler(m_options, m_totals, m_phases);
         ok = filler.run(db, error);

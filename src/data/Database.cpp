@@ -252,8 +252,10 @@ UpgradeResult upgradeFile(const QString &path, const Database::UpgradeProgress &
         return r;
     }
     sqlite3_busy_timeout(db, 10000);
-    // the upgrade that adds the name key fills it with this function
+    // the upgrade that adds the name key fills it with this function, the one
+    // that keeps the numbers' pairs counts them with the other
     NameKey::registerFunction(db);
+    ValueCounts::registerFunctions(db);
     // A rollback journal keeps the file as it was until COMMIT, also when the
     // program or the machine stops midway. SQLite's sorter sorts runs of keys
     // as large as the cache and merges them: its small default cache and a
@@ -444,6 +446,7 @@ Database::OpenResult Database::open(const QString &folder, bool create, QString 
     sqlite3 *h = handleOf(db);
     g_damage = quickCheck(h, kQuickCheckMs);
     Dialect::registerFunctions(h);
+    ValueCounts::registerFunctions(h);
     // a read-only or busy file still opens; its missing keys are made next time
     NameKey::maintain(h);
     LockWait::install(h);

@@ -1,11 +1,18 @@
 #include "ValueCounts.h"
 
 #include "Database.h"
+#include "NamePairs.h"
 #include "SchemaCache.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
+#include <map>
+#include <sqlite3.h>
+#include <vector>
 
 namespace ValueCounts {
 
@@ -195,14 +202,75 @@ QString keptFill(const Kept &k)
             .arg(gramLength(k.kind))
             .arg(gramLength(k.kind) - 1)
             .arg(k.column);
-    // a column of unique values: from the residents
+    // A column of unique values: from the residents, in one pass. In SQL each
+    // row's runs made rows to sort (seven million at a million residents).
     return QStringLiteral("INSERT OR REPLACE INTO ZuZavValueCount (col, flag, val, n) "
-                          "SELECT '%1', flag, g, count(*) FROM (SELECT DISTINCT z.F_ID, z.F_ZXflag AS flag, "
-                          "substr(z.%2, p.k, %3) COLLATE NOCASE AS g FROM ZuZav z "
-                          "JOIN ZuZavNamePos p ON p.k <= length(z.%2) - %4) GROUP BY flag, g COLLATE NOCASE")
+                          "SELECT '%1', json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]'), "
+                          "json_extract(j.value, '$[2]') FROM json_each((SELECT zuzav_grams(%2, F_ZXflag, %3) "
+                          "FROM ZuZav)) j")
         .arg(k.key, k.column)
-        .arg(gramLength(k.kind))
-        .arg(gramLength(k.kind) - 1);
+        .arg(gramLength(k.kind));
+}
+
+// zuzav_grams(value, flag, n): per flag, the rows holding each run of n characters.
+struct GramTally
+{
+    // key: the flag (null apart), then the run with ASCII letters in lower case
+    std::map<std::pair<std::optional<qint64>, std::string>, std::pair<std::string, qint64>> runs;
+};
+
+void gramsStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto **slot = static_cast<GramTally **>(sqlite3_aggregate_context(ctx, sizeof(GramTally *)));
+    if (!slot)
+        return sqlite3_result_error_nomem(ctx);
+    if (!*slot)
+        *slot = new GramTally;
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return;
+    const int n = sqlite3_value_int(argv[2]);
+    const std::optional<qint64> flag = sqlite3_value_type(argv[1]) == SQLITE_NULL
+        ? std::nullopt
+        : std::optional<qint64>(sqlite3_value_int64(argv[1]));
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    // where each character starts, as substr() counts them: at every byte that
+    // does not continue a UTF-8 sequence
+    std::vector<int> starts;
+    for (int i = 0; i < bytes; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    starts.push_back(bytes);
+    const int chars = static_cast<int>(starts.size()) - 1;
+    std::vector<std::string> seen;
+    // runs start at the positions the fill's SQL used (data/NamePairs.h)
+    for (int k = 0; n > 0 && k + n <= chars && k + 1 < NamePairs::kMaxLength; ++k) {
+        std::string run(text + starts[k], static_cast<size_t>(starts[k + n] - starts[k]));
+        std::string key = run;
+        for (char &c : key)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        if (std::find(seen.begin(), seen.end(), key) != seen.end())
+            continue;
+        seen.push_back(key);
+        auto it = (*slot)->runs.try_emplace({ flag, std::move(key) }, std::move(run), 0).first;
+        ++it->second.second;
+    }
+}
+
+void gramsFinal(sqlite3_context *ctx)
+{
+    auto **slot = static_cast<GramTally **>(sqlite3_aggregate_context(ctx, 0));
+    QJsonArray out;
+    if (slot && *slot) {
+        for (const auto &[key, value] : (*slot)->runs)
+            out.append(QJsonArray { key.first ? QJsonValue(*key.first) : QJsonValue(QJsonValue::Null),
+                QString::fromUtf8(value.first), value.second });
+        delete *slot;
+        *slot = nullptr;
+    }
+    const QByteArray json = QJsonDocument(out).toJson(QJsonDocument::Compact);
+    sqlite3_result_text(ctx, json.constData(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
 }
 
 QString valuesFill(const QString &column)
@@ -248,6 +316,14 @@ QString valuesFillStatement()
         selects << valuesFill(c);
     // the counts anew over any the table holds
     return QStringLiteral("INSERT OR REPLACE INTO ZuZavValueCount (col, flag, val, n) ") + selects.join(QStringLiteral(" UNION ALL "));
+}
+
+bool registerFunctions(sqlite3 *db)
+{
+    return db
+        && sqlite3_create_function_v2(db, "zuzav_grams", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+               gramsStep, gramsFinal, nullptr)
+        == SQLITE_OK;
 }
 
 QStringList dropTriggerStatements()

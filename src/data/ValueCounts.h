@@ -26,6 +26,8 @@
 //   character of a name (two of a number) is counted by one row. Characters
 //   are taken from the first 1,024 of a value (data/NamePairs.h), far beyond
 //   any name or number.
+struct sqlite3;
+
 namespace ValueCounts {
 
 // The columns counted, as the schema spells them.
@@ -44,6 +46,13 @@ QStringList keptFillStatements();
 // After a change of every resident's column made with the triggers dropped
 // (cheaper than keeping the counts row by row): its counts anew.
 QStringList recountStatements(const QString &column);
+// The aggregate the fill of a kept kind from the residents' rows uses, on a
+// connection that runs fillStatements() or recountStatements() (the program's,
+// the upgrade's, a generator's): grams(value, flag, n) gives, as JSON
+// [[flag, run, residents], ...], how many rows hold each run of n characters,
+// each row once, runs compared as NOCASE compares them.
+bool registerFunctions(sqlite3 *db);
+
 // Drops and recreates the triggers, for a bulk load that fills the table after.
 QStringList dropTriggerStatements();
 QStringList triggerStatements();

@@ -471,6 +471,24 @@ void TestListPlan::indexesFollowRows()
     // a number alone, and a name repeating a character in either case
     QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_Code = 'T2t2' where F_ID = ?"), QVariantList { id }));
     QCOMPARE(valueCountMismatches(), 0);
+    {
+        // the numbers' pairs counted afresh from the rows, as after renumbering, come
+        // out as the triggers kept them: a pair in either case once, characters of
+        // more than one byte, a cancelled resident, no number, a number too short
+        QList<qint64> added;
+        for (const char *row : { "('甲乙甲乙a', false)", "('at2', false)", "('AA甲aa', true)", "('xaA', true)",
+                 "(NULL, false)", "('X', false)" }) {
+            QVERIFY(Database::exec(
+                q, QStringLiteral("insert into ZuZav (F_Code, F_ZXflag) values %1").arg(QString::fromUtf8(row))));
+            added << q.lastInsertId().toLongLong();
+        }
+        for (const QString &st : ValueCounts::recountStatements(QStringLiteral("F_Code")))
+            QVERIFY2(Database::exec(q, st), qPrintable(st));
+        QCOMPARE(valueCountMismatches(), 0);
+        for (qint64 a : added)
+            QVERIFY(Database::exec(q, QStringLiteral("delete from ZuZav where F_ID = ?"), QVariantList { a }));
+        QCOMPARE(valueCountMismatches(), 0);
+    }
     QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_Name = '司司Qq' where F_ID = ?"), QVariantList { id }));
     QCOMPARE(valueCountMismatches(), 0);
     QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_Name = '司马Qx光' where F_ID = ?"), QVariantList { id }));
