@@ -217,6 +217,9 @@ struct GramTally
 {
     // key: the flag (null apart), then the run with ASCII letters in lower case
     std::map<std::pair<std::optional<qint64>, std::string>, std::pair<std::string, qint64>> runs;
+    // one row's character starts and runs, kept between rows: a million rows, no allocation each
+    std::vector<int> starts;
+    std::vector<std::string> seen;
 };
 
 void gramsStep(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -236,13 +239,15 @@ void gramsStep(sqlite3_context *ctx, int, sqlite3_value **argv)
     const int bytes = sqlite3_value_bytes(argv[0]);
     // where each character starts, as substr() counts them: at every byte that
     // does not continue a UTF-8 sequence
-    std::vector<int> starts;
+    std::vector<int> &starts = (*slot)->starts;
+    starts.clear();
     for (int i = 0; i < bytes; ++i)
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
             starts.push_back(i);
     starts.push_back(bytes);
     const int chars = static_cast<int>(starts.size()) - 1;
-    std::vector<std::string> seen;
+    std::vector<std::string> &seen = (*slot)->seen;
+    seen.clear();
     // runs start at the positions the fill's SQL used (data/NamePairs.h)
     for (int k = 0; n > 0 && k + n <= chars && k + 1 < NamePairs::kMaxLength; ++k) {
         std::string run(text + starts[k], static_cast<size_t>(starts[k + n] - starts[k]));
