@@ -14,6 +14,7 @@
 #include <QChartView>
 #include <QFont>
 #include <QLabel>
+#include <QLegend>
 #include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -21,9 +22,54 @@
 #include <QPrinter>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 const QString kFirstTitle = QStringLiteral("户口信息对比分析图表");
+const QString kOthers = QStringLiteral("其他");
+
+// More slices than this cannot be told apart; the smallest go into one "其他".
+constexpr int kMaxSlices = 12;
+
+// Distinct colours that all stand out on white paper and screen; grey is kept for "其他".
+const QColor kSliceColours[]
+    = { QColor(0x1f, 0x77, 0xb4), QColor(0xff, 0x7f, 0x0e), QColor(0x2c, 0xa0, 0x2c), QColor(0xd6, 0x27, 0x28),
+          QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b), QColor(0xe3, 0x77, 0xc2), QColor(0x17, 0x9c, 0xab),
+          QColor(0x9a, 0x9b, 0x1c), QColor(0x39, 0x3b, 0x79), QColor(0xad, 0x49, 0x4a), QColor(0x7b, 0x41, 0x73) };
+const QColor kOthersColour(0x80, 0x80, 0x80);
+
+struct Category
+{
+    QString name;
+    double count;
+};
+
+// The categories in the statement's order, the smallest grouped into "其他"
+// (with any row the statement itself calls so) once there are too many.
+QList<Category> grouped(const QList<Category> &all)
+{
+    if (all.size() <= kMaxSlices)
+        return all;
+    QList<int> bySize;
+    for (int i = 0; i < all.size(); ++i)
+        if (all[i].name != kOthers)
+            bySize << i;
+    std::stable_sort(bySize.begin(), bySize.end(), [&all](int a, int b) { return all[a].count > all[b].count; });
+    QList<bool> kept(all.size(), false);
+    for (int i = 0; i < kMaxSlices - 1 && i < bySize.size(); ++i)
+        kept[bySize[i]] = true;
+    QList<Category> out;
+    Category others { kOthers, 0 };
+    for (int i = 0; i < all.size(); ++i) {
+        if (kept[i])
+            out << all[i];
+        else
+            others.count += all[i].count;
+    }
+    out << others;
+    return out;
+}
 
 QString percentText(double fraction)
 {
@@ -57,7 +103,11 @@ StatsChartDialog::StatsChartDialog(QWidget *parent)
     titleFont.setPointSize(titleFont.pointSize() + 4);
     titleFont.setBold(true);
     chart->setTitleFont(titleFont);
-    chart->legend()->hide();
+    // Labels beside the slices pile up when many are thin; the legend lists
+    // them one under another and never overlaps.
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setMarkerShape(QLegend::MarkerShapeRectangle);
+    chart->legend()->setShowToolTips(true);
     chart->setBackgroundRoundness(0);
     m_series->setObjectName(QStringLiteral("Series1"));
     m_series->setPieSize(0.6);
@@ -135,12 +185,20 @@ void StatsChartDialog::showSlices()
 {
     m_series->clear();
     const int n = m_rows->isOpen() ? m_rows->rowCount() : 0;
+    QList<Category> all;
     for (int r = 0; r < n; ++r)
-        m_series->append(m_rows->value(r, QStringLiteral("F_name")).toString(),
-            m_rows->value(r, QStringLiteral("F_num")).toDouble());
+        all.append({ m_rows->value(r, QStringLiteral("F_name")).toString(),
+            m_rows->value(r, QStringLiteral("F_num")).toDouble() });
+    int colour = 0;
+    for (const Category &c : grouped(all)) {
+        QPieSlice *slice = m_series->append(c.name, c.count);
+        const bool others = c.name == kOthers && all.size() > kMaxSlices;
+        slice->setBrush(others ? kOthersColour : kSliceColours[colour++ % std::size(kSliceColours)]);
+        slice->setBorderColor(Qt::white);
+    }
     for (QPieSlice *slice : m_series->slices()) {
         slice->setLabel(slice->label() + QLatin1Char(' ') + percentText(slice->percentage()));
-        slice->setLabelVisible(true);
+        slice->setLabelVisible(false);
     }
     m_noData->setVisible(n == 0);
 }

@@ -14,11 +14,15 @@
 #include "widgets/DateEditCheck.h"
 
 #include <QAction>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -153,6 +157,7 @@ private slots:
     void chartRunsStatistic();
     void chartEmptyResult();
     void chartPrinting();
+    void chartManyCategoriesStayReadable();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -636,6 +641,73 @@ void TestStats::chartPrinting()
     QTest::mouseClick(child<QPushButton>(&dialog, "btnDY"), Qt::LeftButton);
     QVERIFY(previewed);
     QCOMPARE(m_previews, 1);
+}
+
+namespace {
+// WCAG contrast of a colour against white paper: 1 for white itself, 21 for black.
+double contrastOnWhite(const QColor &c)
+{
+    auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const double l = 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    return 1.05 / (l + 0.05);
+}
+} // namespace
+
+// 51 nations, one large: the largest eleven keep their slices, the rest are
+// one "其他"; every slice's text stands apart and every colour shows on white.
+void TestStats::chartManyCategoriesStayReadable()
+{
+    exec(QStringLiteral("delete from cfg_stat"));
+    exec(QStringLiteral("insert into cfg_stat(F_ID,F_name,F_SQLtext) values(1,'民族',?)"),
+        QVariantList { QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 51) "
+                                      "select '民族' || i as F_name, case when i = 1 then 4000 else i end as F_num "
+                                      "from n") });
+    StatsChartDialog dialog;
+    dialog.resize(900, 620);
+    dialog.show();
+    auto *list = child<QListWidget>(&dialog, "ListBox1");
+    list->setCurrentRow(0);
+    dialog.runSelected();
+    child<QTabWidget>(&dialog, "PageControl1")->setCurrentIndex(0);
+    QCOMPARE(dialog.rows()->rowCount(), 51); // the table keeps every row
+    QPieSeries *series = dialog.series();
+    QCOMPARE(series->count(), 12);
+    QStringList names;
+    for (QPieSlice *slice : series->slices())
+        names << slice->label().section(QLatin1Char(' '), 0, 0);
+    QCOMPARE(names,
+        (QStringList { QStringLiteral("民族1"), QStringLiteral("民族42"), QStringLiteral("民族43"),
+            QStringLiteral("民族44"), QStringLiteral("民族45"), QStringLiteral("民族46"), QStringLiteral("民族47"),
+            QStringLiteral("民族48"), QStringLiteral("民族49"), QStringLiteral("民族50"), QStringLiteral("民族51"),
+            QStringLiteral("其他") }));
+    QCOMPARE(series->slices().last()->value(), double((2 + 41) * 40 / 2)); // 民族2 to 民族41
+    QCOMPARE(series->sum(), double(4000 + (2 + 51) * 50 / 2));
+
+    QSet<QRgb> colours;
+    for (QPieSlice *slice : series->slices()) {
+        const QColor c = slice->brush().color();
+        QVERIFY2(contrastOnWhite(c) >= 2.0, qPrintable(slice->label() + QLatin1Char(' ') + c.name()));
+        colours << c.rgb();
+    }
+    QCOMPARE(colours.size(), series->count());
+
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QGraphicsScene *scene = child<QChartView>(&dialog, "DBChart1")->chart()->scene();
+    QList<QGraphicsTextItem *> texts;
+    for (QGraphicsItem *item : scene->items())
+        if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible())
+            texts << text;
+    for (QPieSlice *slice : series->slices()) {
+        int shown = 0;
+        for (const QGraphicsTextItem *text : std::as_const(texts))
+            shown += text->toPlainText() == slice->label() ? 1 : 0;
+        QVERIFY2(shown == 1, qPrintable(slice->label()));
+    }
+    for (int a = 0; a < texts.size(); ++a)
+        for (int b = a + 1; b < texts.size(); ++b)
+            QVERIFY2(!texts[a]->sceneBoundingRect().intersects(texts[b]->sceneBoundingRect()),
+                qPrintable(texts[a]->toPlainText() + QStringLiteral(" / ") + texts[b]->toPlainText()));
 }
 
 QTEST_MAIN(TestStats)
