@@ -33,6 +33,8 @@ void ImportPreviewModel::removeRowList(QList<int> rows)
             continue;
         beginRemoveRows({}, r, r);
         m_rows.rows.removeAt(r);
+        if (r < m_rows.sheetRows.size())
+            m_rows.sheetRows.removeAt(r);
         QHash<int, QString> moved;
         for (auto it = m_rows.warnings.cbegin(); it != m_rows.warnings.cend(); ++it)
             if (it.key() != r)
@@ -86,7 +88,7 @@ QVariant ImportPreviewModel::headerData(int section, Qt::Orientation orientation
     }
     const bool warned = m_rows.warnings.contains(section);
     if (role == Qt::DisplayRole)
-        return warned ? QStringLiteral("%1 !").arg(section + 1) : QString::number(section + 1);
+        return warned ? QStringLiteral("%1 !").arg(sheetRow(section)) : QString::number(sheetRow(section));
     if (role == Qt::ToolTipRole && warned)
         return m_rows.warnings.value(section);
     if (role == Qt::ForegroundRole && warned)

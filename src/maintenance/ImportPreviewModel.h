@@ -4,8 +4,9 @@
 
 #include <QAbstractTableModel>
 
-// The rows of an import before they are written, editable cell by cell. Rows
-// with a warning carry a mark and the warning in the row header.
+// The rows of an import before they are written, editable cell by cell. The
+// row header shows the sheet's row number, so that a warning naming a row of
+// the sheet finds its row here; rows with a warning carry a mark and the warning.
 class ImportPreviewModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -16,6 +17,8 @@ public:
     const QList<QStringList> &rows() const { return m_rows.rows; }
     const QList<ImportField> &fields() const { return m_fields; }
     QString warning(int row) const { return m_rows.warnings.value(row); }
+    // The row's number in the sheet, as the spreadsheet program shows it.
+    int sheetRow(int row) const { return m_rows.sheetRows.value(row, row + 1); }
     void setValue(const QList<int> &rows, int column, const QString &value);
     void removeRowList(QList<int> rows);
 

@@ -190,12 +190,16 @@ ImportStore::Built ImportStore::build(
                 return out; // the row being built is not kept half filled
             }
             if (!warning.isEmpty())
-                warnings << warning.replace(fields[i].column, fields[i].caption);
+                warnings << QStringLiteral("第%1行 %2列：%3")
+                                .arg(sheet.sheetRow(r))
+                                .arg(SheetTable::columnLetters(sources[i]),
+                                    warning.replace(fields[i].column, fields[i].caption));
             row << text;
         }
         if (!warnings.isEmpty())
             out.rows.warnings.insert(int(out.rows.rows.size()), warnings.join(QLatin1Char('\n')));
         out.rows.rows.append(row);
+        out.rows.sheetRows.append(sheet.sheetRow(r));
     }
     if (progress)
         progress(total, total);
@@ -210,8 +214,10 @@ ImportStore::Written ImportStore::write(const QString &table, const QList<Import
     QList<QList<QVariant>> values;
     QList<int> kept;
     for (int r = 0; r < rows.size(); ++r) {
-        if (isEmptyRow(rows[r]))
+        if (isEmptyRow(rows[r])) {
+            out.skipped << r;
             continue;
+        }
         QList<QVariant> row;
         for (int i = 0; i < fields.size(); ++i) {
             QVariant v;

@@ -22,7 +22,8 @@ struct ImportField
 struct ImportRows
 {
     QList<QStringList> rows;
-    QHash<int, QString> warnings; // row -> what the user must look at
+    QList<int> sheetRows; // per row, its number as the spreadsheet program shows it
+    QHash<int, QString> warnings; // row -> what the user must look at, by sheet row and column
 };
 
 // Reading the import map, turning sheet rows into rows of the target table and
@@ -58,6 +59,7 @@ public:
     {
         enum Result { Done, FieldError, Cancelled, Failed } result = Failed;
         int count = 0; // rows written
+        QList<int> skipped; // empty rows left out
         int row = -1; // FieldError: row and field index
         int field = -1;
         QSqlError error;

@@ -56,6 +56,25 @@ private:
     QProgressDialog m_dialog;
 };
 
+// Sheet rows as a clerk reads them: "第4行、第9至12行"; a long list ends with the count.
+QString rowsText(QList<int> rows)
+{
+    constexpr int kRuns = 10;
+    std::sort(rows.begin(), rows.end());
+    QStringList runs;
+    for (qsizetype i = 0; i < rows.size() && runs.size() < kRuns;) {
+        qsizetype j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        runs << (j == i ? QStringLiteral("第%1行").arg(rows[i])
+                        : QStringLiteral("第%1至%2行").arg(rows[i]).arg(rows[j]));
+        i = j + 1;
+        if (runs.size() == kRuns && i < rows.size())
+            return runs.join(QStringLiteral("、")) + QStringLiteral("等，共%1行").arg(rows.size());
+    }
+    return runs.join(QStringLiteral("、"));
+}
+
 } // namespace
 
 ImportWizard::ImportWizard(const QString &table, const Session &session, QWidget *parent)
@@ -97,6 +116,7 @@ ImportWizard::ImportWizard(const QString &table, const Session &session, QWidget
     connect(ui->Button3, &QPushButton::clicked, this, &ImportWizard::back);
     connect(ui->Button4, &QPushButton::clicked, this, &ImportWizard::next);
     connect(ui->Button5, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->btnClearMap, &QPushButton::clicked, this, &ImportWizard::clearMap);
     connect(ui->ComboBox1, &QComboBox::activated, this, [this](int index) { loadSheet(index); });
     showPage(0);
 }
@@ -134,7 +154,15 @@ void ImportWizard::showPage(int n)
         }
         break;
     case 2:
-        fillMap();
+        if (m_page == 1 && m_sheet.rows.isEmpty()) {
+            // with no rows every mapped column would be reported missing
+            ShowMess(QStringLiteral("工作表“%1”中没有数据行，无法导入，请选择其他工作表！")
+                         .arg(ui->ComboBox1->currentText()),
+                MessInfo);
+            return;
+        }
+        if (m_page == 1)
+            fillMap();
         break;
     case 3:
         buildPreview();
@@ -210,10 +238,18 @@ void ImportWizard::fillMap()
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItems(choices);
-        combo->setCurrentText(m_fields[r].sheetColumn);
+        // a default the sheet lacks would stop the preview at the first such column
+        combo->setCurrentText(m_sheet.columnIndex(m_fields[r].sheetColumn) >= 0 ? m_fields[r].sheetColumn : QString());
         ui->DBGrid2->setCellWidget(r, 1, combo);
     }
     ui->DBGrid2->resizeColumnToContents(0);
+}
+
+void ImportWizard::clearMap()
+{
+    for (int r = 0; r < ui->DBGrid2->rowCount(); ++r)
+        if (auto *combo = qobject_cast<QComboBox *>(ui->DBGrid2->cellWidget(r, 1)))
+            combo->setCurrentText(QString());
 }
 
 void ImportWizard::buildPreview()
@@ -237,7 +273,7 @@ void ImportWizard::buildPreview()
         QList<int> rows = built.rows.warnings.keys();
         std::sort(rows.begin(), rows.end());
         for (int r : std::as_const(rows))
-            lines << QStringLiteral("第%1行：%2").arg(r + 1).arg(built.rows.warnings.value(r));
+            lines << built.rows.warnings.value(r);
         ShowMess(QStringLiteral("以下各行的号码在Excel中已经不完整，没有导入，请在预览中补填：\n")
                 + lines.join(QLatin1Char('\n')),
             MessWarning);
@@ -254,7 +290,7 @@ void ImportWizard::write()
     }
     switch (written.result) {
     case ImportStore::Written::Done:
-        ShowMess(QStringLiteral("导入非常成功，请检查资料表核对！"), MessInfo);
+        ShowMess(summary(written), MessInfo);
         accept();
         return;
     case ImportStore::Written::FieldError: {
@@ -276,6 +312,21 @@ void ImportWizard::write()
             MessError);
         return;
     }
+}
+
+QString ImportWizard::summary(const ImportStore::Written &written) const
+{
+    QStringList lines { QStringLiteral("导入非常成功，请检查资料表核对！"),
+        QStringLiteral("共导入%1行。").arg(written.count) };
+    if (!written.skipped.isEmpty()) {
+        QList<int> rows;
+        for (int r : written.skipped)
+            rows << m_preview->sheetRow(r);
+        lines << QStringLiteral("跳过空行：%1。").arg(rowsText(rows));
+    }
+    if (m_sheet.titleRow >= 0)
+        lines << QStringLiteral("跳过标题行：第%1行“%2”。").arg(m_sheet.titleRow + 1).arg(m_sheet.title);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void ImportWizard::bulkEdit()

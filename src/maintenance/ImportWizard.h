@@ -25,6 +25,7 @@ public:
     int page() const { return m_page; }
     void next(); // 下一步 / 完成
     void back(); // 上一步
+    void clearMap(); // 清空对应
     void bulkEdit(); // 批量修改当前所选列
     void deleteRows(); // 删除当前指定所选行
     ImportPreviewModel *preview() const { return m_preview; }
@@ -38,6 +39,7 @@ private:
     void fillMap();
     void buildPreview();
     void write();
+    QString summary(const ImportStore::Written &written) const;
     void openSample();
     void chooseFile();
 

@@ -105,6 +105,14 @@ int SheetTable::columnIndex(const QString &name) const
     return -1;
 }
 
+QString SheetTable::columnLetters(int c)
+{
+    QString letters;
+    for (int n = c + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters;
+}
+
 struct SheetReader::Xlsx
 {
     unzFile zip = nullptr;
@@ -451,8 +459,13 @@ bool SheetReader::read(int sheet, SheetTable *out, const Progress &progress)
         bool wideMerge = false;
         for (const auto &[r, span] : merges)
             wideMerge = wideMerge || (r == header && span > 1);
-        if (wideMerge || filled(after) > 1)
+        if (wideMerge || filled(after) > 1) {
+            out->titleRow = header;
+            for (const SheetCell &c : grid[header])
+                if (!c.isEmpty())
+                    out->title = c.displayText().trimmed();
             header = after;
+        }
     }
     out->headerRow = header;
     int width = 0;

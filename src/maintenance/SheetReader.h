@@ -31,7 +31,13 @@ struct SheetTable
     QStringList columns;
     QList<QList<SheetCell>> rows; // each as wide as columns
     int headerRow = 0; // 0-based row of the sheet that gave the column names
+    int titleRow = -1; // 0-based row of a title above the header, left out
+    QString title;
     int columnIndex(const QString &name) const;
+    // The row number the spreadsheet program shows for rows[r].
+    int sheetRow(int r) const { return headerRow + r + 2; }
+    // The letters the spreadsheet program shows for column c: A … Z, AA, AB …
+    static QString columnLetters(int c);
 };
 
 // Reads .xlsx (zip of XML) and .xls (BIFF through FreeXL) workbooks.

@@ -200,6 +200,11 @@ private slots:
     void wizardStopsAtFieldError();
     void wizardRejectsEditedValueAtWrite();
     void wizardWarnsForLostDigits();
+    void wizardNamesSheetRows_data();
+    void wizardNamesSheetRows();
+    void wizardRefusesEmptySheet_data();
+    void wizardRefusesEmptySheet();
+    void wizardMapStartsWithSheetColumns();
     void wizardKeepsRowsAfterFailedWrite();
     void wizardEmptyMapGivesEmptyPreview();
     void wizardMapIsNotSaved();
@@ -530,7 +535,8 @@ void TestImport::wizardImportsRows()
     QCOMPARE(w->preview()->rowCount(), 4); // the empty row is shown
     QCOMPARE(m_messages->messages.size(), 0);
     QTest::mouseClick(child<QPushButton>(w, "Button4"), Qt::LeftButton);
-    QCOMPARE(m_messages->texts(), QStringList { s("导入非常成功，请检查资料表核对！") });
+    QCOMPARE(
+        m_messages->texts(), QStringList { s("导入非常成功，请检查资料表核对！\n共导入3行。\n跳过空行：第3行。") });
     QCOMPARE(w->result(), int(QDialog::Accepted));
     const QString second = autoNumber ? s("00000006") : QString();
     QCOMPARE(
@@ -604,8 +610,10 @@ void TestImport::wizardWarnsForLostDigits()
     w->next();
     QCOMPARE(m_messages->messages.size(), 1);
     QCOMPARE(m_messages->messages[0].kind, int(MessWarning));
-    QVERIFY(m_messages->messages[0].text.contains(s("第1行")));
-    QVERIFY(!m_messages->messages[0].text.contains(s("第2行")));
+    // 甲 is row 2 of the sheet, under the header; the number is in column C
+    QVERIFY2(
+        m_messages->messages[0].text.contains(s("第2行 C列：“身份证号”")), qPrintable(m_messages->messages[0].text));
+    QVERIFY(!m_messages->messages[0].text.contains(s("第3行")));
     const int id = fieldIndex(w, QStringLiteral("F_SFZcode"));
     QCOMPARE(w->preview()->rows()[0][id], QString());
     QCOMPARE(w->preview()->rows()[1][id], kId18);
@@ -615,6 +623,129 @@ void TestImport::wizardWarnsForLostDigits()
     w->preview()->setData(w->preview()->index(0, id), s("110101199001011235"));
     w->next();
     QCOMPARE(rowsOf(QStringLiteral("select F_SFZcode from ZuZav order by F_ID")), s("110101199001011235;") + kId18);
+}
+
+void TestImport::wizardNamesSheetRows_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("titled");
+    for (const char *f : { "xlsx", "xls" }) {
+        QTest::addRow("%s", f) << f << false;
+        QTest::addRow("%s under a title", f) << f << true;
+    }
+}
+
+// Warnings, the preview's row numbers and the summary name rows as the
+// spreadsheet program shows them, with the column's letter.
+void TestImport::wizardNamesSheetRows()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, titled);
+    Sheet sheet = residents(
+        { { s("A1"), s("张三"), kId18, QVariant() }, { s("A2"), s("李四"), num(110101199001011234.0), QVariant() }, {},
+            { s("A4"), s("王五"), QVariant(), QVariant() } });
+    if (titled) {
+        sheet.rows.prepend({ s("幸福社区居民花名册"), QVariant(), QVariant(), QVariant() });
+        sheet.merges << QRect(0, 0, 4, 1);
+    }
+    const int offset = titled ? 1 : 0;
+    ImportWizard *w = openWizard(makeBook(format, { sheet }, m_dir->path() + QLatin1Char('/')));
+    w->next();
+    w->next();
+    mapOnly(w,
+        { { QStringLiteral("F_Code"), s("编号") }, { QStringLiteral("F_Name"), s("姓名") },
+            { QStringLiteral("F_SFZcode"), s("身份证号") } });
+    w->next();
+    QCOMPARE(m_messages->messages.size(), 1);
+    const QString warning = m_messages->messages[0].text;
+    QVERIFY2(warning.contains(s("\n第%1行 C列：“身份证号”").arg(3 + offset)), qPrintable(warning));
+    QVERIFY2(!warning.contains(s("第%1行").arg(2 + offset)), qPrintable(warning));
+    QCOMPARE(w->preview()->headerData(1, Qt::Vertical).toString(), s("%1 !").arg(3 + offset));
+    QCOMPARE(w->preview()->headerData(3, Qt::Vertical).toString(), QString::number(5 + offset));
+    QVERIFY(w->preview()
+                ->headerData(1, Qt::Vertical, Qt::ToolTipRole)
+                .toString()
+                .startsWith(s("第%1行 C列").arg(3 + offset)));
+    // a row deleted in the preview takes its number along
+    child<QTableView>(w, "DBGridEh3")->setCurrentIndex(w->preview()->index(0, 0));
+    child<QTableView>(w, "DBGridEh3")->selectionModel()->clearSelection();
+    w->deleteRows();
+    QCOMPARE(w->preview()->headerData(0, Qt::Vertical).toString(), s("%1 !").arg(3 + offset));
+    w->preview()->setData(w->preview()->index(0, fieldIndex(w, QStringLiteral("F_SFZcode"))), kId18);
+    m_messages->clear();
+    w->next();
+    QString summary = s("导入非常成功，请检查资料表核对！\n共导入2行。\n跳过空行：第%1行。").arg(4 + offset);
+    if (titled)
+        summary += s("\n跳过标题行：第1行“幸福社区居民花名册”。");
+    QCOMPARE(m_messages->texts(), QStringList { summary });
+    QCOMPARE(
+        rowsOf(QStringLiteral("select F_Name, F_SFZcode from ZuZav order by F_ID")), s("李四|") + kId18 + s(";王五|"));
+}
+
+void TestImport::wizardRefusesEmptySheet_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<Book>("book");
+    const Sheet empty { s("空表"), {} };
+    const Sheet headerOnly = Sheet { s("空表"), { { s("编号"), s("姓名") }, {}, {} } };
+    const Sheet titleOnly { s("空表"), { { s("幸福社区居民花名册"), QVariant() }, { s("编号"), s("姓名") } },
+        { QRect(0, 0, 2, 1) } };
+    for (const char *f : { "xlsx", "xls" }) {
+        QTest::addRow("%s: nothing", f) << f << Book { empty };
+        QTest::addRow("%s: a header, empty rows", f) << f << Book { headerOnly };
+        QTest::addRow("%s: a title and a header", f) << f << Book { titleOnly };
+    }
+}
+
+void TestImport::wizardRefusesEmptySheet()
+{
+    QFETCH(QString, format);
+    QFETCH(Book, book);
+    ImportWizard *w = openWizard(makeBook(format, book, m_dir->path() + QLatin1Char('/')));
+    w->next();
+    QCOMPARE(w->page(), 1);
+    w->next();
+    QCOMPARE(m_messages->texts(), QStringList { s("工作表“空表”中没有数据行，无法导入，请选择其他工作表！") });
+    QCOMPARE(w->page(), 1);
+}
+
+// A sheet with eight of the default columns and one the map does not know.
+void TestImport::wizardMapStartsWithSheetColumns()
+{
+    const QStringList headers { s("编号"), s("姓名"), s("性别"), s("民族"), s("出生日期"), s("身份证号"), s("现住址"),
+        s("楼层"), s("联系电话") };
+    const QString path = makeXlsx({ { s("居民"),
+                                      { QVariantList(headers.cbegin(), headers.cend()),
+                                          { s("A1"), s("甲"), s("男"), s("汉族"), QDate(1990, 1, 1), kId18,
+                                              s("幸福路1号"), s("3"), s("13800000001") } } } },
+        m_dir->path() + QStringLiteral("/eight.xlsx"));
+    ImportWizard *w = openWizard(path);
+    w->next();
+    w->next();
+    const QList<ImportField> fields = ImportStore::fields(QStringLiteral("ZuZav")).value();
+    QCOMPARE(fields.size(), 35);
+    int mapped = 0;
+    for (const ImportField &f : fields) {
+        const QString shown = child<QComboBox>(w, qPrintable(QStringLiteral("map_") + f.column))->currentText();
+        QCOMPARE(shown, headers.contains(f.sheetColumn) ? f.sheetColumn : QString());
+        mapped += shown.isEmpty() ? 0 : 1;
+    }
+    QCOMPARE(mapped, 8);
+    w->next();
+    QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->texts().join(QLatin1Char('|'))));
+    QCOMPARE(w->page(), 3);
+    QCOMPARE(w->preview()->rows()[0][fieldIndex(w, QStringLiteral("F_ZZaddress"))], s("幸福路1号"));
+    // back on the map the choices stay; 清空对应 clears every one
+    child<QComboBox>(w, "map_F_memo1")->setCurrentText(s("楼层"));
+    w->back();
+    QCOMPARE(child<QComboBox>(w, "map_F_memo1")->currentText(), s("楼层"));
+    QTest::mouseClick(child<QPushButton>(w, "btnClearMap"), Qt::LeftButton);
+    for (QComboBox *c : w->findChildren<QComboBox *>())
+        if (c->objectName().startsWith(QLatin1String("map_")))
+            QVERIFY2(c->currentText().isEmpty(), qPrintable(c->objectName()));
+    w->next();
+    QCOMPARE(w->preview()->rowCount(), 0);
+    QVERIFY(m_messages->messages.isEmpty());
 }
 
 void TestImport::wizardKeepsRowsAfterFailedWrite()
@@ -638,7 +769,7 @@ void TestImport::wizardKeepsRowsAfterFailedWrite()
     exec(QStringLiteral("drop trigger refuse"));
     m_messages->clear();
     w->next();
-    QCOMPARE(m_messages->texts(), QStringList { s("导入非常成功，请检查资料表核对！") });
+    QCOMPARE(m_messages->texts(), QStringList { s("导入非常成功，请检查资料表核对！\n共导入2行。") });
     QCOMPARE(count(QStringLiteral("select count(*) from ZuZav")), 2);
 }
 
@@ -678,8 +809,9 @@ void TestImport::wizardMapIsNotSaved()
 
 void TestImport::wizardSheetChoiceFeedsMap()
 {
-    const QString path = makeXlsx(
-        { residents({}), { s("第二页"), { { s("名字"), s("住址") } } } }, m_dir->path() + QStringLiteral("/two.xlsx"));
+    const QString path
+        = makeXlsx({ residents({}), { s("第二页"), { { s("名字"), s("住址") }, { s("甲"), s("幸福路1号") } } } },
+            m_dir->path() + QStringLiteral("/two.xlsx"));
     ImportWizard *w = openWizard(path);
     w->next();
     auto *sheets = child<QComboBox>(w, "ComboBox1");
@@ -844,7 +976,8 @@ void TestImport::sampleMatchesTheDefaultMap()
     QVERIFY(reader.open(sample));
     SheetTable t;
     QVERIFY(reader.read(0, &t));
-    for (const ImportField &f : ImportStore::fields(QStringLiteral("ZuZav")).value())
+    const QList<ImportField> fields = ImportStore::fields(QStringLiteral("ZuZav")).value();
+    for (const ImportField &f : fields)
         QVERIFY2(t.columns.contains(f.sheetColumn), qPrintable(f.sheetColumn));
     // the whole sample goes through the wizard with the default map
     ImportWizard *w = openWizard(sample);
@@ -853,7 +986,8 @@ void TestImport::sampleMatchesTheDefaultMap()
     w->next();
     QCOMPARE(w->preview()->rowCount(), int(t.rows.size()));
     w->next();
-    QCOMPARE(m_messages->texts(), QStringList { s("导入非常成功，请检查资料表核对！") });
+    QCOMPARE(
+        m_messages->texts(), QStringList { s("导入非常成功，请检查资料表核对！\n共导入%1行。").arg(t.rows.size()) });
     QCOMPARE(DataModule::QueryText(QStringLiteral("select F_SFZcode from ZuZav order by F_ID")).value(),
         s("11010519800101001X"));
 }
