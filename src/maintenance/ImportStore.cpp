@@ -166,6 +166,7 @@ ImportStore::Built ImportStore::build(
             index = sheet.columnIndex(f.sheetColumn);
             if (index < 0) {
                 out.failedField = f.sheetColumn;
+                out.failedDetail = QStringLiteral("工作表中没有名为“%1”的列。").arg(f.sheetColumn);
                 return out;
             }
         }
@@ -187,6 +188,12 @@ ImportStore::Built ImportStore::build(
             if (sources[i] >= 0
                 && !cellText(table, fields[i].column, sheet.rows[r].value(sources[i]), &text, &warning)) {
                 out.failedField = fields[i].sheetColumn;
+                QString value = sheet.rows[r].value(sources[i]).displayText();
+                if (value.size() > 20)
+                    value = value.left(20) + QStringLiteral("…");
+                out.failedDetail = QStringLiteral("第%1行 %2列：“%3”不能存入“%4”。")
+                                       .arg(sheet.sheetRow(r))
+                                       .arg(SheetTable::columnLetters(sources[i]), value, fields[i].caption);
                 return out; // the row being built is not kept half filled
             }
             if (!warning.isEmpty())

@@ -39,6 +39,7 @@ public:
     {
         ImportRows rows;
         QString failedField; // sheet column whose value the target rejects
+        QString failedDetail; // where in the sheet, and what
         bool cancelled = false;
     };
     // One row per sheet row as long as any field is mapped, empty rows included.

@@ -267,7 +267,7 @@ void ImportWizard::buildPreview()
         ui->DBGridEh3->setColumnWidth(c, kColumnWidth);
     m_previewComplete = built.failedField.isEmpty() && !built.cancelled;
     if (!built.failedField.isEmpty())
-        ShowMess(QStringLiteral("字段“%1”出错，导入失败！").arg(built.failedField), MessError);
+        ShowMess(QStringLiteral("字段“%1”出错，导入失败！\n%2").arg(built.failedField, built.failedDetail), MessError);
     if (!built.rows.warnings.isEmpty()) {
         QStringList lines;
         QList<int> rows = built.rows.warnings.keys();

@@ -550,10 +550,13 @@ void TestImport::wizardStopsAtFieldError_data()
     QTest::addColumn<QVariant>("bad");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("header");
-    QTest::newRow("300 characters for a 50-character column")
-        << QVariant(QString(300, QChar('x'))) << "F_Name" << s("姓名");
-    QTest::newRow("a date that is none") << QVariant(s("九零年")) << "F_CSdate" << s("出生日期");
-    QTest::newRow("a header the sheet lacks") << QVariant(s("x")) << "F_Name" << s("名字");
+    QTest::addColumn<QString>("detail"); // where, by the sheet's row and column
+    QTest::newRow("300 characters for a 50-character column") << QVariant(
+        QString(300, QChar('x'))) << "F_Name" << s("姓名") << s("第3行 B列：“xxxxxxxxxxxxxxxxxxxx…”不能存入“姓名”。");
+    QTest::newRow("a date that is none") << QVariant(s("九零年")) << "F_CSdate" << s("出生日期")
+                                         << s("第3行 D列：“九零年”不能存入“出生日期”。");
+    QTest::newRow("a header the sheet lacks")
+        << QVariant(s("x")) << "F_Name" << s("名字") << s("工作表中没有名为“名字”的列。");
 }
 
 void TestImport::wizardStopsAtFieldError()
@@ -561,6 +564,7 @@ void TestImport::wizardStopsAtFieldError()
     QFETCH(QVariant, bad);
     QFETCH(QString, column);
     QFETCH(QString, header);
+    QFETCH(QString, detail);
     QVariantList badRow { s("A2"), s("乙"), QVariant(), QVariant() };
     badRow[column == QLatin1String("F_Name") ? 1 : 3] = bad;
     const QString path = makeXlsx({ residents({ { s("A1"), s("甲"), QVariant(), QVariant() }, badRow,
@@ -571,7 +575,7 @@ void TestImport::wizardStopsAtFieldError()
     w->next();
     mapOnly(w, { { QStringLiteral("F_Code"), s("编号") }, { column, header } });
     w->next();
-    QCOMPARE(m_messages->texts(), QStringList { s("字段“%1”出错，导入失败！").arg(header) });
+    QCOMPARE(m_messages->texts(), QStringList { s("字段“%1”出错，导入失败！\n%2").arg(header, detail) });
     QCOMPARE(w->page(), 3);
     // what was built stays to look at, but cannot be written
     QVERIFY(w->preview()->rowCount() <= 1);
