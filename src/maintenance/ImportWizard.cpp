@@ -282,6 +282,12 @@ void ImportWizard::buildPreview()
 
 void ImportWizard::write()
 {
+    const QList<QStringList> &rows = m_preview->rows();
+    if (std::all_of(rows.cbegin(), rows.cend(), ImportStore::isEmptyRow)) {
+        // writing nothing is not a success to report
+        ShowMess(QStringLiteral("预览中没有可导入的数据（空行不导入），没有写入任何数据。"), MessInfo);
+        return;
+    }
     ImportStore::Written written;
     {
         Progress progress(this, QStringLiteral("正在导入……"));

@@ -788,6 +788,11 @@ void TestImport::wizardEmptyMapGivesEmptyPreview()
     w->next();
     QCOMPARE(w->preview()->rowCount(), 0);
     QVERIFY(m_messages->messages.isEmpty());
+    // 完成 with nothing to write says so and stays
+    w->next();
+    QCOMPARE(m_messages->texts(), QStringList { s("预览中没有可导入的数据（空行不导入），没有写入任何数据。") });
+    QCOMPARE(w->page(), 3);
+    QVERIFY(w->result() != QDialog::Accepted);
 }
 
 void TestImport::wizardMapIsNotSaved()
