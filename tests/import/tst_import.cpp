@@ -647,7 +647,7 @@ void TestImport::wizardNamesSheetRows()
     QFETCH(bool, titled);
     Sheet sheet = residents(
         { { s("A1"), s("张三"), kId18, QVariant() }, { s("A2"), s("李四"), num(110101199001011234.0), QVariant() }, {},
-            { s("A4"), s("王五"), QVariant(), QVariant() } });
+            {}, { s("A5"), s("王五"), QVariant(), QVariant() } });
     if (titled) {
         sheet.rows.prepend({ s("幸福社区居民花名册"), QVariant(), QVariant(), QVariant() });
         sheet.merges << QRect(0, 0, 4, 1);
@@ -665,7 +665,7 @@ void TestImport::wizardNamesSheetRows()
     QVERIFY2(warning.contains(s("\n第%1行 C列：“身份证号”").arg(3 + offset)), qPrintable(warning));
     QVERIFY2(!warning.contains(s("第%1行").arg(2 + offset)), qPrintable(warning));
     QCOMPARE(w->preview()->headerData(1, Qt::Vertical).toString(), s("%1 !").arg(3 + offset));
-    QCOMPARE(w->preview()->headerData(3, Qt::Vertical).toString(), QString::number(5 + offset));
+    QCOMPARE(w->preview()->headerData(4, Qt::Vertical).toString(), QString::number(6 + offset));
     QVERIFY(w->preview()
                 ->headerData(1, Qt::Vertical, Qt::ToolTipRole)
                 .toString()
@@ -678,7 +678,8 @@ void TestImport::wizardNamesSheetRows()
     w->preview()->setData(w->preview()->index(0, fieldIndex(w, QStringLiteral("F_SFZcode"))), kId18);
     m_messages->clear();
     w->next();
-    QString summary = s("导入非常成功，请检查资料表核对！\n共导入2行。\n跳过空行：第%1行。").arg(4 + offset);
+    QString summary
+        = s("导入非常成功，请检查资料表核对！\n共导入2行。\n跳过空行：第%1至%2行。").arg(4 + offset).arg(5 + offset);
     if (titled)
         summary += s("\n跳过标题行：第1行“幸福社区居民花名册”。");
     QCOMPARE(m_messages->texts(), QStringList { summary });
