@@ -475,11 +475,11 @@ void PreparedReport::paintPage(QPainter &p, int page) const
             break;
         }
         case PageItem::Line:
-            p.setPen(QPen(Qt::black, o.frameWidth));
+            p.setPen(QPen(o.frameColor, o.frameWidth, penStyleOf(o.frameStyle)));
             p.drawLine(QPointF(item.x, item.y), QPointF(item.x + item.w, item.y + item.h));
             break;
         case PageItem::Shape:
-            p.setPen(o.frameWidth > 0 ? QPen(Qt::black, o.frameWidth) : QPen(Qt::NoPen));
+            p.setPen(o.frameWidth > 0 ? QPen(o.frameColor, o.frameWidth, penStyleOf(o.frameStyle)) : QPen(Qt::NoPen));
             p.setBrush(o.fillColor.isValid() ? QBrush(o.fillColor) : QBrush(Qt::NoBrush));
             if (o.ellipse)
                 p.drawEllipse(r);

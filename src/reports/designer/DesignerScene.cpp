@@ -27,6 +27,8 @@ void DesignerScene::rebuild(const TemplateDocument &document, const QList<QList<
     m_objects.clear();
     m_selected.clear();
     m_current = nullptr;
+    m_papers.clear();
+    m_currentPage = nullptr;
 
     double pageTop = 0;
     for (Node *pageNode : document.pages()) {
@@ -54,6 +56,7 @@ void DesignerScene::rebuild(const TemplateDocument &document, const QList<QList<
         auto *paper = new PaperItem(page, y + (page.heightPx() - printable.bottom()));
         paper->setPos(0, pageTop);
         addItem(paper);
+        m_papers.append({ paper, pageNode });
         for (BandItem *b : pageBands)
             addItem(b);
         m_bands << pageBands;
@@ -68,6 +71,8 @@ void DesignerScene::rebuild(const TemplateDocument &document, const QList<QList<
             m_selected << oi;
         else if (BandItem *bi = bandItemOf(n))
             m_current = bi;
+        else if (n && n->name == QLatin1String("TfrxReportPage"))
+            m_currentPage = const_cast<Node *>(n);
     }
     if (!m_selected.isEmpty())
         m_current = static_cast<BandItem *>(m_selected.first()->parentItem());
@@ -104,6 +109,11 @@ QList<Node *> DesignerScene::selectedNodes() const
 Node *DesignerScene::currentBand() const
 {
     return m_current ? m_current->node() : nullptr;
+}
+
+Node *DesignerScene::currentPage() const
+{
+    return m_current ? m_current->node()->parent : m_currentPage;
 }
 
 void DesignerScene::setSelection(const QList<ObjectItem *> &items)
@@ -176,6 +186,69 @@ BandItem *DesignerScene::bandAt(const QPointF &pos) const
     return nullptr;
 }
 
+Node *DesignerScene::pageAt(const QPointF &pos) const
+{
+    for (const auto &p : m_papers)
+        if (p.first->sceneBoundingRect().contains(pos))
+            return p.second;
+    return nullptr;
+}
+
+BandItem *DesignerScene::bandForTop(double y) const
+{
+    // the bands stand one below the other, page after page
+    BandItem *found = m_bands.value(0);
+    for (BandItem *b : m_bands)
+        if (b->scenePos().y() - BandItem::kCaption <= y)
+            found = b;
+    return found;
+}
+
+QRectF DesignerScene::fitted(const BandItem *from, const QRectF &rect, const BandItem *to, bool resize) const
+{
+    QRectF r = rect.translated(from->scenePos() - to->scenePos());
+    if (resize) {
+        // a line's ends may be in either order: neither goes above the band
+        if (r.top() < 0)
+            r.setTop(0);
+        if (r.bottom() < 0)
+            r.setBottom(0);
+        return r;
+    }
+    const QRectF n = r.normalized();
+    const double height = to->area().height();
+    if (n.top() < 0 || n.height() > height)
+        r.translate(0, -n.top()); // one taller than its band makes the band grow
+    else if (n.bottom() > height)
+        r.translate(0, height - n.bottom());
+    return r;
+}
+
+void DesignerScene::emitEdited(
+    const QList<ObjectItem *> &items, const QList<QRectF> &rects, bool mayChangeBand, bool resize)
+{
+    QList<Node *> nodes, bands;
+    QList<QRectF> placed;
+    for (int i = 0; i < items.size(); ++i) {
+        auto *from = static_cast<const BandItem *>(items[i]->parentItem());
+        const BandItem *to = from;
+        QRectF r = rects[i];
+        if (mayChangeBand) {
+            to = bandForTop(from->mapRectToScene(r.normalized()).top());
+            if (to != from && m_snapped) {
+                // on the grid of the band it now belongs to
+                r.translate(from->scenePos() - to->scenePos());
+                r.moveTop(std::round(r.top() / kGrid) * kGrid);
+                from = to;
+            }
+        }
+        nodes << items[i]->node();
+        bands << to->node();
+        placed << fitted(from, r, to, resize);
+    }
+    emit objectsEdited(nodes, bands, placed, resize ? QStringLiteral("调整大小") : QStringLiteral("移动"));
+}
+
 BandItem *DesignerScene::bandEdgeAt(const QPointF &pos) const
 {
     for (BandItem *b : m_bands) {
@@ -246,12 +319,20 @@ void DesignerScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
             for (ObjectItem *o : std::as_const(m_selected))
                 m_startRects << o->rect();
         } else {
-            if (BandItem *band = bandAt(pos)) {
-                if (m_current)
+            BandItem *band = bandAt(pos);
+            if (m_current != band) {
+                // paper outside the bands: the page itself is what the panel shows
+                if (m_current) {
+                    m_currentPage = m_current->node()->parent;
                     m_current->setCurrent(false);
+                }
                 m_current = band;
-                band->setCurrent(true);
+                if (band)
+                    band->setCurrent(true);
             }
+            if (!band)
+                if (Node *page = pageAt(pos))
+                    m_currentPage = page;
             if (!extend)
                 setSelection({});
             else
@@ -288,6 +369,7 @@ void DesignerScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
         return;
     m_moved = true;
     const bool snap = m_snapping && !(event->modifiers() & Qt::AltModifier);
+    m_snapped = snap;
     auto onGrid = [&](double v) { return snap ? std::round(v / kGrid) * kGrid : v; };
 
     switch (m_drag) {
@@ -388,14 +470,11 @@ void DesignerScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     if (!m_moved)
         return;
     if (drag == Drag::Move || drag == Drag::Resize) {
-        QList<Node *> nodes;
-        QList<QRectF> rects;
         const QList<ObjectItem *> changed = drag == Drag::Move ? m_selected : QList<ObjectItem *> { m_handleItem };
-        for (ObjectItem *o : changed) {
-            nodes << o->node();
+        QList<QRectF> rects;
+        for (ObjectItem *o : changed)
             rects << o->rect();
-        }
-        emit objectsEdited(nodes, rects, drag == Drag::Move ? QStringLiteral("移动") : QStringLiteral("调整大小"));
+        emitEdited(changed, rects, drag == Drag::Move, drag == Drag::Resize);
     } else if (drag == Drag::Band) {
         emit bandResized(m_dragBand->node(), m_dragBand->area().height());
     }
@@ -405,7 +484,6 @@ void DesignerScene::nudge(double dx, double dy, bool resize)
 {
     if (m_selected.isEmpty())
         return;
-    QList<Node *> nodes;
     QList<QRectF> rects;
     for (ObjectItem *o : std::as_const(m_selected)) {
         QRectF r = o->rect();
@@ -416,10 +494,10 @@ void DesignerScene::nudge(double dx, double dy, bool resize)
         } else {
             r.translate(dx, dy);
         }
-        nodes << o->node();
         rects << r;
     }
-    emit objectsEdited(nodes, rects, resize ? QStringLiteral("调整大小") : QStringLiteral("移动"));
+    // the keys keep an object in its band
+    emitEdited(m_selected, rects, false, resize);
 }
 
 void DesignerScene::drawForeground(QPainter *p, const QRectF &)

@@ -14,13 +14,25 @@ DesignerView::DesignerView(DesignerScene *scene, QWidget *parent)
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    // the point under the pointer stays put while the wheel zooms
+    setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+}
+
+const QList<int> &DesignerView::zoomLevels()
+{
+    static const QList<int> levels = { 25, 50, 75, 100, 125, 150, 200, 300, 400 };
+    return levels;
 }
 
 void DesignerView::setZoom(double zoom)
 {
-    m_zoom = qBound(0.25, zoom, 4.0);
+    const double bounded = qBound(zoomLevels().first() / 100.0, zoom, zoomLevels().last() / 100.0);
+    if (qFuzzyCompare(bounded, m_zoom))
+        return;
+    m_zoom = bounded;
     setTransform(QTransform::fromScale(m_zoom, m_zoom));
     m_scene->setZoom(m_zoom);
+    emit zoomChanged(m_zoom);
 }
 
 void DesignerView::keyPressEvent(QKeyEvent *event)
@@ -50,7 +62,28 @@ void DesignerView::keyPressEvent(QKeyEvent *event)
 void DesignerView::wheelEvent(QWheelEvent *event)
 {
     if (event->modifiers() & Qt::ControlModifier) {
-        setZoom(m_zoom * (event->angleDelta().y() > 0 ? 1.25 : 0.8));
+        const int delta = event->angleDelta().y();
+        if (delta == 0)
+            return;
+        // the next level of the zoom box in the wheel's direction, from wherever the zoom is
+        const int now = qRound(m_zoom * 100);
+        const QList<int> &levels = zoomLevels();
+        int next = now;
+        if (delta > 0) {
+            for (int z : levels)
+                if (z > now) {
+                    next = z;
+                    break;
+                }
+        } else {
+            for (auto it = levels.rbegin(); it != levels.rend(); ++it)
+                if (*it < now) {
+                    next = *it;
+                    break;
+                }
+        }
+        setZoom(next / 100.0);
+        event->accept();
         return;
     }
     QGraphicsView::wheelEvent(event);

@@ -7,9 +7,12 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,6 +36,8 @@ constexpr Choice kHAligns[]
 constexpr Choice kVAligns[] = { { "顶端", "vaTop" }, { "居中", "vaCenter" }, { "底端", "vaBottom" } };
 constexpr Choice kKinds[]
     = { { "文本", "fkText" }, { "数字", "fkNumeric" }, { "日期时间", "fkDateTime" }, { "是否", "fkBoolean" } };
+constexpr Choice kFrameStyles[] = { { "实线", "fsSolid" }, { "虚线", "fsDash" }, { "点线", "fsDot" },
+    { "点划线", "fsDashDot" }, { "双点划线", "fsDashDotDot" }, { "双线", "fsDouble" } };
 constexpr Choice kStretch[]
     = { { "不伸展", "smDontStretch" }, { "随内容增高", "smActualHeight" }, { "伸展到数据带底", "smMaxHeight" } };
 
@@ -55,6 +60,28 @@ QDoubleSpinBox *spin(const char *name, double low, double high, int decimals = 2
 QString colorNumber(const QColor &c)
 {
     return QString::number(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+
+struct NamedColor
+{
+    const char *text;
+    QRgb rgb;
+};
+
+constexpr NamedColor kColors[]
+    = { { "黑色", 0x000000 }, { "深灰", 0x404040 }, { "灰色", 0x808080 }, { "浅灰", 0xC0C0C0 }, { "白色", 0xFFFFFF },
+          { "红色", 0xFF0000 }, { "深红", 0x800000 }, { "橙色", 0xFF8000 }, { "黄色", 0xFFFF00 }, { "绿色", 0x008000 },
+          { "青色", 0x008080 }, { "蓝色", 0x0000FF }, { "深蓝", 0x000080 }, { "紫色", 0x800080 } };
+constexpr int kColorCount = int(std::size(kColors));
+
+QIcon swatch(const QColor &c)
+{
+    QPixmap pixmap(16, 12);
+    pixmap.fill(c);
+    QPainter p(&pixmap);
+    p.setPen(Qt::gray);
+    p.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -117,6 +144,7 @@ QWidget *PropertyPanel::buildObjectPage()
         });
     }
 
+    m_memoRows << form->rowCount();
     m_text = new QPlainTextEdit;
     m_text->setObjectName(QStringLiteral("textEdit"));
     m_text->setTabChangesFocus(true);
@@ -140,6 +168,7 @@ QWidget *PropertyPanel::buildObjectPage()
         QStringLiteral("微软雅黑"), QStringLiteral("Arial"), QStringLiteral("Times New Roman") });
     m_fontSize = spin("fontSizeSpin", 4, 144, 0);
     m_fontSize->setSuffix(QStringLiteral(" 磅"));
+    m_memoRows << form->rowCount();
     auto *fontRow = new QHBoxLayout;
     fontRow->addWidget(m_font, 1);
     fontRow->addWidget(m_fontSize);
@@ -168,6 +197,7 @@ QWidget *PropertyPanel::buildObjectPage()
     m_underline = new QCheckBox(QStringLiteral("下划线"));
     m_underline->setObjectName(QStringLiteral("underlineCheck"));
     auto *styleRow = new QHBoxLayout;
+    m_memoRows << form->rowCount();
     for (QCheckBox *c : { m_bold, m_italic, m_underline }) {
         styleRow->addWidget(c);
         connect(c, &QCheckBox::toggled, this, [this] {
@@ -177,6 +207,10 @@ QWidget *PropertyPanel::buildObjectPage()
         });
     }
     form->addRow(QString(), styleRow);
+    m_fontColor = colorBox(
+        "fontColorCombo", QStringLiteral("Font.Color"), QStringLiteral("修改字体颜色"), QStringLiteral("字体颜色"));
+    m_memoRows << form->rowCount();
+    form->addRow(QStringLiteral("字体颜色"), m_fontColor);
 
     m_hAlign = new QComboBox;
     m_hAlign->setObjectName(QStringLiteral("hAlignCombo"));
@@ -185,6 +219,7 @@ QWidget *PropertyPanel::buildObjectPage()
     m_vAlign->setObjectName(QStringLiteral("vAlignCombo"));
     fill(m_vAlign, kVAligns);
     auto *alignRow = new QHBoxLayout;
+    m_memoRows << form->rowCount();
     alignRow->addWidget(m_hAlign);
     alignRow->addWidget(m_vAlign);
     form->addRow(QStringLiteral("对齐"), alignRow);
@@ -198,6 +233,7 @@ QWidget *PropertyPanel::buildObjectPage()
     }
     m_wordWrap = new QCheckBox(QStringLiteral("自动换行"));
     m_wordWrap->setObjectName(QStringLiteral("wordWrapCheck"));
+    m_memoRows << form->rowCount();
     form->addRow(QString(), m_wordWrap);
     connect(m_wordWrap, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_loading)
@@ -226,6 +262,19 @@ QWidget *PropertyPanel::buildObjectPage()
         if (!m_loading)
             emitObject(QStringLiteral("修改线宽"), { { QStringLiteral("Frame.Width"), QString::number(w, 'g', 6) } });
     });
+    m_frameColor = colorBox(
+        "frameColorCombo", QStringLiteral("Frame.Color"), QStringLiteral("修改边框颜色"), QStringLiteral("边框颜色"));
+    m_frameStyle = new QComboBox;
+    m_frameStyle->setObjectName(QStringLiteral("frameStyleCombo"));
+    fill(m_frameStyle, kFrameStyles);
+    connect(m_frameStyle, &QComboBox::activated, this, [this] {
+        emitObject(QStringLiteral("修改边框线型"),
+            { { QStringLiteral("Frame.Style"), m_frameStyle->currentData().toString() } });
+    });
+    auto *lineRow = new QHBoxLayout;
+    lineRow->addWidget(m_frameColor, 1);
+    lineRow->addWidget(m_frameStyle, 1);
+    form->addRow(QStringLiteral("边框颜色、线型"), lineRow);
 
     m_fill = new QPushButton(QStringLiteral("选择颜色…"));
     m_fill->setObjectName(QStringLiteral("fillButton"));
@@ -248,6 +297,7 @@ QWidget *PropertyPanel::buildObjectPage()
     // Enter in a field of the panel is no click on these
     for (QPushButton *b : { m_fill, m_noFill, m_picture })
         b->setAutoDefault(false);
+    m_pictureRow = form->rowCount();
     form->addRow(QStringLiteral("图片"), m_picture);
     connect(m_picture, &QPushButton::clicked, this, &PropertyPanel::pictureRequested);
 
@@ -259,6 +309,7 @@ QWidget *PropertyPanel::buildObjectPage()
     m_format->setEditable(true);
     m_format->addItems({ QString(), QStringLiteral("yyyy-mm-dd"), QStringLiteral("yyyy\"年\"m\"月\"d\"日\""),
         QStringLiteral("%2.2f"), QStringLiteral("%2.2n"), QStringLiteral("#,##0.00"), QStringLiteral("否,是") });
+    m_memoRows << form->rowCount();
     auto *formatRow = new QHBoxLayout;
     formatRow->addWidget(m_formatKind);
     formatRow->addWidget(m_format, 1);
@@ -288,6 +339,7 @@ QWidget *PropertyPanel::buildObjectPage()
     m_stretch = new QComboBox;
     m_stretch->setObjectName(QStringLiteral("stretchCombo"));
     fill(m_stretch, kStretch);
+    m_memoRows << form->rowCount();
     form->addRow(QStringLiteral("伸展"), m_stretch);
     connect(m_stretch, &QComboBox::activated, this, [this] {
         emitObject(
@@ -297,6 +349,7 @@ QWidget *PropertyPanel::buildObjectPage()
     m_dataField = new QComboBox;
     m_dataField->setObjectName(QStringLiteral("dataFieldCombo"));
     m_dataField->setEditable(true);
+    m_dataFieldRow = form->rowCount();
     form->addRow(QStringLiteral("数据字段"), m_dataField);
     auto applyField = [this] {
         if (m_loading)
@@ -321,6 +374,48 @@ QWidget *PropertyPanel::buildObjectPage()
         m_dataField->lineEdit()->setModified(false);
     });
     return page;
+}
+
+QComboBox *PropertyPanel::colorBox(
+    const char *name, const QString &key, const QString &what, const QString &dialogTitle)
+{
+    auto *box = new QComboBox;
+    box->setObjectName(QLatin1String(name));
+    for (const NamedColor &c : kColors)
+        box->addItem(swatch(QColor(c.rgb)), QString::fromUtf8(c.text), QColor(c.rgb));
+    box->addItem(QStringLiteral("其他颜色…"));
+    connect(box, &QComboBox::activated, this, [this, box, key, what, dialogTitle](int index) {
+        QColor color = box->itemData(index).value<QColor>();
+        if (!color.isValid()) {
+            const QColor shown = box->property("shownColor").value<QColor>();
+            QColorDialog dialog(shown, this);
+            dialog.setObjectName(QStringLiteral("colorDialog"));
+            dialog.setWindowTitle(dialogTitle);
+            dialog.setOption(QColorDialog::DontUseNativeDialog);
+            if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid()) {
+                showColor(box, shown);
+                return;
+            }
+            color = dialog.selectedColor();
+        }
+        emitObject(what, { { key, colorNumber(color) } });
+    });
+    return box;
+}
+
+void PropertyPanel::showColor(QComboBox *box, const QColor &color)
+{
+    box->setProperty("shownColor", color);
+    // one entry of its own for a colour the list lacks
+    while (box->count() > kColorCount + 1)
+        box->removeItem(kColorCount);
+    for (int i = 0; i < kColorCount; ++i)
+        if (box->itemData(i).value<QColor>().rgb() == color.rgb()) {
+            box->setCurrentIndex(i);
+            return;
+        }
+    box->insertItem(kColorCount, swatch(color), color.name().toUpper(), color);
+    box->setCurrentIndex(kColorCount);
 }
 
 QWidget *PropertyPanel::buildBandPage()
@@ -406,14 +501,10 @@ QWidget *PropertyPanel::buildPagePage()
     form->addRow(QStringLiteral("纸张宽度"), m_paperWidth);
     form->addRow(QStringLiteral("纸张高度"), m_paperHeight);
     connect(m_paperWidth, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        if (!m_loading)
-            emit pageAttributesEdited(
-                QStringLiteral("修改纸张"), { { QStringLiteral("PaperWidth"), QString::number(v, 'g', 10) } });
+        emitPage(QStringLiteral("修改纸张"), { { QStringLiteral("PaperWidth"), QString::number(v, 'g', 10) } });
     });
     connect(m_paperHeight, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        if (!m_loading)
-            emit pageAttributesEdited(
-                QStringLiteral("修改纸张"), { { QStringLiteral("PaperHeight"), QString::number(v, 'g', 10) } });
+        emitPage(QStringLiteral("修改纸张"), { { QStringLiteral("PaperHeight"), QString::number(v, 'g', 10) } });
     });
     m_orientation = new QComboBox;
     m_orientation->setObjectName(QStringLiteral("orientationCombo"));
@@ -421,14 +512,9 @@ QWidget *PropertyPanel::buildPagePage()
     m_orientation->addItem(QStringLiteral("横向"), QStringLiteral("poLandscape"));
     form->addRow(QStringLiteral("方向"), m_orientation);
     connect(m_orientation, &QComboBox::activated, this, [this] {
-        // the measures are those of the sheet as printed: turning it swaps them
-        const bool landscape = m_orientation->currentIndex() == 1;
-        const double w = m_paperWidth->value(), h = m_paperHeight->value();
-        const bool swap = landscape ? w < h : w > h;
-        emit pageAttributesEdited(QStringLiteral("修改方向"),
-            { { QStringLiteral("Orientation"), m_orientation->currentData().toString() },
-                { QStringLiteral("PaperWidth"), QString::number(swap ? h : w, 'g', 10) },
-                { QStringLiteral("PaperHeight"), QString::number(swap ? w : h, 'g', 10) } });
+        // each page's measures are turned with it by the window
+        emitPage(
+            QStringLiteral("修改方向"), { { QStringLiteral("Orientation"), m_orientation->currentData().toString() } });
     });
     const char *names[] = { "leftMarginSpin", "rightMarginSpin", "topMarginSpin", "bottomMarginSpin" };
     const char *keys[] = { "LeftMargin", "RightMargin", "TopMargin", "BottomMargin" };
@@ -439,14 +525,26 @@ QWidget *PropertyPanel::buildPagePage()
         form->addRow(QString::fromUtf8(texts[i]), m_margins[i]);
         const QString key = QLatin1String(keys[i]);
         connect(m_margins[i], &QDoubleSpinBox::valueChanged, this, [this, key](double v) {
-            if (!m_loading)
-                emit pageAttributesEdited(QStringLiteral("修改页边距"), { { key, QString::number(v, 'g', 10) } });
+            emitPage(QStringLiteral("修改页边距"), { { key, QString::number(v, 'g', 10) } });
         });
     }
+    m_pageNumber = new QLabel;
+    m_pageNumber->setObjectName(QStringLiteral("pageNumberLabel"));
+    m_allPages = new QCheckBox(QStringLiteral("应用到所有页面"));
+    m_allPages->setObjectName(QStringLiteral("allPagesCheck"));
+    m_allPages->setChecked(true);
+    form->insertRow(0, QStringLiteral("页面"), m_pageNumber);
+    form->addRow(QString(), m_allPages);
     return page;
 }
 
-void PropertyPanel::showPage(Node *page)
+void PropertyPanel::emitPage(const QString &what, const Attributes &set)
+{
+    if (!m_loading)
+        emit pageAttributesEdited(what, set, !m_allPages->isHidden() && m_allPages->isChecked());
+}
+
+void PropertyPanel::showPage(Node *page, int number, int count)
 {
     if (!page) {
         showNothing();
@@ -460,6 +558,8 @@ void PropertyPanel::showPage(Node *page)
     const double margins[] = { p.leftMargin, p.rightMargin, p.topMargin, p.bottomMargin };
     for (int i = 0; i < 4; ++i)
         m_margins[i]->setValue(margins[i]);
+    m_pageNumber->setText(QStringLiteral("第 %1 页，共 %2 页").arg(number).arg(count));
+    m_allPages->setVisible(count > 1);
     m_stack->setCurrentIndex(3);
     m_loading = false;
 }
@@ -576,18 +676,22 @@ void PropertyPanel::showObjects(const QList<Node *> &objects)
     m_hAlign->setCurrentIndex(int(o.hAlign));
     m_vAlign->setCurrentIndex(int(o.vAlign));
     m_wordWrap->setChecked(o.wordWrap);
+    showColor(m_fontColor, o.fontColor);
     for (int i = 0; i < 4; ++i)
         m_frame[i]->setChecked(o.frameTyp & (1 << i));
     m_frameWidth->setValue(o.frameWidth);
+    showColor(m_frameColor, o.frameColor);
+    m_frameStyle->setCurrentIndex(int(o.frameStyle));
     m_formatKind->setCurrentIndex(int(o.formatKind));
     m_format->setCurrentText(o.formatStr);
     m_stretch->setCurrentIndex(int(o.stretch));
     // rows that say nothing about this kind of object are hidden: text, font,
     // style, alignment, wrapping, format and stretching are a memo's
-    for (int row : { 3, 4, 5, 6, 7, 11, 12 })
+    for (int row : std::as_const(m_memoRows))
         m_objectForm->setRowVisible(row, memo);
-    m_objectForm->setRowVisible(10, o.type == Rpt::ObjectType::Picture);
-    m_objectForm->setRowVisible(13, o.type == Rpt::ObjectType::Picture || o.type == Rpt::ObjectType::CheckBox);
+    m_objectForm->setRowVisible(m_pictureRow, o.type == Rpt::ObjectType::Picture);
+    m_objectForm->setRowVisible(
+        m_dataFieldRow, o.type == Rpt::ObjectType::Picture || o.type == Rpt::ObjectType::CheckBox);
     m_dataField->clear();
     m_dataField->addItem(QString());
     for (const auto &ds : std::as_const(m_fields))

@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QFormLayout;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -31,7 +32,9 @@ public:
     void setDataFields(const DataFields &fields);
     void showObjects(const QList<TemplateDocument::Node *> &objects);
     void showBand(TemplateDocument::Node *band);
-    void showPage(TemplateDocument::Node *page); // paper, orientation, margins
+    // Paper, orientation and margins of page number of count; with more than
+    // one page a change may go to all of them.
+    void showPage(TemplateDocument::Node *page, int number = 1, int count = 1);
     void showNothing();
     // Writes a text still being typed before anything else happens.
     void commitText();
@@ -45,7 +48,7 @@ signals:
     // removed: attributes to take away (a fill of none, an empty format)
     void objectAttributesEdited(const QString &what, const Attributes &set, const QStringList &removed);
     void bandAttributesEdited(const QString &what, const Attributes &set, const QStringList &removed);
-    void pageAttributesEdited(const QString &what, const Attributes &set);
+    void pageAttributesEdited(const QString &what, const Attributes &set, bool allPages);
     void pictureRequested();
 
 private:
@@ -58,6 +61,12 @@ private:
     void emitBand(const QString &what, const Attributes &set, const QStringList &removed = {});
     int frameBits() const;
     int styleBits() const;
+    void emitPage(const QString &what, const Attributes &set);
+    // A box of colours ending in 其他颜色…; picking one hands on key = the colour.
+    QComboBox *colorBox(const char *name, const QString &key, const QString &what, const QString &dialogTitle);
+    static void showColor(QComboBox *box, const QColor &color);
+    QList<int> m_memoRows; // rows of the object page that only a memo has
+    int m_pictureRow = -1, m_dataFieldRow = -1;
 
     QStackedWidget *m_stack;
     QFormLayout *m_objectForm = nullptr;
@@ -72,10 +81,12 @@ private:
     QComboBox *m_font;
     QDoubleSpinBox *m_fontSize;
     QCheckBox *m_bold, *m_italic, *m_underline;
+    QComboBox *m_fontColor;
     QComboBox *m_hAlign, *m_vAlign;
     QCheckBox *m_wordWrap;
     QCheckBox *m_frame[4];
     QDoubleSpinBox *m_frameWidth;
+    QComboBox *m_frameColor, *m_frameStyle;
     QPushButton *m_fill, *m_noFill, *m_picture;
     QComboBox *m_formatKind, *m_format;
     QComboBox *m_stretch;
@@ -88,4 +99,6 @@ private:
 
     QDoubleSpinBox *m_paperWidth, *m_paperHeight, *m_margins[4];
     QComboBox *m_orientation;
+    QLabel *m_pageNumber;
+    QCheckBox *m_allPages;
 };

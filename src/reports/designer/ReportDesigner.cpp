@@ -19,6 +19,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -117,17 +118,7 @@ ReportDesigner::ReportDesigner(const QString &path, DataBinder binder, QWidget *
     });
     connect(m_panel, &PropertyPanel::objectAttributesEdited, this, &ReportDesigner::setObjectAttributes);
     connect(m_panel, &PropertyPanel::bandAttributesEdited, this, &ReportDesigner::setBandAttributes);
-    connect(m_panel, &PropertyPanel::pageAttributesEdited, this,
-        [this](const QString &what, const PropertyPanel::Attributes &set) {
-            Node *page = m_doc.pages().value(0);
-            if (!page)
-                return;
-            edit(what, [&] {
-                for (const auto &a : set)
-                    page->setAttribute(a.first, a.second);
-                return QList<Node *> {};
-            });
-        });
+    connect(m_panel, &PropertyPanel::pageAttributesEdited, this, &ReportDesigner::setPageAttributes);
     connect(m_panel, &PropertyPanel::pictureRequested, this, &ReportDesigner::choosePicture);
 }
 
@@ -202,14 +193,36 @@ void ReportDesigner::buildActions()
     bar->addSeparator();
     m_zoom = new QComboBox;
     m_zoom->setObjectName(QStringLiteral("zoomCombo"));
-    for (int z : { 50, 75, 100, 125, 150, 200 })
+    m_zoom->setEditable(true);
+    m_zoom->setInsertPolicy(QComboBox::NoInsert);
+    m_zoom->setCompleter(nullptr); // "15" is 15 %, not 150 % filled in
+    for (int z : DesignerView::zoomLevels())
         m_zoom->addItem(QStringLiteral("%1%").arg(z), z / 100.0);
-    m_zoom->setCurrentIndex(2);
+    showZoom(m_view->zoom());
     connect(m_zoom, &QComboBox::activated, this, [this] { m_view->setZoom(m_zoom->currentData().toDouble()); });
+    connect(m_zoom->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        // a level typed in, with or without its per cent sign
+        static const QRegularExpression number(QStringLiteral(R"(^\s*(\d+(?:\.\d+)?)\s*%?\s*$)"));
+        const auto m = number.match(m_zoom->currentText());
+        if (m.hasMatch())
+            m_view->setZoom(m.captured(1).toDouble() / 100);
+        showZoom(m_view->zoom());
+    });
+    connect(m_view, &DesignerView::zoomChanged, this, &ReportDesigner::showZoom);
     bar->addWidget(new QLabel(QStringLiteral(" 缩放 ")));
     bar->addWidget(m_zoom);
     bar->addSeparator();
     action("actionClose", QStringLiteral("关闭"), {}, [this] { close(); });
+}
+
+void ReportDesigner::showZoom(double zoom)
+{
+    const int percent = qRound(zoom * 100);
+    const int at = m_zoom->findData(percent / 100.0);
+    if (at >= 0)
+        m_zoom->setCurrentIndex(at);
+    else
+        m_zoom->setEditText(QStringLiteral("%1%").arg(percent));
 }
 
 bool ReportDesigner::load()
@@ -264,6 +277,8 @@ QList<QList<int>> ReportDesigner::selectionPaths() const
         out << m_doc.pathOf(n);
     if (out.isEmpty() && m_scene->currentBand())
         out << m_doc.pathOf(m_scene->currentBand());
+    else if (out.isEmpty() && m_scene->currentPage())
+        out << m_doc.pathOf(m_scene->currentPage());
     return out;
 }
 
@@ -306,15 +321,64 @@ void ReportDesigner::showSelection()
     else if (m_scene->currentBand())
         m_panel->showBand(m_scene->currentBand());
     else
-        m_panel->showPage(m_doc.pages().value(0));
+        m_panel->showPage(shownPage(), int(m_doc.pages().indexOf(shownPage())) + 1, int(m_doc.pages().size()));
 }
 
-void ReportDesigner::setObjectRects(const QList<Node *> &nodes, const QList<QRectF> &rects, const QString &what)
+void ReportDesigner::setObjectRects(
+    const QList<Node *> &nodes, const QList<Node *> &bands, const QList<QRectF> &rects, const QString &what)
 {
     edit(what, [&] {
-        for (int i = 0; i < nodes.size(); ++i)
-            TemplateDocument::setGeometry(nodes[i], rects[i]);
-        return m_scene->selectedNodes();
+        QList<Node *> pages;
+        for (int i = 0; i < nodes.size(); ++i) {
+            Node *n = nodes[i];
+            Node *band = bands[i];
+            if (n->parent != band)
+                TemplateDocument::insert(band, TemplateDocument::take(n));
+            TemplateDocument::setGeometry(n, rects[i]);
+            // an object reaching past its band's bottom would lie on the next band's caption
+            const double bottom = rects[i].normalized().bottom();
+            if (bottom > band->number(QStringLiteral("Height"), 20)) {
+                band->setNumber(QStringLiteral("Height"), bottom);
+                if (!pages.contains(band->parent))
+                    pages << band->parent;
+            }
+        }
+        for (Node *page : std::as_const(pages))
+            restack(page);
+        return nodes;
+    });
+}
+
+Node *ReportDesigner::shownPage() const
+{
+    if (Node *page = m_scene->currentPage())
+        return page;
+    return m_doc.pages().value(0);
+}
+
+void ReportDesigner::setPageAttributes(const QString &what, const PropertyPanel::Attributes &set, bool allPages)
+{
+    Node *shown = shownPage();
+    if (!shown)
+        return;
+    const QList<Node *> pages = allPages ? m_doc.pages() : QList<Node *> { shown };
+    edit(what, [&] {
+        for (Node *page : pages) {
+            for (const auto &a : set) {
+                page->setAttribute(a.first, a.second);
+                if (a.first != QLatin1String("Orientation"))
+                    continue;
+                // the measures are those of the sheet as printed: turning it swaps them
+                const Rpt::Page was = TemplateDocument::enginePage(page);
+                const bool landscape = a.second == QLatin1String("poLandscape");
+                double w = was.paperWidth, h = was.paperHeight;
+                if (landscape ? w < h : w > h)
+                    std::swap(w, h);
+                page->setNumber(QStringLiteral("PaperWidth"), w);
+                page->setNumber(QStringLiteral("PaperHeight"), h);
+            }
+        }
+        return QList<Node *> { shown };
     });
 }
 

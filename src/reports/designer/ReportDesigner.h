@@ -70,12 +70,17 @@ private:
     void refresh(const QList<QList<int>> &selection);
     void showSelection();
     void updateCaption();
+    void showZoom(double zoom);
     QList<QList<int>> selectionPaths() const;
     TemplateDocument::Node *targetBand();
     void pasteNodes(const QByteArray &fragment, const QString &what);
     void setObjectAttributes(const QString &what, const PropertyPanel::Attributes &set, const QStringList &removed);
     void setBandAttributes(const QString &what, const PropertyPanel::Attributes &set, const QStringList &removed);
-    void setObjectRects(const QList<TemplateDocument::Node *> &nodes, const QList<QRectF> &rects, const QString &what);
+    void setObjectRects(const QList<TemplateDocument::Node *> &nodes, const QList<TemplateDocument::Node *> &bands,
+        const QList<QRectF> &rects, const QString &what);
+    // Paper, orientation and margins of the page shown, or of every page.
+    void setPageAttributes(const QString &what, const PropertyPanel::Attributes &set, bool allPages);
+    TemplateDocument::Node *shownPage() const; // the page the panel shows when nothing else is chosen
     void choosePicture();
     PropertyPanel::DataFields dataFields() const;
     static void restack(TemplateDocument::Node *page);

@@ -19,10 +19,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -34,6 +36,7 @@
 #include <QSqlQuery>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QWheelEvent>
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <cmath>
@@ -184,6 +187,80 @@ double pdfWordLeft(const QString &pdf, const QString &part)
     return qQNaN();
 }
 
+// Two pages: on the first a title with a rule, a data band with a framed
+// cell and a page footer; the second holds a title only.
+const char *const kTwoPages
+    = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport>\n"
+      " <TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\" "
+      "RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">\n"
+      "  <TfrxReportTitle Name=\"Title\" Left=\"0\" Top=\"0\" Width=\"718\" Height=\"80\">\n"
+      "   <TfrxLineView Name=\"Rule\" Left=\"0\" Top=\"76\" Width=\"700\" Height=\"0\" Frame.Width=\"3\"/>\n"
+      "  </TfrxReportTitle>\n"
+      "  <TfrxMasterData Name=\"Data\" Left=\"0\" Top=\"100\" Width=\"718\" Height=\"60\" "
+      "DataSetName=\"frxMain\">\n"
+      "   <TfrxMemoView Name=\"Cell\" Left=\"40\" Top=\"20\" Width=\"200\" Height=\"24\" Frame.Typ=\"15\" "
+      "Frame.Width=\"2\" Font.Height=\"-20\" Font.Style=\"1\" Text=\"[frxMain.&quot;F_Name&quot;]\"/>\n"
+      "  </TfrxMasterData>\n"
+      "  <TfrxPageFooter Name=\"Foot\" Left=\"0\" Top=\"200\" Width=\"718\" Height=\"40\"/>\n"
+      " </TfrxReportPage>\n"
+      " <TfrxReportPage Name=\"Page2\" PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\" "
+      "RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">\n"
+      "  <TfrxReportTitle Name=\"Title2\" Left=\"0\" Top=\"0\" Width=\"718\" Height=\"40\"/>\n"
+      " </TfrxReportPage>\n</TfrxReport>\n";
+
+QString writeTwoPages()
+{
+    const QString path = qrPath(QStringLiteral("frTwoPages"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(kTwoPages) < 0)
+        return {};
+    return path;
+}
+
+// Whether an image holds a pixel near this colour (antialiased edges blend).
+bool hasColour(const QImage &image, const QColor &c)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40
+                && std::abs(p.blue() - c.blue()) < 40)
+                return true;
+        }
+    return false;
+}
+
+QImage printed(const QByteArray &xml)
+{
+    const auto pages = layOut(xml);
+    QImage sheet(pages->pageSizePx(0).toSize(), QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter p(&sheet);
+    pages->paintPage(p, 0);
+    return sheet;
+}
+
+QImage drawnInDesigner(ObjectItem *item)
+{
+    QImage image(item->boundingRect().size().toSize() + QSize(2, 2), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.translate(-item->boundingRect().topLeft());
+    item->paint(&p, nullptr, nullptr);
+    return image;
+}
+
+// The papers of the designer's scene, top to bottom.
+QList<QGraphicsItem *> papers(ReportDesigner &d)
+{
+    QList<QGraphicsItem *> out;
+    for (QGraphicsItem *i : d.scene()->items(Qt::AscendingOrder))
+        if (dynamic_cast<PaperItem *>(i))
+            out << i;
+    std::sort(out.begin(), out.end(), [](auto *a, auto *b) { return a->scenePos().y() < b->scenePos().y(); });
+    return out;
+}
+
 } // namespace
 
 class TestDesigner : public QObject
@@ -209,6 +286,13 @@ private slots:
     void newTemplateAndUnwritableFolder();
     void chooserDesignMovesStampIntoPdf();
     void objectsOutsideThePageShowAndSelect();
+    void coloursAndFrameStyle_data();
+    void coloursAndFrameStyle();
+    void objectsKeepToTheirBands_data();
+    void objectsKeepToTheirBands();
+    void pagePropertiesReachEveryPage_data();
+    void pagePropertiesReachEveryPage();
+    void zoomBoxFollowsTheWheel();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -908,6 +992,334 @@ void TestDesigner::objectsOutsideThePageShowAndSelect()
         QTest::mouseClick(d.view()->viewport(), Qt::LeftButton, {}, viewPoint(d, centre));
         QCOMPARE(d.scene()->selectedNodes(), QList<Node *> { node });
     }
+    QVERIFY(!d.isDirty());
+}
+
+void TestDesigner::coloursAndFrameStyle_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QByteArray>("box");
+    QTest::addColumn<QString>("choice"); // the entry picked; 其他颜色… is answered in the colour dialog
+    QTest::addColumn<QString>("attribute"); // as saved
+    QTest::addColumn<QColor>("seen"); // on the printed page and in the designer
+    QTest::addColumn<int>("style"); // the frame style the engine reads, -1: not a style
+
+    const QColor none;
+    QTest::newRow("font colour") << "Cell" << QByteArray("fontColorCombo") << "红色"
+                                 << R"(Font.Color="255")" << QColor(255, 0, 0) << -1;
+    QTest::newRow("frame colour") << "Cell" << QByteArray("frameColorCombo") << "蓝色"
+                                  << R"(Frame.Color="16711680")" << QColor(0, 0, 255) << -1;
+    QTest::newRow("frame colour from the dialog") << "Cell" << QByteArray("frameColorCombo") << "其他颜色…"
+                                                  << R"(Frame.Color="40960")" << QColor(0, 160, 0) << -1;
+    QTest::newRow("line colour") << "Rule" << QByteArray("frameColorCombo") << "红色"
+                                 << R"(Frame.Color="255")" << QColor(255, 0, 0) << -1;
+    QTest::newRow("dashed frame") << "Cell" << QByteArray("frameStyleCombo") << "虚线"
+                                  << R"(Frame.Style="fsDash")" << none << int(Rpt::FrameStyle::Dash);
+    QTest::newRow("double frame") << "Cell" << QByteArray("frameStyleCombo") << "双线"
+                                  << R"(Frame.Style="fsDouble")" << none << int(Rpt::FrameStyle::Double);
+    QTest::newRow("dotted line") << "Rule" << QByteArray("frameStyleCombo") << "点线"
+                                 << R"(Frame.Style="fsDot")" << none << int(Rpt::FrameStyle::Dot);
+}
+
+void TestDesigner::coloursAndFrameStyle()
+{
+    QFETCH(QString, object);
+    QFETCH(QByteArray, box);
+    QFETCH(QString, choice);
+    QFETCH(QString, attribute);
+    QFETCH(QColor, seen);
+    QFETCH(int, style);
+
+    const QString path = writeTwoPages();
+    QVERIFY(!path.isEmpty());
+    if (seen.isValid()) {
+        // nothing of that colour before
+        QVERIFY(!hasColour(printed(readFile(path)), seen));
+    }
+    {
+        ReportDesigner d(path, bindCertificate);
+        QVERIFY(d.load());
+        d.scene()->selectNodes({ findNamed(d.document(), object) });
+        auto *combo = child<QComboBox>(d.panel(), box.constData());
+        const int at = combo->findText(choice);
+        QVERIFY2(at >= 0, qPrintable(choice));
+        const bool dialog = choice == QStringLiteral("其他颜色…");
+        bool answered = false;
+        if (dialog)
+            whenShown<QColorDialog>([&](QColorDialog *c) {
+                answered = true;
+                c->setCurrentColor(seen);
+                c->accept();
+            });
+        combo->setCurrentIndex(at);
+        emit combo->activated(at);
+        QCOMPARE(answered, dialog);
+        QCOMPARE(d.undoStack()->count(), 1);
+        if (seen.isValid()) {
+            // drawn so on the designer's page
+            ObjectItem *item = d.scene()->itemOf(findNamed(d.document(), object));
+            QVERIFY(item);
+            QVERIFY(hasColour(drawnInDesigner(item), seen));
+        }
+        QVERIFY(d.save());
+    }
+    const QByteArray saved = readFile(path);
+    QVERIFY2(saved.contains(attribute.toUtf8()), saved.constData());
+    const Rpt::Template t = Rpt::Template::load(path);
+    const Rpt::ReportObject *o = nullptr;
+    for (const Rpt::Band &b : t.pages.at(0).bands)
+        for (const Rpt::ReportObject &x : b.objects)
+            if (x.name == object)
+                o = &x;
+    QVERIFY(o);
+    if (style >= 0)
+        QCOMPARE(int(o->frameStyle), style);
+    else
+        QCOMPARE(box == "fontColorCombo" ? o->fontColor : o->frameColor, seen);
+    if (seen.isValid())
+        QVERIFY(hasColour(printed(saved), seen));
+
+    // read back: the panel shows what was saved
+    ReportDesigner again(path, bindCertificate);
+    QVERIFY(again.load());
+    again.scene()->selectNodes({ findNamed(again.document(), object) });
+    auto *combo = child<QComboBox>(again.panel(), box.constData());
+    QCOMPARE(combo->currentText(), choice == QStringLiteral("其他颜色…") ? seen.name().toUpper() : choice);
+}
+
+void TestDesigner::objectsKeepToTheirBands_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("gesture"); // drag, keys (arrows up or down), resize (the bottom handle)
+    QTest::addColumn<double>("dy"); // scene pixels; for keys the presses, up when negative
+    QTest::addColumn<QString>("band"); // where it ends up
+    QTest::addColumn<double>("top"); // in that band
+    QTest::addColumn<double>("bandHeight"); // of that band afterwards
+
+    // Title 0-80 with the rule at 76, Data 100-160 with the cell at 20 (24 high), Foot 200-240;
+    // on the designer's page 22 pixels of caption and gap stand between the bands
+    QTest::newRow("into the band above") << "Cell"
+                                         << "drag" << -82.0 << "Title" << 40.0 << 80.0;
+    QTest::newRow("onto its own band's caption") << "Cell"
+                                                 << "drag" << -30.0 << "Data" << 0.0 << 60.0;
+    QTest::newRow("above the first band") << "Cell"
+                                          << "drag" << -400.0 << "Title" << 0.0 << 80.0;
+    QTest::newRow("into the band below") << "Cell"
+                                         << "drag" << 70.0 << "Foot" << 8.0 << 40.0;
+    QTest::newRow("past the last band's bottom") << "Cell"
+                                                 << "drag" << 200.0 << "Foot" << 16.0 << 40.0;
+    QTest::newRow("a line into the band below") << "Rule"
+                                                << "drag" << 40.0 << "Data" << 14.0 << 60.0;
+    QTest::newRow("arrow keys stop at the top") << "Cell"
+                                                << "keys" << -25.0 << "Data" << 0.0 << 60.0;
+    QTest::newRow("arrow keys stop at the bottom") << "Cell"
+                                                   << "keys" << 25.0 << "Data" << 36.0 << 60.0;
+    QTest::newRow("taller than its band") << "Cell"
+                                          << "resize" << 60.0 << "Data" << 20.0 << 104.0;
+}
+
+void TestDesigner::objectsKeepToTheirBands()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, gesture);
+    QFETCH(double, dy);
+    QFETCH(QString, band);
+    QFETCH(double, top);
+    QFETCH(double, bandHeight);
+
+    const QString path = writeTwoPages();
+    ReportDesigner d(path, bindCertificate);
+    QVERIFY(d.load());
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    d.scene()->setSnapping(false);
+    const QByteArray original = d.document().toXml();
+    Node *node = findNamed(d.document(), object);
+    ObjectItem *item = d.scene()->itemOf(node);
+    QVERIFY(item);
+    QWidget *vp = d.view()->viewport();
+    if (gesture == QLatin1String("keys")) {
+        d.scene()->selectNodes({ node });
+        d.view()->setFocus();
+        for (int i = 0; i < std::abs(dy); ++i)
+            QTest::keyClick(d.view(), dy < 0 ? Qt::Key_Up : Qt::Key_Down);
+    } else {
+        const QPointF origin = item->parentItem()->scenePos();
+        const QRectF r = item->rect().normalized();
+        // a line is caught at its middle, a memo a little inside its left edge
+        const QPointF grab
+            = origin + (gesture == QLatin1String("resize") ? r.bottomRight() : QPointF(r.left() + 30, r.center().y()));
+        d.view()->centerOn(grab);
+        if (gesture == QLatin1String("resize"))
+            d.scene()->selectNodes({ node });
+        QTest::mousePress(vp, Qt::LeftButton, {}, viewPoint(d, grab));
+        QTest::mouseMove(vp, viewPoint(d, grab + QPointF(0, dy / 2)));
+        QTest::mouseMove(vp, viewPoint(d, grab + QPointF(0, dy)));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, viewPoint(d, grab + QPointF(0, dy)));
+    }
+    node = findNamed(d.document(), object);
+    QCOMPARE(node->parent->attribute(QStringLiteral("Name")), band);
+    QCOMPARE(TemplateDocument::geometry(node).normalized().top(), top);
+    QCOMPARE(d.scene()->selectedNodes(), QList<Node *> { node });
+    QVERIFY(d.save());
+
+    // as printed: in that band, and no object above its band's top or past its bottom
+    const Rpt::Template t = Rpt::Template::load(path);
+    bool found = false;
+    for (const Rpt::Band &b : t.pages.at(0).bands) {
+        if (b.name == band) {
+            QCOMPARE(b.geometry.height(), bandHeight);
+            for (const Rpt::ReportObject &o : b.objects)
+                found |= o.name == object;
+        }
+        for (const Rpt::ReportObject &o : b.objects) {
+            QVERIFY2(o.geometry.normalized().top() >= 0, qPrintable(o.name));
+            QVERIFY2(o.geometry.normalized().bottom() <= b.geometry.height(), qPrintable(o.name));
+        }
+    }
+    QVERIFY(found);
+    // the bands still follow one another without overlapping
+    std::vector<Rpt::Band> bands = t.pages.at(0).bands;
+    std::sort(bands.begin(), bands.end(), [](auto &a, auto &b) { return a.geometry.top() < b.geometry.top(); });
+    for (size_t i = 1; i < bands.size(); ++i)
+        QVERIFY(bands[i].geometry.top() >= bands[i - 1].geometry.bottom());
+
+    // undone, the template is as it was
+    while (d.undoStack()->canUndo())
+        d.undoStack()->undo();
+    QCOMPARE(d.document().toXml(), original);
+    QCOMPARE(findNamed(d.document(), object)->parent->attribute(QStringLiteral("Name")),
+        QString(object == QLatin1String("Rule") ? "Title" : "Data"));
+    m_messages->answers = { MessCancel, MessOk };
+    d.reject();
+}
+
+void TestDesigner::pagePropertiesReachEveryPage_data()
+{
+    QTest::addColumn<int>("page"); // clicked on, 1 or 2
+    QTest::addColumn<bool>("allPages");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QList<double>>("first"); // paper width, height, left margin afterwards
+    QTest::addColumn<QList<double>>("second");
+    QTest::addColumn<bool>("landscape"); // of the pages changed
+
+    const QList<double> a4 { 210, 297, 10 };
+    QTest::newRow("margin, every page") << 1 << true << "margin" << QList<double> { 210, 297, 25 }
+                                        << QList<double> { 210, 297, 25 } << false;
+    QTest::newRow("margin, the second page") << 2 << false << "margin" << a4 << QList<double> { 210, 297, 25 } << false;
+    QTest::newRow("margin, the first page") << 1 << false << "margin" << QList<double> { 210, 297, 25 } << a4 << false;
+    QTest::newRow("landscape, every page")
+        << 2 << true << "landscape" << QList<double> { 297, 210, 10 } << QList<double> { 297, 210, 10 } << true;
+    QTest::newRow("paper width, the second page")
+        << 2 << false << "width" << a4 << QList<double> { 250, 297, 10 } << false;
+}
+
+void TestDesigner::pagePropertiesReachEveryPage()
+{
+    QFETCH(int, page);
+    QFETCH(bool, allPages);
+    QFETCH(QString, change);
+    QFETCH(QList<double>, first);
+    QFETCH(QList<double>, second);
+    QFETCH(bool, landscape);
+
+    const QString path = writeTwoPages();
+    {
+        ReportDesigner d(path, bindCertificate);
+        QVERIFY(d.load());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        // a band first, then the paper below the bands of the page
+        const QList<QGraphicsItem *> sheets = papers(d);
+        QCOMPARE(sheets.size(), 2);
+        d.scene()->setCurrentBand(findNamed(d.document(), QStringLiteral("Title")));
+        const QPointF paper = sheets[page - 1]->scenePos() + QPointF(300, 900);
+        d.view()->centerOn(paper);
+        QTest::mouseClick(d.view()->viewport(), Qt::LeftButton, {}, viewPoint(d, paper));
+        QCOMPARE(d.scene()->currentBand(), nullptr);
+        QCOMPARE(child<QLabel>(d.panel(), "pageNumberLabel")->text(), QStringLiteral("第 %1 页，共 2 页").arg(page));
+        auto *all = child<QCheckBox>(d.panel(), "allPagesCheck");
+        QVERIFY(all->isVisible());
+        all->setChecked(allPages);
+        if (change == QLatin1String("margin")) {
+            child<QDoubleSpinBox>(d.panel(), "leftMarginSpin")->setValue(25);
+        } else if (change == QLatin1String("width")) {
+            child<QDoubleSpinBox>(d.panel(), "paperWidthSpin")->setValue(250);
+        } else {
+            auto *orientation = child<QComboBox>(d.panel(), "orientationCombo");
+            orientation->setCurrentIndex(1);
+            emit orientation->activated(1);
+        }
+        // the panel still shows the page clicked, as changed
+        QCOMPARE(child<QLabel>(d.panel(), "pageNumberLabel")->text(), QStringLiteral("第 %1 页，共 2 页").arg(page));
+        const QList<double> &shown = page == 1 ? first : second;
+        QCOMPARE(child<QDoubleSpinBox>(d.panel(), "paperWidthSpin")->value(), shown[0]);
+        QCOMPARE(child<QDoubleSpinBox>(d.panel(), "leftMarginSpin")->value(), shown[2]);
+        QCOMPARE(d.undoStack()->count(), 1);
+        QVERIFY(d.save());
+    }
+    const Rpt::Template t = Rpt::Template::load(path);
+    QCOMPARE(int(t.pages.size()), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QList<double> &want = i == 0 ? first : second;
+        const Rpt::Page &p = t.pages.at(i);
+        QCOMPARE(QList<double>({ p.paperWidth, p.paperHeight, p.leftMargin }), want);
+        const bool changed = allPages || i == page - 1;
+        QCOMPARE(p.landscape, landscape && changed);
+    }
+    // read back: the second page shows its own measures
+    ReportDesigner again(path, bindCertificate);
+    QVERIFY(again.load());
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    const QPointF paper = papers(again).at(1)->scenePos() + QPointF(300, 900);
+    again.view()->centerOn(paper);
+    QTest::mouseClick(again.view()->viewport(), Qt::LeftButton, {}, viewPoint(again, paper));
+    QCOMPARE(child<QDoubleSpinBox>(again.panel(), "paperWidthSpin")->value(), second[0]);
+    QCOMPARE(child<QDoubleSpinBox>(again.panel(), "leftMarginSpin")->value(), second[2]);
+}
+
+void TestDesigner::zoomBoxFollowsTheWheel()
+{
+    ReportDesigner d(qrPath(QStringLiteral("frHKreport1")), bindCertificate);
+    QVERIFY(d.load());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    auto *zoom = child<QComboBox>(&d, "zoomCombo");
+    QWidget *vp = d.view()->viewport();
+    auto wheel = [&](int steps) {
+        const QPointF at = QRectF(vp->rect()).center();
+        QWheelEvent e(at, vp->mapToGlobal(at), QPoint(), QPoint(0, steps * 120), Qt::NoButton, Qt::ControlModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(vp, &e);
+    };
+    QCOMPARE(zoom->currentText(), QStringLiteral("100%"));
+    wheel(1);
+    QCOMPARE(d.view()->transform().m11(), 1.25);
+    QCOMPARE(zoom->currentText(), QStringLiteral("125%"));
+    wheel(-1);
+    wheel(-1);
+    QCOMPARE(d.view()->transform().m11(), 0.75);
+    QCOMPARE(zoom->currentText(), QStringLiteral("75%"));
+    // the box drives the view
+    zoom->setCurrentIndex(zoom->findText(QStringLiteral("200%")));
+    emit zoom->activated(zoom->currentIndex());
+    QCOMPARE(d.view()->transform().m11(), 2.0);
+    // a level of one's own, typed; the wheel goes on from there
+    zoom->lineEdit()->setFocus();
+    zoom->lineEdit()->selectAll();
+    QTest::keyClicks(zoom->lineEdit(), QStringLiteral("80"));
+    QTest::keyClick(zoom->lineEdit(), Qt::Key_Return);
+    QCOMPARE(d.view()->transform().m11(), 0.8);
+    QCOMPARE(zoom->currentText(), QStringLiteral("80%"));
+    wheel(1);
+    QCOMPARE(zoom->currentText(), QStringLiteral("100%"));
+    // and stops at the ends
+    for (int i = 0; i < 12; ++i)
+        wheel(-1);
+    QCOMPARE(zoom->currentText(), QStringLiteral("25%"));
+    QCOMPARE(d.view()->transform().m11(), 0.25);
     QVERIFY(!d.isDirty());
 }
 
