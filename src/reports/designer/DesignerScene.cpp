@@ -433,7 +433,9 @@ void DesignerScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
         break;
     }
     case Drag::Band:
-        m_dragBand->setHeight(std::max(0.0, onGrid(m_startHeight + delta.y())));
+        // no shorter than its objects reach, or they would lie on the next band's caption
+        m_dragBand->setHeight(
+            std::max(TemplateDocument::contentBottom(m_dragBand->node()), onGrid(m_startHeight + delta.y())));
         break;
     case Drag::Rubber:
         m_rubber->setRect(QRectF(m_pressPos, event->scenePos()).normalized());

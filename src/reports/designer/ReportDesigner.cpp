@@ -111,7 +111,7 @@ ReportDesigner::ReportDesigner(const QString &path, DataBinder binder, QWidget *
     connect(m_scene, &DesignerScene::objectsEdited, this, &ReportDesigner::setObjectRects);
     connect(m_scene, &DesignerScene::bandResized, this, [this](Node *band, double height) {
         edit(QStringLiteral("调整报表带高度"), [this, band, height] {
-            band->setNumber(QStringLiteral("Height"), height);
+            band->setNumber(QStringLiteral("Height"), std::max(height, TemplateDocument::contentBottom(band)));
             restack(band->parent);
             return m_scene->selectedNodes();
         });
@@ -435,7 +435,7 @@ void ReportDesigner::setBandAttributes(
     edit(what, [&] {
         for (const auto &a : set) {
             if (a.first == QLatin1String("Height"))
-                band->setNumber(a.first, a.second.toDouble());
+                band->setNumber(a.first, std::max(a.second.toDouble(), TemplateDocument::contentBottom(band)));
             else if (a.first == QLatin1String("Name") && a.second.isEmpty())
                 band->removeAttribute(a.first);
             else

@@ -477,6 +477,14 @@ QRectF TemplateDocument::geometry(const Node *n)
         n->number(QStringLiteral("Width")), n->number(QStringLiteral("Height")));
 }
 
+double TemplateDocument::contentBottom(const Node *band)
+{
+    double bottom = 0;
+    for (const Node *o : objects(band))
+        bottom = std::max(bottom, geometry(o).normalized().bottom());
+    return bottom;
+}
+
 void TemplateDocument::setGeometry(Node *n, const QRectF &r)
 {
     n->setNumber(QStringLiteral("Left"), r.x());

@@ -68,6 +68,8 @@ public:
     static Rpt::Page enginePage(const Node *page); // paper and margins, no bands
 
     static QRectF geometry(const Node *n);
+    // How far down a band its objects reach: it is not made shorter than that.
+    static double contentBottom(const Node *band);
     static void setGeometry(Node *n, const QRectF &r);
 
     // Children are addressed by their indexes from the document down.

@@ -293,6 +293,8 @@ private slots:
     void pagePropertiesReachEveryPage_data();
     void pagePropertiesReachEveryPage();
     void zoomBoxFollowsTheWheel();
+    void bandsKeepTheirObjects_data();
+    void bandsKeepTheirObjects();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -1321,6 +1323,52 @@ void TestDesigner::zoomBoxFollowsTheWheel()
     QCOMPARE(zoom->currentText(), QStringLiteral("25%"));
     QCOMPARE(d.view()->transform().m11(), 0.25);
     QVERIFY(!d.isDirty());
+}
+
+void TestDesigner::bandsKeepTheirObjects_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<double>("asked");
+    QTest::addColumn<double>("height");
+    // the cell of the data band reaches down to 44
+    QTest::newRow("bottom edge dragged past the cell") << "edge" << -40.0 << 44.0;
+    QTest::newRow("bottom edge dragged, clear of the cell") << "edge" << -12.0 << 48.0;
+    QTest::newRow("height typed below the cell") << "spin" << 10.0 << 44.0;
+    QTest::newRow("height typed, clear of the cell") << "spin" << 50.0 << 50.0;
+}
+
+void TestDesigner::bandsKeepTheirObjects()
+{
+    QFETCH(QString, how);
+    QFETCH(double, asked);
+    QFETCH(double, height);
+
+    const QString path = writeTwoPages();
+    ReportDesigner d(path, bindCertificate);
+    QVERIFY(d.load());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    Node *data = findNamed(d.document(), QStringLiteral("Data"));
+    if (how == QLatin1String("edge")) {
+        BandItem *bi = d.scene()->bandItemOf(data);
+        const QPointF edge = bi->mapToScene(QPointF(500, bi->area().height()));
+        d.view()->centerOn(edge);
+        QWidget *vp = d.view()->viewport();
+        QTest::mousePress(vp, Qt::LeftButton, {}, viewPoint(d, edge));
+        QTest::mouseMove(vp, viewPoint(d, edge + QPointF(0, asked / 2)));
+        QTest::mouseMove(vp, viewPoint(d, edge + QPointF(0, asked)));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, viewPoint(d, edge + QPointF(0, asked)));
+    } else {
+        d.scene()->setCurrentBand(data);
+        child<QDoubleSpinBox>(d.panel(), "bandHeightSpin")->setValue(asked);
+    }
+    QCOMPARE(findNamed(d.document(), QStringLiteral("Data"))->number(QStringLiteral("Height")), height);
+    QVERIFY(d.save());
+    for (const Rpt::Band &b : Rpt::Template::load(path).pages.at(0).bands)
+        if (b.name == QLatin1String("Data"))
+            QCOMPARE(b.geometry.height(), height);
+    m_messages->answers = { MessCancel, MessOk };
+    d.reject();
 }
 
 QTEST_MAIN(TestDesigner)
