@@ -5,9 +5,11 @@
 #include "Startup.h"
 #include "auth/LoginDialog.h"
 #include "mainwin/MainWindow.h"
+#include "reports/PreparedReport.h"
 #include "support/FileDialogs.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLocale>
 #include <QThread>
 
@@ -24,6 +26,10 @@ void initApplication(QApplication &app)
     app.setApplicationName(QStringLiteral("ZuZav"));
     app.setApplicationDisplayName(AppInfo::AppTitle);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // grids and editors show rare name characters (𡒄) the usual fonts lack, as printing does
+    QFont font = QApplication::font();
+    font.setFamilies(QStringList { font.family() } + Rpt::PreparedReport::fallbackFamilies());
+    QApplication::setFont(font);
     if (!installQtChinese())
         qWarning("qtbase_zh_CN not found: Qt's own dialogs stay in English (install qt6-translations-l10n)");
 }

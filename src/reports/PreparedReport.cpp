@@ -3,12 +3,15 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QTemporaryFile>
 #include <QTextLayout>
 #include <algorithm>
+#include <optional>
 #include <type_traits>
 
 namespace Rpt {
@@ -124,10 +127,15 @@ QString layoutString(const QString &text)
     return s;
 }
 
-qreal layOutLines(QTextLayout &layout, const ReportObject &o, qreal width)
+QTextOption::WrapMode wrapOf(const ReportObject &o)
+{
+    return o.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap;
+}
+
+qreal layOutLines(QTextLayout &layout, QTextOption::WrapMode wrap, qreal width)
 {
     QTextOption option;
-    option.setWrapMode(o.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setWrapMode(wrap);
     layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0;
@@ -140,12 +148,158 @@ qreal layOutLines(QTextLayout &layout, const ReportObject &o, qreal width)
     return y;
 }
 
+QFont sizedFont(const ReportObject &o, int pixelHeight)
+{
+    QFont f = PreparedReport::fontOf(o);
+    f.setPixelSize(pixelHeight);
+    return f;
+}
+
+// The size and wrapping a memo's text is drawn with.
+struct TextFit
+{
+    int pixelHeight = 13;
+    QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
+};
+
+struct Measure
+{
+    qreal height = -1; // of all lines; -1 when not measured
+    qreal widest = 0;
+    qreal firstLine = 0; // height of the first line
+};
+
+Measure measure(const ReportObject &o, const QString &s, const TextFit &fit, qreal width)
+{
+    QTextLayout layout(s, sizedFont(o, fit.pixelHeight));
+    Measure m;
+    m.height = layOutLines(layout, fit.wrap, width);
+    for (int i = 0; i < layout.lineCount(); ++i)
+        m.widest = std::max(m.widest, layout.lineAt(i).naturalTextWidth());
+    if (layout.lineCount() > 0)
+        m.firstLine = layout.lineAt(0).height();
+    return m;
+}
+
+// A memo that shrinks keeps its text whole: at its own size when the text fits,
+// broken only where a person would (between Chinese characters and words, never
+// inside a number, an identity number or an e-mail address); else on one line at
+// the largest size that holds it, else wrapped that way at the largest size; a
+// memo that grows with its text does so rather than shrink below three quarters
+// of its size; at the smallest size anything left wraps anywhere.
+TextFit fitText(const ReportObject &o, const QString &s, const QSizeF &inner, bool mayGrow, Measure *measured = nullptr)
+{
+    const TextFit own { o.fontHeight, wrapOf(o) };
+    if (!o.autoShrink || s.isEmpty() || o.shrinkMinHeight >= o.fontHeight)
+        return own;
+    const qreal width = std::max<qreal>(1, inner.width());
+    Measure last;
+    const auto fits = [&](const TextFit &f, bool anyHeight) {
+        last = measure(o, s, f, width);
+        return last.widest <= width + 0.5 && (anyHeight || last.height <= inner.height() + 0.01);
+    };
+    const auto found = [&](const TextFit &f) {
+        if (measured)
+            *measured = last;
+        return f;
+    };
+    const QTextOption::WrapMode person = o.wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap;
+    if (fits({ o.fontHeight, person }, false))
+        return found({ o.fontHeight, person });
+    const int floor = mayGrow ? std::max(o.shrinkMinHeight, (o.fontHeight * 3 + 3) / 4) : o.shrinkMinHeight;
+    // one line: its width shrinks with the size, so start where that says
+    const qreal oneLine = measure(o, s, { o.fontHeight, QTextOption::NoWrap }, width).widest;
+    const int start
+        = oneLine > 0 ? std::min(o.fontHeight - 1, int(o.fontHeight * width / oneLine) + 1) : o.fontHeight - 1;
+    for (int px = start; px >= floor; --px)
+        if (fits({ px, QTextOption::NoWrap }, false))
+            return found({ px, QTextOption::NoWrap });
+    if (o.wordWrap)
+        for (int px = o.fontHeight - 1; px >= floor; --px)
+            if (fits({ px, person }, false))
+                return found({ px, person });
+    if (mayGrow)
+        for (int px = o.fontHeight; px >= o.shrinkMinHeight; --px)
+            if (fits({ px, person }, true))
+                return found({ px, person });
+    return { o.shrinkMinHeight, wrapOf(o) };
+}
+
 } // namespace
+
+QStringList PreparedReport::fallbackFamilies()
+{
+    // Hanazono Mincho: A holds the basic block and Extension A, B the planes beyond
+    return { QStringLiteral("HanaMinA"), QStringLiteral("HanaMinB") };
+}
 
 qreal PreparedReport::textHeight(const ReportObject &o, qreal width, const QString &text)
 {
-    QTextLayout layout(layoutString(text), fontOf(o));
-    return layOutLines(layout, o, std::max<qreal>(1, width));
+    const QString s = layoutString(text);
+    const qreal w = std::max<qreal>(1, width);
+    Measure m;
+    const TextFit fit = fitText(o, s, QSizeF(w, o.geometry.height() - 2 * kGapY), true, &m);
+    return m.height >= 0 ? m.height : measure(o, s, fit, w).height;
+}
+
+bool PreparedReport::textFits(const ReportObject &o, const QSizeF &cell, const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    const QSizeF inner(std::max<qreal>(1, cell.width() - 2 * kGapX), cell.height() - 2 * kGapY);
+    // most cells hold a short line: no layout needed to know it shows whole
+    const bool oneLine = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'\n' || c == u'\r'; });
+    if (oneLine && qreal(text.size()) * o.fontHeight <= inner.width() && o.fontHeight * 1.5 <= inner.height())
+        return true;
+    const QString s = layoutString(text);
+    Measure m;
+    const TextFit fit = fitText(o, s, inner, false, &m);
+    if (m.height < 0)
+        m = measure(o, s, fit, inner.width());
+    // a memo lower than one line still shows that line
+    const bool heightOk = m.height <= std::max(inner.height(), m.firstLine) + 0.01;
+    return heightOk && (fit.wrap != QTextOption::NoWrap || m.widest <= inner.width() + 0.5);
+}
+
+QList<char32_t> PreparedReport::missingGlyphs(const ReportObject &o, const QString &text)
+{
+    QList<char32_t> out;
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return out;
+    // each character is asked of the fonts once per family; a list asks millions of times
+    enum : quint8 { Unknown, Drawn, Missing };
+    thread_local QHash<QString, std::vector<quint8>> known;
+    const QFont font = fontOf(o);
+    std::vector<quint8> &state = known[font.families().value(0)];
+    if (state.empty())
+        state.assign(0x110000, Unknown);
+    std::optional<QRawFont> primary;
+    for (char32_t c : text.toUcs4()) {
+        if (c < 0x80 || c >= 0x110000 || c == kTotalMark || QChar::isSpace(c)
+            || QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Format)
+            continue;
+        if (state[c] == Unknown) {
+            if (!primary)
+                primary = QRawFont::fromFont(font);
+            bool drawn = primary->isValid() && primary->supportsCharacter(c);
+            if (!drawn) {
+                // what a fallback face draws it with, as painting chooses
+                QTextLayout layout(QString::fromUcs4(&c, 1), font);
+                layout.beginLayout();
+                layout.createLine();
+                layout.endLayout();
+                const QList<QGlyphRun> runs = layout.glyphRuns();
+                drawn = !runs.isEmpty();
+                for (const QGlyphRun &run : runs)
+                    for (quint32 g : run.glyphIndexes())
+                        drawn = drawn && g != 0 && run.rawFont().isValid();
+            }
+            state[c] = drawn ? Drawn : Missing;
+        }
+        if (state[c] == Missing && !out.contains(c))
+            out << c;
+    }
+    return out;
 }
 
 LaidOutText PreparedReport::layoutText(const ReportObject &o, const QRectF &cell, const QString &text)
@@ -153,8 +307,10 @@ LaidOutText PreparedReport::layoutText(const ReportObject &o, const QRectF &cell
     LaidOutText out;
     const QRectF inner = cell.adjusted(kGapX, kGapY, -kGapX, -kGapY);
     const QString s = layoutString(text);
-    QTextLayout layout(s, fontOf(o));
-    layOutLines(layout, o, std::max<qreal>(1, inner.width()));
+    const TextFit fit = fitText(o, s, QSizeF(std::max<qreal>(1, inner.width()), inner.height()), false);
+    out.font = sizedFont(o, fit.pixelHeight);
+    QTextLayout layout(s, out.font);
+    layOutLines(layout, fit.wrap, std::max<qreal>(1, inner.width()));
     out.lineCount = layout.lineCount();
     if (out.lineCount == 0)
         return out;
@@ -238,19 +394,24 @@ LaidOutText PreparedReport::layoutText(const ReportObject &o, const QRectF &cell
 void PreparedReport::drawText(QPainter &p, const QRectF &cell, const ReportObject &o, const QString &text)
 {
     const LaidOutText laid = layoutText(o, cell, text);
-    if (laid.overflowsWidth) {
+    const bool shrunk = laid.font.pixelSize() != o.fontHeight;
+    if (laid.overflowsWidth || shrunk) {
         p.save();
-        p.setClipRect(cell, Qt::IntersectClip);
+        if (laid.overflowsWidth)
+            p.setClipRect(cell, Qt::IntersectClip);
+        if (shrunk)
+            p.setFont(laid.font);
     }
     for (const TextPiece &piece : laid.pieces)
         p.drawText(piece.baseline, piece.text);
-    if (laid.overflowsWidth)
+    if (laid.overflowsWidth || shrunk)
         p.restore();
 }
 
 QFont PreparedReport::fontOf(const ReportObject &o)
 {
-    QFont f(installedFamily(o.fontName));
+    QFont f;
+    f.setFamilies(QStringList { installedFamily(o.fontName) } + fallbackFamilies());
     f.setPixelSize(o.fontHeight);
     f.setBold(o.fontStyle & 1);
     f.setItalic(o.fontStyle & 2);

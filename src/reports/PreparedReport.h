@@ -47,6 +47,7 @@ struct TextPiece
 
 struct LaidOutText
 {
+    QFont font; // as drawn: smaller than the object's when its text was shrunk to fit
     std::vector<QRectF> lines; // the lines shown, as placed in the cell
     std::vector<TextPiece> pieces;
     int lineCount = 0; // lines the whole text needs
@@ -99,8 +100,16 @@ public:
     qint64 memoryBytes() const;
 
     static QFont fontOf(const ReportObject &o);
-    // Height the text of o needs at the given width (gaps not included).
+    // The families text falls back to for characters the chosen font lacks:
+    // the CJK extensions (rare name characters such as 𡒄) are in none of the usual ones.
+    static QStringList fallbackFamilies();
+    // Height the text of o needs at the given width (gaps not included), as a
+    // stretching memo grows: shrinking text first tries its designed height.
     static qreal textHeight(const ReportObject &o, qreal width, const QString &text);
+    // Whether the whole text shows in the cell (gaps included), as painted.
+    static bool textFits(const ReportObject &o, const QSizeF &cell, const QString &text);
+    // The characters of text that no installed font can draw: they print as boxes.
+    static QList<char32_t> missingGlyphs(const ReportObject &o, const QString &text);
     static LaidOutText layoutText(const ReportObject &o, const QRectF &cell, const QString &text);
     static void drawText(QPainter &painter, const QRectF &cell, const ReportObject &o, const QString &text);
 

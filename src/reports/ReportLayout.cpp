@@ -474,8 +474,10 @@ double Layout::layoutBand(const CompiledBand &cb, std::vector<Placed> &placed)
             p.flags |= PageItem::NeedsTotal;
         placed.push_back(std::move(p));
     }
-    if (!b.stretched)
+    if (!b.stretched) {
+        checkTexts(cb, placed);
         return height;
+    }
 
     // grow memos to their text, push what lies below them down by as much
     std::vector<size_t> order(placed.size());
@@ -509,7 +511,36 @@ double Layout::layoutBand(const CompiledBand &cb, std::vector<Placed> &placed)
     for (Placed &p : placed)
         if (p.co->o->stretch == StretchMode::MaxHeight)
             p.r.setBottom(height);
+    checkTexts(cb, placed);
     return height;
+}
+
+void Layout::checkTexts(const CompiledBand &cb, const std::vector<Placed> &placed)
+{
+    for (const Placed &p : placed) {
+        const ReportObject &o = *p.co->o;
+        if (o.type != ObjectType::Memo || p.text.isEmpty())
+            continue;
+        const bool grows = cb.b->stretched && o.stretch != StretchMode::DontStretch;
+        if (!grows && !m_cutTold.contains(&o) && !PreparedReport::textFits(o, p.r.size(), p.text)) {
+            m_cutTold.insert(&o);
+            warn(QStringLiteral("%1 容不下它的文字，有的文字没有印出（如“%2”）")
+                     .arg(describeObject(o, cb.b), p.text.left(40)));
+        }
+        for (char32_t c : PreparedReport::missingGlyphs(o, p.text)) {
+            if (m_glyphsTold.contains(c))
+                continue;
+            m_glyphsTold.insert(c);
+            const ReportDataSet *ds = cb.ds;
+            const QString row = ds && ds->currentRow() < ds->rowCount()
+                ? QStringLiteral("第 %1 行，").arg(ds->currentRow() + 1)
+                : QString();
+            warn(QStringLiteral("字符“%1”（U+%2）没有可用的字体，印成了方框：%3，%4“%5”")
+                     .arg(QString::fromUcs4(&c, 1))
+                     .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')))
+                     .arg(describeObject(o, cb.b), row, p.text.left(40)));
+        }
+    }
 }
 
 void Layout::place(const std::vector<Placed> &placed, double x, double y)

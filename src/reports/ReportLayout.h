@@ -129,6 +129,8 @@ private:
     QString evalSeg(const CompiledSeg &s, const ReportObject &o) const;
     QVariant conditionValue(const CompiledBand &cb) const;
     double layoutBand(const CompiledBand &cb, std::vector<Placed> &placed);
+    // Says once per object that its text is cut, and once per character that no font draws it.
+    void checkTexts(const CompiledBand &cb, const std::vector<Placed> &placed);
     void place(const std::vector<Placed> &placed, double x, double y);
     // A band that does not fit the rest of the sheet, over as many sheets as it needs.
     void placeSplit(std::vector<Placed> rest, double x, double height, double bottom);
@@ -176,6 +178,8 @@ private:
     void addSums(int band);
     void resetGroupSums(int level);
     QSet<QString> m_missing;
+    QSet<const ReportObject *> m_cutTold;
+    QSet<char32_t> m_glyphsTold;
     bool m_cancelled = false;
     int m_knownTotal = 0; // pages of a first pass, 0 in the first
     bool m_totalInExpression = false;

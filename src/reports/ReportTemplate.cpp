@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
@@ -11,6 +12,7 @@
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 
 namespace Rpt {
@@ -350,15 +352,16 @@ const QSet<QString> &knownObjectAttributes()
         QStringLiteral("WordWrap"), QStringLiteral("StretchMode"), QStringLiteral("DisplayFormat.Kind"),
         QStringLiteral("DisplayFormat.FormatStr"), QStringLiteral("DataSetName"), QStringLiteral("DataField"),
         QStringLiteral("Diagonal"), QStringLiteral("Shape"), QStringLiteral("AllowExpressions"),
-        QStringLiteral("Visible"), QStringLiteral("HideZeros"), QStringLiteral("Picture.PropData") };
+        QStringLiteral("Visible"), QStringLiteral("HideZeros"), QStringLiteral("Picture.PropData"),
+        QStringLiteral("AutoShrink"), QStringLiteral("AutoShrinkMinSize") };
     return k;
 }
 
 // Collects what a template asks for that the engine does not do.
 struct Unused
 {
-    QSet<QString> elements;
-    QSet<QString> attributes;
+    QMap<QString, QStringList> elements; // name → where
+    QMap<QString, QStringList> attributes; // name → where it was written, in order
     QStringList handlers; // script code and event handlers, which are never run
 
     static bool isScript(const QString &name)
@@ -367,7 +370,8 @@ struct Unused
             || (name.size() > 2 && name.startsWith(QLatin1String("On")) && name.at(2).isUpper());
     }
 
-    void check(const QXmlStreamAttributes &a, const QSet<QString> &known, const QString &owner)
+    void check(const QXmlStreamAttributes &a, const QSet<QString> &known, const QString &owner,
+        const std::function<QString()> &place = {})
     {
         for (const QXmlStreamAttribute &attr : a) {
             const QString name = attr.name().toString();
@@ -375,11 +379,43 @@ struct Unused
                 if (!attr.value().trimmed().isEmpty())
                     handlers << (owner.isEmpty() ? name : owner + QLatin1Char('.') + name);
             } else if (!known.contains(name)) {
-                attributes.insert(name);
+                add(attributes, name, place ? place() : QString());
             }
         }
     }
+
+    static void add(QMap<QString, QStringList> &names, const QString &name, const QString &place)
+    {
+        QStringList &where = names[name];
+        if (!place.isEmpty() && !where.contains(place))
+            where << place;
+    }
 };
+
+// "Rotation（数据带 MasterData1 的 Memo1、数据带 MasterData1 的 Memo2）": each name
+// once, with the first few places it was written; a long list ends with their number.
+QString namesWithPlaces(const QMap<QString, QStringList> &names)
+{
+    constexpr int kShown = 3;
+    QStringList out;
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
+        const QStringList &where = it.value();
+        if (where.isEmpty()) {
+            out << it.key();
+            continue;
+        }
+        QString list = QStringList(where.mid(0, kShown)).join(QStringLiteral("、"));
+        if (where.size() > kShown)
+            list += QStringLiteral(" 等 %1 处").arg(where.size());
+        out << QStringLiteral("%1（%2）").arg(it.key(), list);
+    }
+    return out.join(QStringLiteral("；"));
+}
+
+QString describePage(const Page &p)
+{
+    return p.name.isEmpty() ? QStringLiteral("页") : QStringLiteral("页 %1").arg(p.name);
+}
 
 ReportObject readObject(ObjectType type, const QXmlStreamAttributes &a)
 {
@@ -432,6 +468,9 @@ ReportObject readObject(ObjectType type, const QXmlStreamAttributes &a)
         o.picture = pictureFromPropData(a.value(QLatin1String("Picture.PropData")).toString());
     if (a.hasAttribute(QLatin1String("AllowExpressions")))
         o.allowExpressions = toBool(a.value(QLatin1String("AllowExpressions")));
+    o.autoShrink = a.value(QLatin1String("AutoShrink")).compare(u"FontSize", Qt::CaseInsensitive) == 0;
+    if (a.hasAttribute(QLatin1String("AutoShrinkMinSize")))
+        o.shrinkMinHeight = qRound(toNumber(a.value(QLatin1String("AutoShrinkMinSize")), 6) * 96.0 / 72.0);
     if (type == ObjectType::Memo)
         o.segments = o.allowExpressions ? parseText(o.text)
                                         : std::vector<Segment> { { Segment::Kind::Literal, o.text, {}, {}, {} } };
@@ -447,14 +486,23 @@ struct Limits
     static constexpr int kMaxFontPx = 1000;
     static constexpr double kMaxFrameWidth = 100;
 
-    QSet<QString> adjusted;
+    QMap<QString, QStringList> adjusted; // attribute → where
+
+    QString m_place; // of the values being fitted
 
     double fit(double v, double low, double high, const char *attribute)
     {
         if (v >= low && v <= high)
             return v;
-        adjusted.insert(QString::fromLatin1(attribute));
+        note(attribute);
         return std::clamp(v, low, high);
+    }
+
+    void note(const char *attribute)
+    {
+        QStringList &where = adjusted[QString::fromLatin1(attribute)];
+        if (!m_place.isEmpty() && !where.contains(m_place))
+            where << m_place;
     }
 
     QRectF fit(const QRectF &r)
@@ -467,22 +515,26 @@ struct Limits
 
     void fit(Page &page)
     {
+        m_place = describePage(page);
         page.paperWidth = fit(page.paperWidth, 0, kMaxPaperMm, "PaperWidth");
         page.paperHeight = fit(page.paperHeight, 0, kMaxPaperMm, "PaperHeight");
         // margins that leave no room to print: the sheet is used whole
         const auto margins = [&](double &a, double &b, double paper, const char *first, const char *second) {
             if (a < 0 || b < 0 || a + b > paper - kMinPrintableMm) {
-                adjusted.insert(QString::fromLatin1(a < 0 || a + b > paper - kMinPrintableMm ? first : second));
+                note(a < 0 || a + b > paper - kMinPrintableMm ? first : second);
                 a = b = 0;
             }
         };
         margins(page.leftMargin, page.rightMargin, page.paperWidth, "LeftMargin", "RightMargin");
         margins(page.topMargin, page.bottomMargin, page.paperHeight, "TopMargin", "BottomMargin");
         for (Band &b : page.bands) {
+            m_place = describeBand(b);
             b.geometry = fit(b.geometry);
             for (ReportObject &o : b.objects) {
+                m_place = describeObject(o, &b);
                 o.geometry = fit(o.geometry);
                 o.fontHeight = int(fit(o.fontHeight, 1, kMaxFontPx, "Font.Height"));
+                o.shrinkMinHeight = std::clamp(o.shrinkMinHeight, 1, o.fontHeight);
                 o.frameWidth = fit(o.frameWidth, 0, kMaxFrameWidth, "Frame.Width");
             }
         }
@@ -513,6 +565,40 @@ QString pictureToPropData(const QImage &image)
     const QByteArray name = QByteArrayLiteral("TPngImage");
     const QByteArray out = char(name.size()) + name + png;
     return QString::fromLatin1(out.toHex().toUpper());
+}
+
+QString describeBand(const Band &b)
+{
+    if (!b.name.isEmpty())
+        return QStringLiteral("数据带 %1").arg(b.name);
+    static const QHash<BandType, QString> kinds = { { BandType::ReportTitle, QStringLiteral("报表标题") },
+        { BandType::PageHeader, QStringLiteral("页眉") }, { BandType::ColumnHeader, QStringLiteral("栏头") },
+        { BandType::Header, QStringLiteral("数据头") }, { BandType::MasterData, QStringLiteral("主数据带") },
+        { BandType::DetailData, QStringLiteral("明细数据带") }, { BandType::GroupHeader, QStringLiteral("分组头") },
+        { BandType::GroupFooter, QStringLiteral("分组尾") }, { BandType::Footer, QStringLiteral("数据尾") },
+        { BandType::ReportSummary, QStringLiteral("报表汇总") }, { BandType::PageFooter, QStringLiteral("页脚") },
+        { BandType::Child, QStringLiteral("子带") } };
+    return QStringLiteral("未命名的%1").arg(kinds.value(b.type));
+}
+
+QString describeObject(const ReportObject &o, const Band *band)
+{
+    QString what = o.name;
+    if (what.isEmpty()) {
+        // a template without names: the text says which one it is, else the place
+        QString text = o.text.simplified();
+        if (text.size() > 30)
+            text = text.left(30) + QStringLiteral("…");
+        static const QHash<ObjectType, QString> kinds = { { ObjectType::Memo, QStringLiteral("文本框") },
+            { ObjectType::Line, QStringLiteral("线条") }, { ObjectType::Shape, QStringLiteral("图形") },
+            { ObjectType::Picture, QStringLiteral("图片") }, { ObjectType::CheckBox, QStringLiteral("复选框") } };
+        what = text.isEmpty() ? QStringLiteral("%1 Left=%2 Top=%3")
+                                    .arg(kinds.value(o.type))
+                                    .arg(o.geometry.x(), 0, 'g', 6)
+                                    .arg(o.geometry.y(), 0, 'g', 6)
+                              : QStringLiteral("%1“%2”").arg(kinds.value(o.type), text);
+    }
+    return band ? QStringLiteral("%1 的 %2").arg(describeBand(*band), what) : what;
 }
 
 double mmToPx(double mm)
@@ -660,7 +746,7 @@ Template Template::fromXml(const QByteArray &xml)
         Page page;
         const auto pa = r.attributes();
         page.name = pa.value(QLatin1String("Name")).toString();
-        unused.check(pa, knownPageAttributes(), page.name);
+        unused.check(pa, knownPageAttributes(), page.name, [&] { return describePage(page); });
         const QSizeF paper = paperOf(int(toNumber(pa.value(QLatin1String("PaperSize")), 9)));
         page.paperWidth = toNumber(pa.value(QLatin1String("PaperWidth")), paper.width());
         page.paperHeight = toNumber(pa.value(QLatin1String("PaperHeight")), paper.height());
@@ -686,7 +772,7 @@ Template Template::fromXml(const QByteArray &xml)
                 if (r.name() == QLatin1String(b.element))
                     bn = &b;
             if (!bn) {
-                unused.elements.insert(r.name().toString());
+                Unused::add(unused.elements, r.name().toString(), describePage(page));
                 r.skipCurrentElement();
                 continue;
             }
@@ -694,7 +780,7 @@ Template Template::fromXml(const QByteArray &xml)
             const auto ba = r.attributes();
             band.type = bn->type;
             band.name = ba.value(QLatin1String("Name")).toString();
-            unused.check(ba, knownBandAttributes(), band.name);
+            unused.check(ba, knownBandAttributes(), band.name, [&] { return describeBand(band); });
             const bool bandVisible
                 = !ba.hasAttribute(QLatin1String("Visible")) || toBool(ba.value(QLatin1String("Visible")));
             band.geometry = geometryOf(ba, QRectF(0, 0, printable, 20));
@@ -722,14 +808,15 @@ Template Template::fromXml(const QByteArray &xml)
                     if (r.name() == QLatin1String(o.element))
                         on = &o;
                 if (!on) {
-                    unused.elements.insert(r.name().toString());
+                    Unused::add(unused.elements, r.name().toString(), describeBand(band));
                     r.skipCurrentElement();
                     continue;
                 }
                 const auto oa = r.attributes();
-                unused.check(oa, knownObjectAttributes(), oa.value(QLatin1String("Name")).toString());
+                ReportObject object = readObject(on->type, oa);
+                unused.check(oa, knownObjectAttributes(), object.name, [&] { return describeObject(object, &band); });
                 if (!oa.hasAttribute(QLatin1String("Visible")) || toBool(oa.value(QLatin1String("Visible"))))
-                    band.objects.push_back(readObject(on->type, oa));
+                    band.objects.push_back(std::move(object));
                 r.skipCurrentElement();
             }
             if (bandVisible)
@@ -749,23 +836,14 @@ Template Template::fromXml(const QByteArray &xml)
     Limits limits;
     for (Page &page : t.pages)
         limits.fit(page);
-    if (!limits.adjusted.isEmpty()) {
-        QStringList names = limits.adjusted.values();
-        names.sort();
-        t.warnings << QStringLiteral("超出可用范围的数值已调整：%1").arg(names.join(QStringLiteral("、")));
-    }
+    if (!limits.adjusted.isEmpty())
+        t.warnings << QStringLiteral("超出可用范围的数值已调整：%1").arg(namesWithPlaces(limits.adjusted));
     if (ignoredTopLevel)
         t.warnings << QStringLiteral("模板中的数据页、变量和脚本不被使用");
-    if (!unused.elements.isEmpty()) {
-        QStringList names = unused.elements.values();
-        names.sort();
-        t.warnings << QStringLiteral("不支持的元素已忽略：%1").arg(names.join(QStringLiteral("、")));
-    }
-    if (!unused.attributes.isEmpty()) {
-        QStringList names = unused.attributes.values();
-        names.sort();
-        t.warnings << QStringLiteral("不支持的属性已忽略：%1").arg(names.join(QStringLiteral("、")));
-    }
+    if (!unused.elements.isEmpty())
+        t.warnings << QStringLiteral("不支持的元素已忽略：%1").arg(namesWithPlaces(unused.elements));
+    if (!unused.attributes.isEmpty())
+        t.warnings << QStringLiteral("不支持的属性已忽略：%1").arg(namesWithPlaces(unused.attributes));
     if (!unused.handlers.isEmpty())
         t.warnings
             << QStringLiteral("模板中的脚本不会执行，已忽略：%1").arg(unused.handlers.join(QStringLiteral("、")));
@@ -862,6 +940,12 @@ QByteArray Template::toXml() const
                         w.writeAttribute(QStringLiteral("VAlign"), keyOf(vAligns(), o.vAlign, "va"));
                     if (!o.wordWrap)
                         w.writeAttribute(QStringLiteral("WordWrap"), boolText(false));
+                    if (o.autoShrink) {
+                        w.writeAttribute(QStringLiteral("AutoShrink"), QStringLiteral("FontSize"));
+                        if (o.shrinkMinHeight != ReportObject::kDefaultShrinkMin)
+                            w.writeAttribute(
+                                QStringLiteral("AutoShrinkMinSize"), numText(o.shrinkMinHeight * 72.0 / 96.0));
+                    }
                     if (!o.allowExpressions)
                         w.writeAttribute(QStringLiteral("AllowExpressions"), boolText(false));
                     if (o.formatKind != FormatKind::Text)

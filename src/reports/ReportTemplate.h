@@ -51,6 +51,7 @@ Segment parseExpression(const QString &expression);
 
 struct ReportObject
 {
+    static constexpr int kDefaultShrinkMin = 8; // pixels: 6 pt, as small as print stays legible
     ObjectType type = ObjectType::Memo;
     QString name;
     QRectF geometry;
@@ -68,6 +69,10 @@ struct ReportObject
     FrameStyle frameStyle = FrameStyle::Solid;
     bool hideZeros = false; // a numeric value of 0 prints nothing
     bool wordWrap = true;
+    // AutoShrink="FontSize": text that does not fit is drawn smaller, down to
+    // shrinkMinHeight pixels (AutoShrinkMinSize, in points), then wrapped within the cell
+    bool autoShrink = false;
+    int shrinkMinHeight = kDefaultShrinkMin;
     bool allowExpressions = true; // false: the text prints as written
     StretchMode stretch = StretchMode::DontStretch;
     FormatKind formatKind = FormatKind::Text;
@@ -134,6 +139,11 @@ struct Template
 
     ReportObject *findObject(const QString &name);
 };
+
+// How a warning names a band, and an object with its band: the name, or
+// what it is and its text (or place) when the template gave none.
+QString describeBand(const Band &b);
+QString describeObject(const ReportObject &o, const Band *band = nullptr);
 
 // Picture.PropData: the hex digits of the picture class's name (its length
 // first) and then the picture's bytes, as the banded report format keeps them.

@@ -1753,10 +1753,11 @@ void TestReports::unusedAttributesAndScripts()
     auto out = prepare(r);
     const QStringList texts = out->pageTexts(0);
     QCOMPARE(texts, QStringList({ QStringLiteral("零"), QStringLiteral("7") }));
-    // each unused attribute named once, whatever its number of uses; the script in one line
+    // each unused attribute named once with where it was used; the script in one line
     const QStringList w = out->warnings;
-    QVERIFY2(
-        w.contains(QStringLiteral("不支持的属性已忽略：Columns、KeepTogether、Rotation")), qPrintable(w.join('|')));
+    QVERIFY2(w.contains(QStringLiteral("不支持的属性已忽略：Columns（页）；KeepTogether（数据带 MasterData1）；"
+                                       "Rotation（数据带 MasterData1 的 Memo1、数据带 MasterData1 的 Memo2）")),
+        qPrintable(w.join('|')));
     QVERIFY2(w.contains(QStringLiteral("模板中的脚本不会执行，已忽略：ScriptText.Text、Memo1.OnBeforePrint")),
         qPrintable(w.join('|')));
     QCOMPARE(w.size(), 2);
