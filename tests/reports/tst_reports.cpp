@@ -764,7 +764,8 @@ void TestReports::badInput_data()
                                << QStringLiteral("张伟");
     QTest::newRow("unknown element") << page(
         row.arg(name + QStringLiteral("<TfrxBarCodeView Width=\"10\"/>")) + QStringLiteral("<TfrxSubreport/>"))
-                                     << QStringLiteral("TfrxBarCodeView、TfrxSubreport") << QStringLiteral("张伟");
+                                     << QStringLiteral("TfrxBarCodeView（未命名的主数据带）；TfrxSubreport（页）")
+                                     << QStringLiteral("张伟");
     QTest::newRow("script page") << page(row.arg(name), QStringLiteral("<TfrxDataPage/><Variables/>"))
                                  << QStringLiteral("数据页、变量和脚本") << QStringLiteral("张伟");
     QTest::newRow("missing dataset") << page(row.arg(name)
@@ -786,7 +787,7 @@ void TestReports::badInput_data()
     QTest::newRow("bad numbers") << page(
         row.arg(QStringLiteral("<TfrxMemoView Left=\"x\" Width=\"-5\" Height=\"abc\" Font.Height=\"0\" Frame.Typ=\"q\" "
                                "Text='[frxMain.\"F_Name\"]'/>")))
-                                 << QString() << QStringLiteral("张伟");
+                                 << QStringLiteral("容不下它的文字") << QStringLiteral("张伟"); // a memo of no size
     QTest::newRow("group without master")
         << page(QStringLiteral("<TfrxGroupHeader Top=\"0\" Height=\"20\" Condition=\"Nonsense\"/>"))
         << QStringLiteral("分组头下面没有主数据带") << QString();
