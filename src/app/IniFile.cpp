@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr qint64 kMaxSize = 1024 * 1024;
+
 bool isSection(const QString &line, QString *name)
 {
     const QString t = line.trimmed();
@@ -33,27 +35,23 @@ bool isKey(const QString &line, QString *key, QString *value)
     return true;
 }
 
-QString fromGbk(const QByteArray &bytes)
+// False when the bytes are not GBK (GB18030) either.
+bool fromGbk(const QByteArray &bytes, QString *text)
 {
     iconv_t cd = iconv_open("UTF-8", "GB18030");
     if (cd == reinterpret_cast<iconv_t>(-1))
-        return QString::fromLatin1(bytes);
+        return false;
     QByteArray in = bytes;
     QByteArray out(bytes.size() * 4 + 16, '\0');
     char *ip = in.data();
     size_t il = static_cast<size_t>(in.size());
     char *op = out.data();
     size_t ol = static_cast<size_t>(out.size());
-    while (il > 0) {
-        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) {
-            // skip a byte that is not GBK either
-            ++ip;
-            --il;
-        }
-    }
+    const bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && il == 0;
     iconv_close(cd);
     out.truncate(static_cast<qsizetype>(op - out.data()));
-    return QString::fromUtf8(out);
+    *text = QString::fromUtf8(out);
+    return ok;
 }
 
 } // namespace
@@ -64,40 +62,52 @@ IniFile::IniFile(const QString &path)
     reload();
 }
 
-QString IniFile::decode(const QByteArray &raw)
+bool IniFile::decode(const QByteArray &raw, QString *text)
 {
-    QByteArray bytes = raw;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return fromGbk(bytes);
+    const auto strict = [&](QStringDecoder::Encoding encoding, qsizetype skip) {
+        QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+        *text = decoder.decode(QByteArrayView(raw).sliced(skip));
+        return !decoder.hasError();
+    };
+    bool ok = false;
+    if (raw.startsWith("\xFF\xFE"))
+        ok = strict(QStringDecoder::Utf16LE, 2);
+    else if (raw.startsWith("\xFE\xFF"))
+        ok = strict(QStringDecoder::Utf16BE, 2);
+    else if (raw.startsWith("\xEF\xBB\xBF"))
+        ok = strict(QStringDecoder::Utf8, 3);
+    else
+        ok = strict(QStringDecoder::Utf8, 0) || fromGbk(raw, text);
+    // no settings file holds a NUL: these are the bytes of something else
+    return ok && !text->contains(QChar(0));
 }
 
 void IniFile::reload()
 {
     m_lines.clear();
     m_readable = true;
+    m_error.clear();
     if (m_path.isEmpty())
         return;
     QFile f(m_path);
     if (!f.exists())
         return;
+    const auto unreadable = [this](const QString &why) {
+        m_readable = false;
+        m_error = why;
+        qWarning("Config.ini %s not read (%s): it is left as it is", qPrintable(m_path), qPrintable(why));
+    };
+    if (!f.open(QIODevice::ReadOnly))
+        return unreadable(QStringLiteral("无法打开（%1）").arg(f.errorString()));
     // a file too large to be a settings file is treated as corrupt
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 1024 * 1024) {
-        m_readable = false;
-        qWarning("Config.ini %s not read: every setting takes its default and the file is left as it is",
-            qPrintable(m_path));
-        return;
-    }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        m_readable = false;
-        return;
-    }
-    const QString text = decode(bytes);
+    if (f.size() > kMaxSize)
+        return unreadable(QStringLiteral("文件太大（%1 字节，设置文件不超过 1 MB）").arg(f.size()));
+    const QByteArray bytes = f.read(kMaxSize + 1);
+    if (f.error() != QFileDevice::NoError)
+        return unreadable(QStringLiteral("读取出错（%1）").arg(f.errorString()));
+    QString text;
+    if (!decode(bytes, &text))
+        return unreadable(QStringLiteral("内容不是可识别的文字（应为 UTF-8、GBK 或带字节顺序标记的 UTF-16 编码）"));
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);

@@ -5,8 +5,9 @@
 #include <QVector>
 
 // Config.ini: section and key names match without regard to case. Read as UTF-8,
-// or as GBK when the file is not valid UTF-8; always written as UTF-8. Lines the
-// program does not know are kept as they were.
+// as UTF-16 with its byte-order mark (what Notepad saves as "Unicode"), or as GBK
+// when the file is not valid UTF-8; always written as UTF-8. Lines the program
+// does not know are kept as they were.
 class IniFile
 {
 public:
@@ -17,6 +18,8 @@ public:
     // False when the file exists but could not be read; such a file is never
     // written over, so that settings the program failed to read are not lost.
     bool isReadable() const { return m_readable; }
+    // Why the file could not be read; empty when it was (or does not exist).
+    QString errorString() const { return m_error; }
 
     QString readString(const QString &section, const QString &key, const QString &def = QString()) const;
     int readInteger(const QString &section, const QString &key, int def) const;
@@ -28,7 +31,8 @@ public:
     bool writeInteger(const QString &section, const QString &key, int value);
     bool writeBool(const QString &section, const QString &key, bool value);
 
-    static QString decode(const QByteArray &bytes);
+    // The text of the file's bytes; false when they are no text in any of its encodings.
+    static bool decode(const QByteArray &bytes, QString *text);
 
 private:
     int findKey(const QString &section, const QString &key) const;
@@ -37,6 +41,7 @@ private:
     QString m_path;
     QStringList m_lines;
     bool m_readable = true;
+    QString m_error;
 };
 
 // The one settings object of the run, on the program folder's Config.ini.

@@ -1,12 +1,14 @@
 #include "Program.h"
 
 #include "AppInfo.h"
+#include "DamageWatch.h"
 #include "SplashScreen.h"
 #include "Startup.h"
 #include "auth/LoginDialog.h"
 #include "mainwin/MainWindow.h"
 #include "reports/PreparedReport.h"
 #include "support/FileDialogs.h"
+#include "support/Messages.h"
 
 #include <QApplication>
 #include <QFont>
@@ -50,6 +52,8 @@ int run(QApplication &app)
         splash->show();
     }
     splash->setStatus(QStringLiteral("连接成功，正在登录 ....."));
+    // what the check at opening did not reach is read while the clerk logs in
+    DamageWatch damage;
 
     MainWindow main;
     splash->setStatus(QStringLiteral("连接成功，正在登录 ..."));
@@ -63,6 +67,11 @@ int run(QApplication &app)
         return 0;
     main.startSession(login.session(), login.typedName());
     main.show();
+    damage.onOtherChosen([&app] {
+        ShowMess(QStringLiteral("所选的户口数据库已保存，下次启动时使用。程序现在退出。"), MessInfo);
+        app.quit();
+    });
+    damage.setWindow(&main);
     return app.exec();
 }
 

@@ -125,6 +125,36 @@ private:
     std::unique_ptr<QProgressDialog> m_dialog;
 };
 
+// A restore replaces ZuZav.db by two renames (the file to ZuZav.db.old, the
+// backup's copy into its place); stopped between them, the register sits in
+// the .old file. It goes back before anything could make an empty one there.
+QString putBackStoppedRestore(const QString &file)
+{
+    const QString old = file + QStringLiteral(".old");
+    QFile probe(old);
+    // damage, if any, is the open's to find and tell
+    if (QFileInfo::exists(file) || !probe.open(QIODevice::ReadOnly)
+        || probe.read(16) != QByteArray("SQLite format 3\0", 16))
+        return {};
+    probe.close();
+    if (!QFile::rename(old, file))
+        return QStringLiteral("上次从备份恢复户口数据库时中断，原来的户口数据库留在 %1 中，无法放回原处。\r"
+                              "请把它改名为 %2。")
+            .arg(shown(old), QLatin1String(Database::kFileName));
+    return QStringLiteral(
+        "上次从备份恢复户口数据库时中断（没有恢复）。原来的户口数据库已从 %1 放回原处，数据没有丢失。\r"
+        "如仍需从备份恢复，请重新使用“数据备份恢复”。")
+        .arg(shown(old));
+}
+
+// A first start: nothing configured, and the program's own data folder holds
+// nothing yet (a register that was there would have left a trace).
+bool isFirstStart(const QString &folder)
+{
+    const QDir dir(folder);
+    return !dir.exists() || dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
 enum class Verdict { Use, ChooseOther, Quit };
 
 // Notices about a register that did open: damage found by the quick check, a
@@ -147,7 +177,8 @@ Verdict reviewOpened()
             MessWarning);
     else if (QString holder; !claimRegister(Database::filePath(), &holder)
              && ShowMess(QStringLiteral("户口数据库 %1 已经在另一个窗口中打开（%2）。\r"
-                                        "两处同时修改同一条记录时，后保存的会覆盖先保存的。\r\r"
+                                        "两处同时修改同一条记录时，后保存的一方会看到对方改了哪些项目，"
+                                        "再决定覆盖还是重新读取。\r\r"
                                         "点“确定”继续打开，点“取消”退出程序。")
                              .arg(file, holder),
                     MessQuestion)
@@ -182,20 +213,91 @@ QString databaseFolder(bool *isDefault)
     return ds;
 }
 
+QString settingsProblem()
+{
+    if (appConfig().isReadable())
+        return {};
+    return QStringLiteral("设置文件 %1 无法读取：%2。\r"
+                          "程序不能确定该用哪个户口数据库，因此没有启动。请修复该文件（用记事本另存为 UTF-8 编码），"
+                          "或把它移走后重新启动。")
+        .arg(shown(appConfig().path()), appConfig().errorString());
+}
+
+Database::OpenResult openRegister(
+    const RegisterLocation &where, bool isDefault, Asking asking, QString *error, QString *notice)
+{
+    if (where.onServer) {
+        if (asking == Asking::Clerk)
+            return ServerChoice::open(where.server, error);
+        if (!where.server.isValid()) {
+            if (error)
+                *error = QStringLiteral("Config.ini 中没有数据库名（pgdatabase）");
+            return Database::OpenResult::Failed;
+        }
+        return Database::openServer(where.server, false, error);
+    }
+    const QString file = where.folder + QLatin1String(Database::kFileName);
+    if (const QString told = putBackStoppedRestore(file); !told.isEmpty() && notice)
+        *notice = told;
+    bool create = false;
+    if (!QFileInfo::exists(file)) {
+        create = isDefault && isFirstStart(where.folder);
+        if (!create && asking == Asking::Clerk && QFileInfo(where.folder).isDir())
+            create = ShowMess(QStringLiteral("在文件夹 %1 中没有户口数据库 %2。\r\r"
+                                             "点“确定”在这个文件夹中建立新的（空的）户口数据库，"
+                                             "点“取消”另选户口数据库。")
+                                  .arg(shown(where.folder), QLatin1String(Database::kFileName)),
+                         MessQuestion)
+                == MessOk;
+    }
+    return Database::open(where.folder, create, error);
+}
+
+Database::OpenResult openConfigured(Asking asking, QString *error, QString *notice)
+{
+    appConfig().reload();
+    if (const QString problem = settingsProblem(); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return Database::OpenResult::Failed;
+    }
+    bool isDefault = false;
+    const RegisterLocation where = currentLocation(&isDefault);
+    return openRegister(where, isDefault, asking, error, notice);
+}
+
 bool connectDatabase(SplashScreen *&splash)
 {
     std::optional<RegisterLocation> chosen; // used when Config.ini could not take the choice
     for (;;) {
         appConfig().reload();
+        if (const QString problem = settingsProblem(); !problem.isEmpty() && !chosen) {
+            delete splash;
+            splash = nullptr;
+            ShowMess(problem, MessError);
+            return false;
+        }
         bool isDefault = false;
         const RegisterLocation where = chosen ? *chosen : currentLocation(&isDefault);
         if (splash)
             splash->setStatus(QStringLiteral("正在连接数据库 ....."));
+        // the question about a missing file must not hide behind the splash
+        if (!where.onServer && !QFileInfo::exists(where.folder + QLatin1String(Database::kFileName))
+            && !(isDefault && isFirstStart(where.folder))) {
+            delete splash;
+            splash = nullptr;
+        }
         QString error;
-        const Database::OpenResult r = where.onServer ? ServerChoice::open(where.server, &error) : [&] {
+        QString notice;
+        const Database::OpenResult r = [&] {
             const UpgradeProgressDialog progress;
-            return Database::open(where.folder, isDefault, &error);
+            return openRegister(where, isDefault, Asking::Clerk, &error, &notice);
         }();
+        if (!notice.isEmpty()) {
+            delete splash;
+            splash = nullptr;
+            ShowMess(notice, MessWarning);
+        }
         QString holder;
         if (r == Database::OpenResult::Opened
             && (where.onServer

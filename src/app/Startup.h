@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RegisterChoiceDialog.h"
+#include "data/Database.h"
 
 #include <QString>
 
@@ -16,6 +17,27 @@ QString databaseFolder(bool *isDefault = nullptr);
 // The register Config.ini names: a server when [config] engine says so, else
 // the folder; the other kind's last settings come along for the dialog.
 RegisterLocation currentLocation(bool *isDefault = nullptr);
+
+// Why Config.ini cannot be used, naming the file; empty when it was read (or
+// is absent). Start-up and every batch mode stop on it rather than open the
+// default register in place of the configured one.
+QString settingsProblem();
+
+// Who can be asked while the register opens: the clerk at start-up (a
+// password, a new register in an empty folder), nobody in a batch run.
+enum class Asking { Clerk, Nobody };
+
+// Opens the register the program uses, as Config.ini names it (read afresh):
+// the server when [config] engine says so, else ZuZav.db in the folder. A
+// missing file is made only on a first start (nothing configured and the
+// program's data/ folder absent or empty) or when the clerk agrees to a new
+// register in the folder named; anywhere else it is Missing. A file a restore
+// left as ZuZav.db.old, stopped between its two renames, is put back first,
+// and notice says so.
+Database::OpenResult openConfigured(Asking asking, QString *error, QString *notice = nullptr);
+// The same for a register given by place; isDefault when it is the program's data/.
+Database::OpenResult openRegister(
+    const RegisterLocation &where, bool isDefault, Asking asking, QString *error, QString *notice = nullptr);
 
 // Opens the database; on failure says why and offers "连接网络数据库" (a folder
 // or a server) again, until a connection opens (true) or the user cancels (false).

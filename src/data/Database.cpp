@@ -41,8 +41,11 @@ PgServer g_server;
 QString g_password;
 bool g_readOnly = false;
 QString g_damage;
+bool g_damageCheckedWhole = false;
 
-constexpr int kQuickCheckMs = 1000;
+// The check at opening stops after this; what it did not reach is checked on a
+// thread of its own (checkWhole), so that a large register opens at once.
+int g_openCheckMs = 250;
 // advisory lock keys on a server: making a new register, and saving
 constexpr int kCreateLock = 20260818;
 constexpr int kSaveLock = 20260819;
@@ -446,7 +449,7 @@ Database::OpenResult Database::open(const QString &folder, bool create, QString 
     }
     applyPragmas(db);
     sqlite3 *h = handleOf(db);
-    g_damage = quickCheck(h, kQuickCheckMs);
+    g_damage = quickCheck(h, g_openCheckMs, &g_damageCheckedWhole);
     Dialect::registerFunctions(h);
     ValueCounts::registerFunctions(h);
     // a read-only or busy file still opens; its missing keys are made next time
@@ -542,14 +545,17 @@ QString Database::damage()
     return g_damage;
 }
 
-QString Database::quickCheck(sqlite3 *handle, int budgetMs)
+namespace {
+
+// SQLite's quick check, stopped when stop(context) says so; finished tells
+// whether it read the whole file.
+QString runQuickCheck(sqlite3 *handle, int (*stop)(void *), void *context, bool *finished)
 {
+    if (finished)
+        *finished = false;
     if (!handle)
         return {};
-    // A large file on a slow share is checked only as far as the budget goes.
-    Deadline deadline { QElapsedTimer(), budgetMs };
-    deadline.timer.start();
-    sqlite3_progress_handler(handle, 1000, &stopAtDeadline, &deadline);
+    sqlite3_progress_handler(handle, 1000, stop, context);
     sqlite3_stmt *st = nullptr;
     QString found;
     if (sqlite3_prepare_v2(handle, "PRAGMA quick_check(5)", -1, &st, nullptr) == SQLITE_OK) {
@@ -561,12 +567,56 @@ QString Database::quickCheck(sqlite3 *handle, int budgetMs)
             found = lines.join(QLatin1Char('\n'));
         else if (rc != SQLITE_DONE && rc != SQLITE_INTERRUPT && DbError::classifyCode(rc) == DbFailure::Corrupt)
             found = QString::fromUtf8(sqlite3_errmsg(handle));
+        if (finished)
+            *finished = rc != SQLITE_INTERRUPT;
     } else if (DbError::classifyCode(sqlite3_errcode(handle)) == DbFailure::Corrupt) {
         found = QString::fromUtf8(sqlite3_errmsg(handle));
+        if (finished)
+            *finished = true;
     }
     sqlite3_finalize(st);
     sqlite3_progress_handler(handle, 0, nullptr, nullptr);
     return found;
+}
+
+int stopUnlessGoing(void *going)
+{
+    return (*static_cast<const std::function<bool()> *>(going))() ? 0 : 1;
+}
+
+} // namespace
+
+QString Database::quickCheck(sqlite3 *handle, int budgetMs, bool *finished)
+{
+    // A large file on a slow share is checked only as far as the budget goes.
+    Deadline deadline { QElapsedTimer(), budgetMs };
+    deadline.timer.start();
+    return runQuickCheck(handle, &stopAtDeadline, &deadline, finished);
+}
+
+QString Database::checkWhole(const QString &path, const std::function<bool()> &going, bool *finished)
+{
+    if (finished)
+        *finished = false;
+    sqlite3 *h = nullptr;
+    QString found;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 10000);
+        std::function<bool()> keepGoing = going ? going : [] { return true; };
+        found = runQuickCheck(h, &stopUnlessGoing, &keepGoing, finished);
+    }
+    sqlite3_close(h);
+    return found;
+}
+
+void Database::setOpenCheckBudget(int ms)
+{
+    g_openCheckMs = ms;
+}
+
+bool Database::damageCheckedWhole()
+{
+    return g_damageCheckedWhole;
 }
 
 void Database::close()
@@ -587,6 +637,7 @@ void Database::close()
     g_password.clear();
     g_readOnly = false;
     g_damage.clear();
+    g_damageCheckedWhole = false;
 }
 
 bool Database::isOpen()
@@ -889,8 +940,8 @@ bool Database::execSchema(const QStringList &statements, QSqlError *error)
     for (const QString &st : statements) {
         char *message = nullptr;
         if (!h || sqlite3_exec(h, st.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-            const QSqlError failed(QString(),
-                message ? QString::fromUtf8(message) : QStringLiteral("no register file"), QSqlError::StatementError);
+            const QSqlError failed(QString(), message ? QString::fromUtf8(message) : QStringLiteral("no register file"),
+                QSqlError::StatementError);
             sqlite3_free(message);
             DbError::log(st, failed);
             if (error)

@@ -57,8 +57,17 @@ public:
     static bool isReadOnly();
     // SQLite's first complaint about the open file; empty when the check passed.
     static QString damage();
+    // True when the check at opening read the whole file. A large file is
+    // checked there only as far as a short budget goes; the rest is for checkWhole().
+    static bool damageCheckedWhole();
+    // How long the check at opening may take (250 ms); tests and benchmarks set it.
+    static void setOpenCheckBudget(int ms);
     // Checks at most budgetMs of the file's structure; empty when nothing was found.
-    static QString quickCheck(sqlite3 *handle, int budgetMs);
+    static QString quickCheck(sqlite3 *handle, int budgetMs, bool *finished = nullptr);
+    // The same check of the whole file, on a read-only connection of its own (so
+    // on any thread), for as long as going() says so; finished is false when it
+    // was stopped or the file could not be opened.
+    static QString checkWhole(const QString &path, const std::function<bool()> &going = {}, bool *finished = nullptr);
     static void close();
     static bool isOpen();
     static QSqlDatabase db();

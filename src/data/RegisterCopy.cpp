@@ -166,8 +166,18 @@ QString filePathOf(const QString &end)
 QSqlDatabase connectServer(const QString &name, const QString &conninfo)
 {
     QSqlDatabase db = PgServer::fromConnInfo(conninfo).addConnection(name);
-    db.open();
+    // the server's notices (a table or function already there) are not the clerk's business
+    if (db.open())
+        QSqlQuery(db).exec(QStringLiteral("SET client_min_messages = warning"));
     return db;
+}
+
+QStringList registerTables()
+{
+    QStringList names;
+    for (const Schema::Table &t : Schema::tables())
+        names << QString::fromLatin1(t.name).toLower();
+    return names;
 }
 
 void say(const QString &text)
@@ -277,9 +287,12 @@ int copy(const QString &from, const QString &to)
         err.flush();
     }) && execute(target, QStringLiteral("COMMIT"), &error);
     // counts read the indexes alone once the visibility map is set; a server
-    // left to its autovacuum counts a fresh copy from the table for a while
+    // left to its autovacuum counts a fresh copy from the table for a while.
+    // Only the register's own tables: a plain VACUUM also visits the catalogue,
+    // which only a superuser may, and each refusal is a warning on stderr.
     if (ok && isPostgres(target))
-        execute(target, QStringLiteral("VACUUM ANALYZE"), nullptr);
+        execute(
+            target, QStringLiteral("VACUUM (ANALYZE) %1").arg(registerTables().join(QStringLiteral(", "))), nullptr);
     if (!ok)
         execute(target, QStringLiteral("ROLLBACK"), nullptr);
     target.close();

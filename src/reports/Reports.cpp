@@ -6,6 +6,7 @@
 #include "ReportOutput.h"
 #include "ReportPreview.h"
 #include "app/AppPaths.h"
+#include "app/CommandLine.h"
 #include "app/Startup.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
@@ -20,8 +21,10 @@
 #include <QPointer>
 #include <QSqlQuery>
 #include <QUrl>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <thread>
 
 namespace Reports {
 
@@ -451,6 +454,46 @@ void bindDefaultData(Rpt::Report &report, const QString &name)
             entry ? ModelDataSet::fromSql(list + QStringLiteral("order by F_HKtype, F_code")) : main);
 }
 
+namespace {
+
+// Start-up's check of the whole register file, run beside the printing: a
+// damaged index can leave the rows a report reads whole and still lose others.
+class WholeFileCheck
+{
+public:
+    WholeFileCheck()
+    {
+        if (Database::engine() != EngineKind::Sqlite || Database::damageCheckedWhole() || !Database::damage().isEmpty())
+            return;
+        m_thread = std::thread([this, file = Database::filePath()] {
+            m_found = Database::checkWhole(file, [this] { return !m_stop.load() && g_stopSignal == 0; });
+        });
+    }
+    ~WholeFileCheck()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    WholeFileCheck(const WholeFileCheck &) = delete;
+    WholeFileCheck &operator=(const WholeFileCheck &) = delete;
+
+    // What the check at opening or this one found; waits for this one.
+    QString damage()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return Database::damage().isEmpty() ? m_found : Database::damage();
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_stop { false };
+    QString m_found;
+};
+
+} // namespace
+
 bool isCommandLine(const QStringList &args)
 {
     return args.contains(QStringLiteral("--report"));
@@ -458,21 +501,16 @@ bool isCommandLine(const QStringList &args)
 
 int runCommandLine(const QStringList &args)
 {
-    QString name, pdf, xlsx;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        const QString next = i + 1 < args.size() ? args.at(i + 1) : QString();
-        if (a == QLatin1String("--report"))
-            name = next, ++i;
-        else if (a == QLatin1String("--pdf"))
-            pdf = next, ++i;
-        else if (a == QLatin1String("--xlsx"))
-            xlsx = next, ++i;
-    }
-    if (name.isEmpty() || (pdf.isEmpty() && xlsx.isEmpty())) {
-        errorLine(QStringLiteral("用法：zuzav --report <模板名> --pdf <输出.pdf> [--xlsx <输出.xlsx>]"));
+    const CommandLine command = CommandLine::parse(args);
+    if (command.mode != CommandLine::Mode::Report) {
+        errorLine(QStringLiteral("zuzav：%1\n%2")
+                      .arg(command.error.isEmpty() ? QStringLiteral("不是打印报表的参数") : command.error,
+                          CommandLine::usage()));
         return 2;
     }
+    const QString &name = command.report;
+    const QString &pdf = command.pdf;
+    const QString &xlsx = command.xlsx;
     auto report = std::make_shared<Rpt::Report>();
     const bool readable = report->loadTemplate(name);
     if (!report->templateExists()) {
@@ -485,11 +523,21 @@ int runCommandLine(const QStringList &args)
         return 4;
     }
     if (!Database::isOpen()) {
-        bool isDefault = false;
-        const QString folder = Startup::databaseFolder(&isDefault);
+        // the register the program itself would open, never a new empty one in its place
+        Database::setUpgradeProgress([](int step, int steps, const QString &stepName) {
+            errorLine(step < steps
+                    ? QStringLiteral("正在升级数据库：%1（第 %2 步，共 %3 步）").arg(stepName).arg(step + 1).arg(steps)
+                    : QStringLiteral("数据库升级完成"));
+        });
         QString error;
-        if (Database::open(folder, isDefault, &error) != Database::OpenResult::Opened) {
-            errorLine(QStringLiteral("无法打开数据库：%1 %2").arg(QDir::toNativeSeparators(folder), error));
+        QString notice;
+        const Database::OpenResult opened = Startup::openConfigured(Startup::Asking::Nobody, &error, &notice);
+        Database::setUpgradeProgress({});
+        if (!notice.isEmpty())
+            errorLine(QString(notice).replace(QLatin1Char('\r'), QLatin1Char(' ')));
+        if (opened != Database::OpenResult::Opened) {
+            errorLine(QStringLiteral("无法打开户口数据库：%1")
+                          .arg(QString(error).replace(QLatin1Char('\r'), QLatin1Char(' '))));
             return 5;
         }
     }
@@ -511,6 +559,7 @@ int runCommandLine(const QStringList &args)
     } restore { previous };
 
     const StopSignals stop;
+    WholeFileCheck check;
     auto going = [](qint64, qint64) { return g_stopSignal == 0; };
     auto stopped = [] {
         errorLine(QStringLiteral("打印已中断，没有写入文件。"));
@@ -555,6 +604,15 @@ int runCommandLine(const QStringList &args)
     // what could be read was printed, but the template itself is damaged
     if (rc == 0 && report->templ().incomplete)
         rc = 7;
+    if (const QString damage = check.damage(); !damage.isEmpty()) {
+        if (g_stopSignal)
+            return stopped();
+        errorLine(QStringLiteral("户口数据库 %1 已损坏（%2），打印的内容可能不完整。请尽快从最近的备份恢复。")
+                      .arg(QDir::toNativeSeparators(Database::filePath()),
+                          QString(damage).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        if (rc == 0 || rc == 7)
+            rc = 9;
+    }
     return rc;
 }
 

@@ -88,7 +88,9 @@ std::shared_ptr<Rpt::Report> gridReport(
 // others. Returns the process exit code; problems go to stderr: 0 done, 2
 // usage, 3 no template, 4 not a template, 5 no database, 6 cannot write, 7 the
 // template breaks off (what it held was printed), 8 the database failed a read
-// (nothing written), 128 + signal when SIGINT/SIGTERM ended it (nothing written).
+// (nothing written), 9 the register file is damaged (what it held was printed),
+// 128 + signal when SIGINT/SIGTERM ended it (nothing written). The register is
+// the one the program opens (Startup::openConfigured), never a new empty one.
 bool isCommandLine(const QStringList &args);
 int runCommandLine(const QStringList &args);
 

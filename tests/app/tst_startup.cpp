@@ -2,6 +2,7 @@
 #include "RegisterChoiceAnswers.h"
 #include "TestSupport.h"
 #include "app/AppPaths.h"
+#include "app/DamageWatch.h"
 #include "app/IniFile.h"
 #include "app/RegisterChoiceDialog.h"
 #include "app/ServerChoice.h"
@@ -39,6 +40,15 @@ private slots:
     void iniCaseInsensitive();
     void iniKeepsOtherLinesAndWritesUtf8();
     void iniReadsGbk();
+    void iniReadsUtf16_data();
+    void iniReadsUtf16();
+    void unreadableSettingsStopStartup_data();
+    void unreadableSettingsStopStartup();
+    void missingRegisterIsMadeOnlyWhenAgreed_data();
+    void missingRegisterIsMadeOnlyWhenAgreed();
+    void stoppedRestoreIsPutBack();
+    void damageFoundLaterIsTold_data();
+    void damageFoundLaterIsTold();
     void iniCorruptYieldsDefaults_data();
     void iniCorruptYieldsDefaults();
     void blankDsCreatesDefaultDatabase_data();
@@ -167,6 +177,196 @@ void TestStartup::iniReadsGbk()
     QCOMPARE(again.readString(QStringLiteral("config"), QStringLiteral("ds")), QStringLiteral("/数据/"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().contains(QStringLiteral("王小明").toUtf8()));
+}
+
+static QByteArray toUtf16(const QString &s, bool littleEndian)
+{
+    QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : s) {
+        const char hi = char(c.unicode() >> 8);
+        const char lo = char(c.unicode() & 0xff);
+        out.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+    }
+    return out;
+}
+
+// What Windows Notepad writes as "Unicode" (and "Unicode big endian").
+void TestStartup::iniReadsUtf16_data()
+{
+    QTest::addColumn<bool>("littleEndian");
+    QTest::newRow("little endian") << true;
+    QTest::newRow("big endian") << false;
+}
+
+void TestStartup::iniReadsUtf16()
+{
+    QFETCH(bool, littleEndian);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Config.ini"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(toUtf16(QStringLiteral("[Config]\r\nds=/数据/𠮷/\r\nCurOperName=王小明\r\n"), littleEndian));
+    f.close();
+    IniFile ini(path);
+    QVERIFY(ini.isReadable());
+    QCOMPARE(ini.readString(QStringLiteral("config"), QStringLiteral("ds")), QStringLiteral("/数据/𠮷/"));
+    QVERIFY(ini.writeString(QStringLiteral("config"), QStringLiteral("iMax"), QStringLiteral("90")));
+    QCOMPARE(
+        IniFile(path).readString(QStringLiteral("config"), QStringLiteral("CurOperName")), QStringLiteral("王小明"));
+}
+
+// A settings file the program cannot read stops start-up with the file and the
+// reason, rather than opening (or making) the default register in place of the
+// configured one.
+void TestStartup::unreadableSettingsStopStartup_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("over a megabyte") << QByteArray("[config]\nds=/srv/share/\n") + QByteArray(1100 * 1024, ';')
+                                     << "文件太大";
+    QTest::newRow("utf-16 without its mark")
+        << toUtf16(QStringLiteral("[config]\nds=/srv/share/\n"), true).mid(2) << "不是可识别的文字";
+    QTest::newRow("not text") << QByteArray("\x00\xff\xfe\x01garbage\x00=\x00", 14) << "不是可识别的文字";
+    QTest::newRow("neither utf-8 nor gbk") << QByteArray("[config]\nds=/srv/\xff\xff\xff/\n") << "不是可识别的文字";
+}
+
+void TestStartup::unreadableSettingsStopStartup()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, why);
+    TestHome home(false);
+    QFile f(AppPaths::configFile());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    RegisterChoiceAnswers choices;
+    MessageRecorder rec;
+    SplashScreen *splash = new SplashScreen;
+    QVERIFY(!Startup::connectDatabase(splash));
+    QVERIFY(!splash);
+    QVERIFY(!Database::isOpen());
+    QCOMPARE(rec.messages.size(), 1);
+    const QString text = rec.messages.first().text;
+    QVERIFY2(text.contains(QDir::toNativeSeparators(AppPaths::configFile())) && text.contains(why), qPrintable(text));
+    QVERIFY(choices.titles.isEmpty());
+    QVERIFY(!QFile::exists(home.dataFolder()));
+    // and the file is as it was
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), content);
+}
+
+// A register that is not there is made only when the clerk agrees to the
+// folder named in the question; otherwise the chooser comes up as for any
+// register that cannot be opened. The program's data/ folder is made without a
+// question only on a first start, while it is empty.
+void TestStartup::missingRegisterIsMadeOnlyWhenAgreed_data()
+{
+    QTest::addColumn<bool>("configured"); // ds names a folder of its own
+    QTest::addColumn<int>("answer");
+    QTest::newRow("data folder used before, make") << false << int(MessOk);
+    QTest::newRow("data folder used before, choose") << false << int(MessCancel);
+    QTest::newRow("configured folder, make") << true << int(MessOk);
+    QTest::newRow("configured folder, choose") << true << int(MessCancel);
+}
+
+void TestStartup::missingRegisterIsMadeOnlyWhenAgreed()
+{
+    QFETCH(bool, configured);
+    QFETCH(int, answer);
+    TestHome home(false);
+    QTemporaryDir share;
+    const QString folder = configured ? share.path() + QLatin1Char('/') : home.dataFolder();
+    if (configured) {
+        appConfig().writeString(QStringLiteral("config"), QStringLiteral("ds"), folder);
+    } else {
+        // a backup kept beside the register that is gone
+        QVERIFY(QDir().mkpath(folder));
+        QFile kept(folder + QStringLiteral("dp20260101.back"));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+    }
+    RegisterChoiceAnswers choices; // cancels
+    MessageRecorder rec;
+    rec.answers = { answer };
+    SplashScreen *splash = new SplashScreen;
+    const bool connected = Startup::connectDatabase(splash);
+    delete splash;
+    QVERIFY(!rec.messages.isEmpty());
+    QCOMPARE(rec.messages.first().kind, int(MessQuestion));
+    QVERIFY2(
+        rec.messages.first().text.contains(QDir::toNativeSeparators(folder)), qPrintable(rec.messages.first().text));
+    QCOMPARE(connected, answer == MessOk);
+    QCOMPARE(QFile::exists(folder + QStringLiteral("ZuZav.db")), answer == MessOk);
+    QCOMPARE(choices.titles.size(), answer == MessOk ? 0 : 1);
+    if (answer == MessOk)
+        QCOMPARE(Database::filePath(), QFileInfo(folder + QStringLiteral("ZuZav.db")).absoluteFilePath());
+}
+
+// A restore stopped between its two renames leaves the register in
+// ZuZav.db.old: the next start puts it back and says so, and makes no empty one.
+void TestStartup::stoppedRestoreIsPutBack()
+{
+    TestHome home(false);
+    QVERIFY(QDir().mkpath(home.dataFolder()));
+    const QString file = home.dataFolder() + QStringLiteral("ZuZav.db");
+    QVERIFY(Database::createFile(file + QStringLiteral(".old")));
+    QVERIFY(runOutside(file + QStringLiteral(".old"), QStringLiteral("update SysInfo set F_BakPath = '/backups/'")));
+    RegisterChoiceAnswers choices;
+    MessageRecorder rec;
+    SplashScreen *splash = new SplashScreen;
+    QVERIFY(Startup::connectDatabase(splash));
+    delete splash;
+    QVERIFY(choices.titles.isEmpty());
+    QCOMPARE(rec.messages.size(), 1);
+    QVERIFY2(rec.messages.first().text.contains(QStringLiteral("放回")), qPrintable(rec.messages.first().text));
+    QCOMPARE(Database::filePath(), QFileInfo(file).absoluteFilePath());
+    QVERIFY(!QFile::exists(file + QStringLiteral(".old")));
+    QCOMPARE(
+        DataModule::QueryText(QStringLiteral("select F_BakPath from SysInfo")).value(), QStringLiteral("/backups/"));
+}
+
+// Damage the check at opening did not reach is found on a thread of its own
+// and told once the main window is up, with the start-up question.
+void TestStartup::damageFoundLaterIsTold_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("go on") << int(MessOk);
+    QTest::newRow("choose another") << int(MessCancel);
+}
+
+void TestStartup::damageFoundLaterIsTold()
+{
+    QFETCH(int, answer);
+    TestHome home(false);
+    QVERIFY(QDir().mkpath(home.dataFolder()));
+    QVERIFY(makeDamagedRegister(home.dataFolder() + QStringLiteral("ZuZav.db")));
+    // the file is "too large" for the check at opening
+    Database::setOpenCheckBudget(0);
+    RegisterChoiceAnswers choices; // cancels
+    MessageRecorder rec;
+    rec.answers = { answer };
+    SplashScreen *splash = new SplashScreen;
+    const bool connected = Startup::connectDatabase(splash);
+    delete splash;
+    Database::setOpenCheckBudget(250);
+    QVERIFY(connected);
+    QVERIFY(rec.messages.isEmpty());
+    QVERIFY(!Database::damageCheckedWhole());
+
+    DamageWatch watch;
+    QVERIFY(watch.isRunning());
+    bool otherChosen = false;
+    watch.onOtherChosen([&otherChosen] { otherChosen = true; });
+    QWidget window;
+    QSignalSpy done(&watch, &DamageWatch::finished);
+    QVERIFY(done.wait(60000));
+    // nothing is asked before there is a window to ask in
+    QVERIFY(rec.messages.isEmpty());
+    watch.setWindow(&window);
+    QTRY_COMPARE(rec.messages.size(), 1);
+    QCOMPARE(rec.messages.first().kind, int(MessQuestion));
+    QVERIFY(rec.messages.first().text.contains(QStringLiteral("已损坏")));
+    QCOMPARE(choices.titles.size(), answer == MessOk ? 0 : 1);
+    QVERIFY(!otherChosen); // the chooser was cancelled
 }
 
 void TestStartup::iniCorruptYieldsDefaults_data()
@@ -531,6 +731,9 @@ void TestStartup::secondWindowIsTold()
     if (holderAlive) {
         QCOMPARE(rec.messages.size(), 1);
         QVERIFY(rec.messages.first().text.contains(QStringLiteral("已经在另一个窗口中打开")));
+        // what the two-window conflict question does, not a lost save
+        QVERIFY(rec.messages.first().text.contains(QStringLiteral("后保存的一方会看到对方改了哪些项目")));
+        QVERIFY(!rec.messages.first().text.contains(QStringLiteral("覆盖先保存的")));
         QVERIFY(rec.messages.first().text.contains(QString::number(QCoreApplication::applicationPid())));
     } else {
         QVERIFY(rec.messages.isEmpty());

@@ -224,5 +224,38 @@ void TestRegisterCopy::failedCopyLeavesServerUntouched()
         0);
 }
 
+// The office's own user owns the database but is no superuser: the copy's
+// vacuum keeps to the register's tables, where nothing is refused, and its
+// output is the progress and the outcome, not a page of server warnings.
+void TestRegisterCopy::copyByDatabaseOwnerIsQuiet()
+{
+    const QString role = QStringLiteral("clerk_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    {
+        PgTestServer pg;
+        REQUIRE_PG(pg);
+        QString error;
+        QVERIFY2(PgTestServer::adminExec(pg.server(), QStringLiteral("CREATE ROLE %1 LOGIN").arg(role), &error),
+            qPrintable(error));
+        QVERIFY2(PgTestServer::adminExec(pg.server(),
+                     QStringLiteral("ALTER DATABASE %1 OWNER TO %2; ALTER SCHEMA public OWNER TO %2")
+                         .arg(pg.server().database, role),
+                     &error),
+            qPrintable(error));
+        PgServer clerk = pg.server();
+        clerk.user = role;
+        const Result r = copy(m_register, clerk.toConnInfo());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral("skipping")) && !r.err.contains(QStringLiteral("superuser")),
+            qPrintable(r.err));
+        QVERIFY2(r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size() <= 30, qPrintable(r.err));
+        QCOMPARE(serverCount(pg.server(),
+                     QStringLiteral("select count(*) from pg_stat_user_tables where relname = 'zuzav' "
+                                    "and last_vacuum is not null and last_analyze is not null")),
+            1);
+    }
+    PgTestServer::adminExec(PgServer::fromConnInfo(qEnvironmentVariable("ZUZAV_TEST_PG")),
+        QStringLiteral("DROP ROLE IF EXISTS %1").arg(role), nullptr);
+}
+
 QTEST_MAIN(TestRegisterCopy)
 #include "tst_registercopy.moc"
