@@ -29,8 +29,12 @@
 #include <QThread>
 #include <QTimeZone>
 #include <QUuid>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -108,18 +112,6 @@ Database::OpenResult openFailure(const QSqlError &error)
         break;
     }
     return Database::OpenResult::NotADatabase;
-}
-
-struct Deadline
-{
-    QElapsedTimer timer;
-    int budgetMs;
-};
-
-int stopAtDeadline(void *deadline)
-{
-    const auto *d = static_cast<Deadline *>(deadline);
-    return d->timer.hasExpired(d->budgetMs) ? 1 : 0;
 }
 
 QSqlError g_openError;
@@ -547,41 +539,52 @@ QString Database::damage()
 
 namespace {
 
-// SQLite's quick check, stopped when stop(context) says so; finished tells
-// whether it read the whole file.
-QString runQuickCheck(sqlite3 *handle, int (*stop)(void *), void *context, bool *finished)
+// SQLite's quick check, stopped once budgetMs (when not negative) has passed
+// or going() says so; finished tells whether it read the whole file. The
+// check of the file's trees is a single step of SQLite's program, during which
+// no progress handler is called: a watchdog thread interrupts it instead.
+QString runQuickCheck(sqlite3 *handle, int budgetMs, const std::function<bool()> &going, bool *finished)
 {
     if (finished)
         *finished = false;
     if (!handle)
         return {};
-    sqlite3_progress_handler(handle, 1000, stop, context);
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::thread watchdog([&] {
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_lock lock(mutex);
+        while (!done) {
+            if ((budgetMs >= 0 && timer.hasExpired(budgetMs)) || (going && !going())) {
+                sqlite3_interrupt(handle);
+                return;
+            }
+            wake.wait_for(lock, std::chrono::milliseconds(10));
+        }
+    });
     sqlite3_stmt *st = nullptr;
     QString found;
-    if (sqlite3_prepare_v2(handle, "PRAGMA quick_check(5)", -1, &st, nullptr) == SQLITE_OK) {
-        QStringList lines;
-        int rc;
+    int rc = sqlite3_prepare_v2(handle, "PRAGMA quick_check(5)", -1, &st, nullptr);
+    QStringList lines;
+    if (rc == SQLITE_OK)
         while ((rc = sqlite3_step(st)) == SQLITE_ROW)
             lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        if (rc == SQLITE_DONE && lines != QStringList { QStringLiteral("ok") })
-            found = lines.join(QLatin1Char('\n'));
-        else if (rc != SQLITE_DONE && rc != SQLITE_INTERRUPT && DbError::classifyCode(rc) == DbFailure::Corrupt)
-            found = QString::fromUtf8(sqlite3_errmsg(handle));
-        if (finished)
-            *finished = rc != SQLITE_INTERRUPT;
-    } else if (DbError::classifyCode(sqlite3_errcode(handle)) == DbFailure::Corrupt) {
-        found = QString::fromUtf8(sqlite3_errmsg(handle));
-        if (finished)
-            *finished = true;
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
     }
+    wake.notify_all();
+    watchdog.join();
+    if (rc == SQLITE_DONE && lines != QStringList { QStringLiteral("ok") })
+        found = lines.join(QLatin1Char('\n'));
+    else if (rc != SQLITE_DONE && rc != SQLITE_INTERRUPT && DbError::classifyCode(rc) == DbFailure::Corrupt)
+        found = QString::fromUtf8(sqlite3_errmsg(handle));
+    if (finished)
+        *finished = rc != SQLITE_INTERRUPT && (rc == SQLITE_DONE || !found.isEmpty());
     sqlite3_finalize(st);
-    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
     return found;
-}
-
-int stopUnlessGoing(void *going)
-{
-    return (*static_cast<const std::function<bool()> *>(going))() ? 0 : 1;
 }
 
 } // namespace
@@ -589,9 +592,12 @@ int stopUnlessGoing(void *going)
 QString Database::quickCheck(sqlite3 *handle, int budgetMs, bool *finished)
 {
     // A large file on a slow share is checked only as far as the budget goes.
-    Deadline deadline { QElapsedTimer(), budgetMs };
-    deadline.timer.start();
-    return runQuickCheck(handle, &stopAtDeadline, &deadline, finished);
+    if (budgetMs == 0) {
+        if (finished)
+            *finished = false;
+        return {};
+    }
+    return runQuickCheck(handle, budgetMs, {}, finished);
 }
 
 QString Database::checkWhole(const QString &path, const std::function<bool()> &going, bool *finished)
@@ -602,8 +608,7 @@ QString Database::checkWhole(const QString &path, const std::function<bool()> &g
     QString found;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(h, 10000);
-        std::function<bool()> keepGoing = going ? going : [] { return true; };
-        found = runQuickCheck(h, &stopUnlessGoing, &keepGoing, finished);
+        found = runQuickCheck(h, -1, going, finished);
     }
     sqlite3_close(h);
     return found;

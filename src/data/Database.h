@@ -62,7 +62,7 @@ public:
     static bool damageCheckedWhole();
     // How long the check at opening may take (250 ms); tests and benchmarks set it.
     static void setOpenCheckBudget(int ms);
-    // Checks at most budgetMs of the file's structure; empty when nothing was found.
+    // Checks at most budgetMs of the file's structure (none with 0); empty when nothing was found.
     static QString quickCheck(sqlite3 *handle, int budgetMs, bool *finished = nullptr);
     // The same check of the whole file, on a read-only connection of its own (so
     // on any thread), for as long as going() says so; finished is false when it
