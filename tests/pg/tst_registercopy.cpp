@@ -23,6 +23,7 @@ private slots:
     void refusesToOverwrite_data();
     void refusesToOverwrite();
     void failedCopyLeavesServerUntouched();
+    void copyByDatabaseOwnerIsQuiet();
 
 private:
     struct Result
