@@ -1,11 +1,49 @@
 #include "DamageWatch.h"
 
+#include "IniFile.h"
 #include "Startup.h"
 #include "data/Database.h"
 #include "support/Messages.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QWidget>
+
+namespace {
+
+// What changes with every write to a register file: its size and time, and
+// the change counter SQLite keeps in its header.
+QString fileStamp(const QString &file)
+{
+    const QFileInfo fi(file);
+    QFile f(file);
+    if (!fi.isFile() || !f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray header = f.read(100);
+    if (header.size() < 100)
+        return {};
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(fi.absoluteFilePath())
+        .arg(fi.size())
+        .arg(fi.lastModified().toMSecsSinceEpoch())
+        .arg(QString::fromLatin1(header.mid(24, 4).toHex()));
+}
+
+} // namespace
+
+bool DamageWatch::knownSound(const QString &file)
+{
+    const QString stamp = fileStamp(file);
+    return !stamp.isEmpty() && appConfig().readString(QStringLiteral("check"), QStringLiteral("sound")) == stamp;
+}
+
+void DamageWatch::markSound(const QString &file)
+{
+    if (const QString stamp = fileStamp(file); !stamp.isEmpty())
+        appConfig().writeString(QStringLiteral("check"), QStringLiteral("sound"), stamp);
+}
 
 DamageWatch::DamageWatch()
 {
@@ -44,6 +82,8 @@ void DamageWatch::checked(const QString &damage)
 {
     m_done = true;
     m_found = damage;
+    if (damage.isEmpty())
+        markSound(m_file);
     tell();
     emit finished();
 }

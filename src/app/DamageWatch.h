@@ -28,6 +28,11 @@ public:
     // What "choose another" does after the chooser stored a choice (quit, in the program).
     void onOtherChosen(std::function<void()> action) { m_otherChosen = std::move(action); }
 
+    // A whole check of the file found it sound, and it has not changed since:
+    // same size, time and SQLite's change counter (kept in Config.ini).
+    static bool knownSound(const QString &file);
+    static void markSound(const QString &file);
+
     bool isRunning() const { return m_thread != nullptr && !m_done; }
     // Damage the whole check found; empty while it runs or when none.
     QString found() const { return m_found; }

@@ -7,6 +7,7 @@
 #include "ReportPreview.h"
 #include "app/AppPaths.h"
 #include "app/CommandLine.h"
+#include "app/DamageWatch.h"
 #include "app/Startup.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
@@ -463,10 +464,14 @@ class WholeFileCheck
 public:
     WholeFileCheck()
     {
-        if (Database::engine() != EngineKind::Sqlite || Database::damageCheckedWhole() || !Database::damage().isEmpty())
+        // a large file is read whole once: a later run finds it unchanged since
+        if (Database::engine() != EngineKind::Sqlite || Database::damageCheckedWhole() || !Database::damage().isEmpty()
+            || DamageWatch::knownSound(Database::filePath()))
             return;
-        m_thread = std::thread([this, file = Database::filePath()] {
-            m_found = Database::checkWhole(file, [this] { return !m_stop.load() && g_stopSignal == 0; });
+        m_file = Database::filePath();
+        m_thread = std::thread([this] {
+            m_found = Database::checkWhole(
+                m_file, [this] { return !m_stop.load() && g_stopSignal == 0; }, &m_whole);
         });
     }
     ~WholeFileCheck()
@@ -483,10 +488,14 @@ public:
     {
         if (m_thread.joinable())
             m_thread.join();
+        if (m_whole && m_found.isEmpty())
+            DamageWatch::markSound(m_file);
         return Database::damage().isEmpty() ? m_found : Database::damage();
     }
 
 private:
+    QString m_file;
+    bool m_whole = false;
     std::thread m_thread;
     std::atomic<bool> m_stop { false };
     QString m_found;
