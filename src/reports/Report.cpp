@@ -68,6 +68,49 @@ QString formatNumber(double value, const QString &formatStr)
     return f.left(m.capturedStart()) + body + f.mid(m.capturedEnd());
 }
 
+QString spreadsheetNumberFormat(const QString &formatStr)
+{
+    const QString f = formatStr.trimmed();
+    static const QRegularExpression printfFormat(
+        QStringLiteral(R"(%(-?)(\d*)(?:\.(\d+))?([dfngme]))"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = printfFormat.match(f);
+    if (!m.hasMatch())
+        return DisplayFormat::excelNumberFormat(f);
+    const bool hasPrec = !m.captured(3).isEmpty();
+    const int prec = qBound(0, hasPrec ? m.captured(3).toInt() : 2, 30);
+    const QString decimals = prec > 0 ? QLatin1Char('.') + QString(prec, QLatin1Char('0')) : QString();
+    QString body;
+    switch (m.captured(4).at(0).toLower().unicode()) {
+    case 'd':
+        body = hasPrec && prec > 0 ? QString(prec, QLatin1Char('0')) : QStringLiteral("0");
+        break;
+    case 'f':
+        body = QLatin1Char('0') + decimals;
+        break;
+    case 'e':
+        body = QLatin1Char('0') + (hasPrec ? decimals : QStringLiteral(".000000")) + QStringLiteral("E+00");
+        break;
+    case 'n':
+        body = QStringLiteral("#,##0") + decimals;
+        break;
+    case 'm':
+        body = QStringLiteral("\"￥\"#,##0") + decimals;
+        break;
+    default: // g: as many digits as the number needs
+        body = QStringLiteral("General");
+        break;
+    }
+    auto quoted = [](QString text) {
+        return text.isEmpty() ? text : QLatin1Char('"') + text.remove(QLatin1Char('"')) + QLatin1Char('"');
+    };
+    return quoted(f.left(m.capturedStart())) + body + quoted(f.mid(m.capturedEnd()));
+}
+
+QString spreadsheetDateFormat(const QString &formatStr)
+{
+    return DisplayFormat::isDatePattern(formatStr) ? DisplayFormat::excelNumberFormat(formatStr) : QString();
+}
+
 QString formatValue(const QVariant &value, ReportDataSet::Kind kind, FormatKind format, const QString &formatStr)
 {
     using K = ReportDataSet::Kind;

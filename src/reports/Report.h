@@ -66,8 +66,9 @@ public:
     {
         QString title;
         QStringList captions;
-        QList<bool> numeric; // per column: values are numbers
-        QList<QVariantList> rows;
+        // per column: how a spreadsheet shows its numbers or dates; empty for its own way
+        QStringList cellFormats;
+        QList<QVariantList> rows; // numbers and dates as such, everything else as printed text
         bool form = false;
     };
     bool tabulate(Table &table, const Progress &progress = {});
@@ -90,5 +91,10 @@ private:
 QString formatValue(const QVariant &value, ReportDataSet::Kind kind, FormatKind format, const QString &formatStr);
 // Delphi Format-style numbers ("%2.2f", "%n", "%d", "%g", "%m") or FormatFloat patterns.
 QString formatNumber(double value, const QString &formatStr);
+// The spreadsheet number format that shows numbers as formatNumber does
+// ("%2.2n" gives "#,##0.00"); empty for the spreadsheet's own.
+QString spreadsheetNumberFormat(const QString &formatStr);
+// The same for a display format of dates ("yyyy\"年\"m\"月\"d\"日\"", "hh:nn").
+QString spreadsheetDateFormat(const QString &formatStr);
 
 } // namespace Rpt

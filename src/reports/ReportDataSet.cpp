@@ -55,7 +55,10 @@ int ModelDataSet::fieldIndex(const QString &name) const
 
 QVariant ModelDataSet::value(int row, int field) const
 {
-    return isOpen() ? m_model->value(row, field) : QVariant();
+    if (!isOpen())
+        return {};
+    m_rowsRead = qMax(m_rowsRead, row + 1);
+    return m_model->value(row, field);
 }
 
 ReportDataSet::Kind ModelDataSet::fieldKind(int field) const
@@ -75,13 +78,14 @@ ReportDataSet::Kind ModelDataSet::fieldKind(int field) const
 
 bool ModelDataSet::checkRead(QString *error) const
 {
-    if (m_sql.isEmpty() || !isOpen())
+    const qint64 wanted = qMin<qint64>(m_rowsRead, rowCount());
+    if (m_sql.isEmpty() || !isOpen() || wanted == 0)
         return true;
     QSqlQuery q;
     q.setForwardOnly(true);
     qint64 rows = 0;
     if (Database::exec(q, m_sql, m_params))
-        while (q.next())
+        while (rows < wanted && q.next())
             ++rows;
     if (q.lastError().isValid()) {
         DbError::log(q);
@@ -89,9 +93,9 @@ bool ModelDataSet::checkRead(QString *error) const
             *error = DbError::message(q.lastError(), QStringLiteral("读取数据出错：%1").arg(q.lastError().text()));
         return false;
     }
-    if (rows != rowCount()) {
+    if (rows != wanted) {
         if (error)
-            *error = QStringLiteral("只读到 %1 行，应有 %2 行").arg(rows).arg(rowCount());
+            *error = QStringLiteral("只读到 %1 行，应有 %2 行").arg(rows).arg(wanted);
         return false;
     }
     return true;

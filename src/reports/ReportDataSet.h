@@ -34,8 +34,9 @@ public:
     QString masterDataSet() const { return m_master; }
     QString masterField() const { return m_masterField; }
 
-    // Reads every row once more and says whether the source gave them all:
-    // a damaged file fails part-way, and a report must not pass for whole.
+    // Reads the rows the report read once more and says whether the source
+    // gave them all: a damaged file fails part-way, and a report must not pass
+    // for whole. A certificate of the first row reads one row, not the register.
     virtual bool checkRead(QString *error) const
     {
         Q_UNUSED(error);
@@ -78,6 +79,7 @@ protected:
     QPointer<SqlRowModel> m_model;
     QString m_sql; // when opened here
     QVariant m_params;
+    mutable int m_rowsRead = 0; // rows 0 … m_rowsRead - 1 were asked for
 };
 
 // Rows of a statement with one parameter taken from the current row of a

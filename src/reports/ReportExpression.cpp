@@ -748,8 +748,22 @@ private:
         return n;
     }
 
+    // Each level of brackets, NOT or sign costs the parser a few stack frames.
+    struct Deeper
+    {
+        explicit Deeper(int &depth)
+            : m_depth(depth)
+        {
+            if (++m_depth > ReportExpression::kMaxDepth)
+                throw SyntaxError { QStringLiteral("嵌套超过 %1 层").arg(ReportExpression::kMaxDepth) };
+        }
+        ~Deeper() { --m_depth; }
+        int &m_depth;
+    };
+
     NodePtr parseOr()
     {
+        const Deeper deeper(m_depth);
         NodePtr l = parseAnd();
         while (isWord(peek(), "or") || isWord(peek(), "xor")) {
             const bool x = isWord(take(), "xor");
@@ -770,6 +784,7 @@ private:
     {
         if (isWord(peek(), "not")) {
             take();
+            const Deeper deeper(m_depth);
             return make(Node::Not, parseNot());
         }
         return parseCompare();
@@ -819,6 +834,7 @@ private:
     {
         if (peek().type == Token::Op && (peek().text == u"-" || peek().text == u"+")) {
             const bool minus = take().text == u"-";
+            const Deeper deeper(m_depth);
             NodePtr operand = parseUnary();
             return minus ? make(Node::Neg, std::move(operand)) : std::move(operand);
         }
@@ -1018,12 +1034,19 @@ private:
     bool &m_usesTotalPages;
     std::vector<Token> m_tokens;
     size_t m_at = 0;
+    int m_depth = 0;
 };
 
 ReportExpression::~ReportExpression() = default;
 
 std::shared_ptr<const ReportExpression> ReportExpression::compile(const QString &text, ExpressionContext &context)
 {
+    const QString tooMuch = limitError(text);
+    if (!tooMuch.isEmpty()) {
+        // the text itself may be what is too long
+        context.warn(QStringLiteral("表达式 [%1] 有误：%2").arg(text.left(40) + QStringLiteral("…"), tooMuch));
+        return nullptr;
+    }
     std::shared_ptr<ReportExpression> e(new ReportExpression);
     e->m_text = text;
     try {
@@ -1037,6 +1060,28 @@ std::shared_ptr<const ReportExpression> ReportExpression::compile(const QString 
         return nullptr;
     }
     return e;
+}
+
+QString ReportExpression::limitError(const QString &text)
+{
+    if (text.size() > kMaxLength)
+        return QStringLiteral("表达式长 %1 个字符，超过 %2 个字符的上限").arg(text.size()).arg(kMaxLength);
+    int depth = 0;
+    QChar quote;
+    for (const QChar c : text) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('(') || c == QLatin1Char('[')) {
+            if (++depth > kMaxDepth)
+                return QStringLiteral("表达式的括号嵌套超过 %1 层").arg(kMaxDepth);
+        } else if (c == QLatin1Char(')') || c == QLatin1Char(']')) {
+            depth = std::max(0, depth - 1);
+        }
+    }
+    return {};
 }
 
 QVariant ReportExpression::evaluate(const ExpressionContext &context, QString *error) const

@@ -42,7 +42,16 @@ public:
 class ReportExpression
 {
 public:
+    // Far beyond any template's needs, and well within what the parser's
+    // recursion and the evaluator's stack can take.
+    static constexpr int kMaxLength = 4000;
+    static constexpr int kMaxDepth = 64;
+
     ~ReportExpression();
+
+    // Why text is too long or nested too deep to be compiled; empty when it
+    // is within the limits. Brackets inside quotes do not count.
+    static QString limitError(const QString &text);
 
     // Null (after a warning through the context) when text is no expression;
     // an unknown function compiles to an expression that prints nothing.

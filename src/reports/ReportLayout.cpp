@@ -903,6 +903,61 @@ bool Layout::run()
     return !m_cancelled;
 }
 
+QVariant Layout::cellValue(const CompiledObject &co) const
+{
+    using K = ReportDataSet::Kind;
+    if (co.segs.size() != 1)
+        return evaluate(co);
+    const CompiledSeg &s = co.segs.front();
+    switch (s.kind) {
+    case Segment::Kind::Field: {
+        if (!s.ds || s.ds->preformatted())
+            break;
+        const int row = s.ds->currentRow();
+        if (row < 0 || row >= s.ds->rowCount())
+            return {};
+        const K kind = s.ds->fieldKind(s.field);
+        const QVariant v = s.ds->value(row, s.field);
+        if (kind == K::Number || kind == K::Integer) {
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (v.isNull() || !ok || (co.o->hideZeros && d == 0))
+                return ok || v.isNull() ? QVariant() : QVariant(v.toString());
+            return kind == K::Integer ? QVariant(v.toLongLong()) : QVariant(d);
+        }
+        if (kind == K::Date) {
+            const QVariant date = ReportExpression::fromField(v, K::Date);
+            if (date.typeId() == QMetaType::QDateTime)
+                return date.isNull() ? QVariant() : date;
+        }
+        break;
+    }
+    case Segment::Kind::Line:
+        return qlonglong(m_line);
+    case Segment::Kind::LineThrough:
+        return qlonglong(m_lineThrough);
+    case Segment::Kind::Count:
+        return countOf(s.band);
+    case Segment::Kind::Sum:
+        return groupedValue(s.slot).toDouble();
+    case Segment::Kind::Unknown: {
+        if (!s.expr)
+            break;
+        QString error;
+        const QVariant v = s.expr->evaluate(m_context, &error);
+        const int type = v.typeId();
+        if (!error.isEmpty() || v.isNull())
+            break;
+        if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::QDateTime)
+            return v;
+        break;
+    }
+    default:
+        break;
+    }
+    return evaluate(co);
+}
+
 bool Layout::tabulate(Report::Table &table)
 {
     const Template &t = *m_report.m_template;
@@ -935,11 +990,9 @@ bool Layout::tabulate(Report::Table &table)
                         caption = evaluate(h).trimmed();
             }
             table.captions << caption;
-            const bool numeric = col->segs.size() == 1 && col->segs.front().ds
-                && (col->segs.front().ds->fieldKind(col->segs.front().field) == ReportDataSet::Kind::Number
-                    || col->segs.front().ds->fieldKind(col->segs.front().field) == ReportDataSet::Kind::Integer)
-                && col->o->formatKind != FormatKind::Numeric;
-            table.numeric << numeric;
+            table.cellFormats << (col->o->formatKind == FormatKind::Numeric ? spreadsheetNumberFormat(col->o->formatStr)
+                    : col->o->formatKind == FormatKind::DateTime            ? spreadsheetDateFormat(col->o->formatStr)
+                                                                            : QString());
         }
         // captions inside the data band itself, or none above it, make a form
         bool captionsInBand = false;
@@ -972,15 +1025,8 @@ bool Layout::tabulate(Report::Table &table)
             ds->setCurrentRow(int(r));
             m_line = int(r - first + 1);
             QVariantList row;
-            for (size_t c = 0; c < columns.size(); ++c) {
-                const CompiledObject *col = columns[c];
-                if (table.numeric.at(int(c))) {
-                    const CompiledSeg &s = col->segs.front();
-                    row << s.ds->value(s.ds->currentRow(), s.field);
-                } else {
-                    row << evaluate(*col);
-                }
-            }
+            for (const CompiledObject *col : columns)
+                row << cellValue(*col);
             table.rows << row;
         }
         ds->setCurrentRow(saved);

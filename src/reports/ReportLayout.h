@@ -126,6 +126,8 @@ private:
     void compilePage(const Page &page);
     void buildBlocks();
     QString evaluate(const CompiledObject &co) const;
+    // What a spreadsheet cell holds: a number or date where the memo prints one value, else the text.
+    QVariant cellValue(const CompiledObject &co) const;
     QString evalSeg(const CompiledSeg &s, const ReportObject &o) const;
     QVariant conditionValue(const CompiledBand &cb) const;
     double layoutBand(const CompiledBand &cb, std::vector<Placed> &placed);

@@ -186,6 +186,19 @@ void writeTable(lxw_workbook *wb, const Report::Table &table)
     format_set_align(captionFormat, LXW_ALIGN_CENTER);
     lxw_format *cellFormat = workbook_add_format(wb);
     format_set_border(cellFormat, LXW_BORDER_THIN);
+    // one format per number format, each with the cells' border
+    std::map<QByteArray, lxw_format *> numberFormats;
+    auto formatFor = [&](const QString &numberFormat) {
+        const QByteArray key = numberFormat.toUtf8();
+        auto it = numberFormats.find(key);
+        if (it == numberFormats.end()) {
+            lxw_format *f = workbook_add_format(wb);
+            format_set_border(f, LXW_BORDER_THIN);
+            format_set_num_format(f, key.constData());
+            it = numberFormats.emplace(key, f).first;
+        }
+        return it->second;
+    };
 
     const int columns = int(table.captions.size());
     lxw_row_t row = 0;
@@ -207,10 +220,21 @@ void writeTable(lxw_workbook *wb, const Report::Table &table)
     for (const QVariantList &r : table.rows) {
         for (int c = 0; c < columns; ++c) {
             const QVariant v = r.value(c);
-            bool isNum = false;
-            const double d = v.toDouble(&isNum);
-            if (table.numeric.value(c) && !v.isNull() && isNum) {
-                worksheet_write_number(ws, row, lxw_col_t(c), d, cellFormat);
+            const QString own = table.cellFormats.value(c);
+            const int type = v.typeId();
+            if (v.isNull()) {
+                worksheet_write_blank(ws, row, lxw_col_t(c), cellFormat);
+            } else if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int) {
+                worksheet_write_number(
+                    ws, row, lxw_col_t(c), v.toDouble(), own.isEmpty() ? cellFormat : formatFor(own));
+            } else if (type == QMetaType::QDateTime && v.toDateTime().isValid()) {
+                const QDateTime dt = v.toDateTime();
+                lxw_datetime when { dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(),
+                    dt.time().minute(), dt.time().second() + dt.time().msec() / 1000.0 };
+                const QString shown = !own.isEmpty() ? own
+                    : dt.time() == QTime(0, 0)       ? QStringLiteral("yyyy-mm-dd")
+                                                     : QStringLiteral("yyyy-mm-dd hh:mm:ss");
+                worksheet_write_datetime(ws, row, lxw_col_t(c), &when, formatFor(shown));
             } else {
                 const QByteArray t = cellText(v.toString()).toUtf8();
                 worksheet_write_string(ws, row, lxw_col_t(c), t.constData(), cellFormat);

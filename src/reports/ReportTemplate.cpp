@@ -1,5 +1,7 @@
 #include "ReportTemplate.h"
 
+#include "ReportExpression.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
@@ -720,9 +722,54 @@ std::vector<Segment> parseText(const QString &text)
     return out;
 }
 
+namespace {
+
+// The first element nested deeper than a template can be, as an error; empty when there is none.
+QString xmlDepthError(const QByteArray &xml)
+{
+    QXmlStreamReader r(xml);
+    int depth = 0;
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType type = r.readNext();
+        if (type == QXmlStreamReader::StartElement && ++depth > Template::kMaxXmlDepth)
+            return QStringLiteral("第 %1 行的元素 %2 嵌套超过 %3 层")
+                .arg(r.lineNumber())
+                .arg(r.name().toString().left(40))
+                .arg(Template::kMaxXmlDepth);
+        if (type == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return {};
+}
+
+// The first expression of the template beyond the expression limits, naming its object and band.
+QString expressionLimitError(const Template &t)
+{
+    for (const Page &page : t.pages)
+        for (const Band &band : page.bands) {
+            if (const QString e = ReportExpression::limitError(band.condition); !e.isEmpty())
+                return QStringLiteral("数据带 %1 的条件：%2").arg(band.name, e);
+            for (const ReportObject &o : band.objects)
+                for (const Segment &s : o.segments) {
+                    if (s.kind != Segment::Kind::Unknown)
+                        continue;
+                    if (const QString e = ReportExpression::limitError(s.text.mid(1, s.text.size() - 2)); !e.isEmpty())
+                        return QStringLiteral("数据带 %1 中对象 %2 的表达式：%3").arg(band.name, o.name, e);
+                }
+        }
+    return {};
+}
+
+} // namespace
+
 Template Template::fromXml(const QByteArray &xml)
 {
     Template t;
+    if (const QString deep = xmlDepthError(xml); !deep.isEmpty()) {
+        t.error = deep;
+        t.overLimit = true;
+        return t;
+    }
     QXmlStreamReader r(xml);
     Unused unused;
     bool ignoredTopLevel = false;
@@ -832,6 +879,12 @@ Template Template::fromXml(const QByteArray &xml)
         if (t.pages.empty())
             t.error = r.errorString();
         t.incomplete = true;
+    }
+    if (const QString tooMuch = expressionLimitError(t); !tooMuch.isEmpty()) {
+        t.pages.clear();
+        t.error = tooMuch;
+        t.overLimit = true;
+        return t;
     }
     Limits limits;
     for (Page &page : t.pages)

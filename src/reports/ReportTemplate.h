@@ -124,9 +124,14 @@ struct Template
     QStringList warnings; // elements, attributes and expressions we could not use
     QString error; // set when the file is not a template at all
     bool incomplete = false; // the file breaks off: only the part before the fault is used
+    // Nested or long beyond the limits (error says where): refused whole, as
+    // reading further could exhaust the stack.
+    bool overLimit = false;
 
     // A data band without data prints at most this many times.
     static constexpr int kMaxRowCount = 10000;
+    // Templates are a handful of elements deep.
+    static constexpr int kMaxXmlDepth = 32;
 
     bool isEmpty() const { return pages.empty(); }
 

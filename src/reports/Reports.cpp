@@ -177,6 +177,14 @@ void bindMainWindow(Rpt::Report &report, const MainSources &sources)
 
 bool previewReport(std::shared_ptr<Rpt::Report> report, QWidget *parent)
 {
+    if (report->templ().overLimit) {
+        ShowMess(QStringLiteral("报表模板无法使用：\r%1\r%2")
+                     .arg(report->templatePath().isEmpty() ? report->title()
+                                                           : QDir::toNativeSeparators(report->templatePath()),
+                         report->templateError()),
+            MessError);
+        return false;
+    }
     std::unique_ptr<Rpt::PreparedReport> pages;
     {
         Rpt::ProgressShower shower(parent, QStringLiteral("正在生成报表…"));

@@ -200,6 +200,11 @@ void TestReportExpression::evaluates_data()
     };
     for (const auto &c : cases)
         QTest::newRow(c.expression) << QString::fromUtf8(c.expression) << QString::fromUtf8(c.result);
+    // within the limits, long and deep expressions still work
+    QTest::newRow("long sum") << QStringLiteral("1+").repeated(1999) + QStringLiteral("1") << QStringLiteral("2000");
+    QTest::newRow("deep brackets") << QStringLiteral("(").repeated(60) + QStringLiteral("7")
+            + QStringLiteral(")").repeated(60)
+                                   << QStringLiteral("7");
 }
 
 void TestReportExpression::evaluates()
@@ -251,6 +256,24 @@ void TestReportExpression::faults_data()
                                 << "“abc”不是整数";
     QTest::newRow("no number") << "'abc' * 2" << true << ""
                                << "“abc”不是数字";
+    // beyond the limits: refused with a reason, never a crash
+    QTest::newRow("too deep") << QStringLiteral("(").repeated(1000) + QStringLiteral("1")
+            + QStringLiteral(")").repeated(1000)
+                              << false << "超过 64 层"
+                              << "";
+    QTest::newRow("too deep IIF") << QStringLiteral("IIF(1=1,").repeated(300) + QStringLiteral("1")
+            + QStringLiteral(",0)").repeated(300)
+                                  << false << "超过 64 层"
+                                  << "";
+    QTest::newRow("too long") << QStringLiteral("1+").repeated(50000) + QStringLiteral("1") << false
+                              << "超过 4000 个字符的上限"
+                              << "";
+    QTest::newRow("too many NOTs") << QStringLiteral("not ").repeated(500) + QStringLiteral("1") << false
+                                   << "嵌套超过 64 层"
+                                   << "";
+    QTest::newRow("too many signs") << QStringLiteral("-").repeated(3000) + QStringLiteral("1") << false
+                                    << "嵌套超过 64 层"
+                                    << "";
 }
 
 void TestReportExpression::faults()

@@ -349,6 +349,7 @@ private slots:
     void everyTemplateRenders();
     void catalogueHasEveryTemplate();
     void spreadsheetOfList();
+    void spreadsheetCellsAreTyped();
     void printGridAsShown();
     void printGridStretchesRowsInMode0();
     void commandLine_data();
@@ -374,6 +375,8 @@ private slots:
     void stoppedBatchKeepsLastOutput();
     void batchExitCodes_data();
     void batchExitCodes();
+    void overNestedTemplatesAreRefused_data();
+    void overNestedTemplatesAreRefused();
     void damagedDatabaseFailsBatch();
     void numbersWithDecimalComma();
     void windowsColours_data();
@@ -966,6 +969,89 @@ void TestReports::spreadsheetOfList()
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.read(2), QByteArray("PK"));
+}
+
+namespace {
+
+// A cell of an .xlsx sheet: its type attribute, the number format of its style, its stored value.
+struct SheetCell
+{
+    QString type, numberFormat, value;
+};
+
+QHash<QString, SheetCell> sheetCells(const QString &xlsx)
+{
+    // built-in formats the writer refers to by number
+    QHash<int, QString> formats
+        = { { 0, "General" }, { 1, "0" }, { 2, "0.00" }, { 3, "#,##0" }, { 4, "#,##0.00" }, { 14, "m/d/yy" } };
+    QList<int> styleFormats;
+    QXmlStreamReader styles(zipEntry(xlsx, "xl/styles.xml"));
+    bool inCellXfs = false;
+    while (!styles.atEnd()) {
+        styles.readNext();
+        if (styles.isStartElement() && styles.name() == u"numFmt")
+            formats.insert(
+                styles.attributes().value("numFmtId").toInt(), styles.attributes().value("formatCode").toString());
+        if (styles.name() == u"cellXfs")
+            inCellXfs = styles.isStartElement();
+        if (inCellXfs && styles.isStartElement() && styles.name() == u"xf")
+            styleFormats << styles.attributes().value("numFmtId").toInt();
+    }
+    QHash<QString, SheetCell> cells;
+    QXmlStreamReader sheet(zipEntry(xlsx, "xl/worksheets/sheet1.xml"));
+    QString ref;
+    while (!sheet.atEnd()) {
+        sheet.readNext();
+        if (sheet.isStartElement() && sheet.name() == u"c") {
+            ref = sheet.attributes().value("r").toString();
+            cells[ref].type = sheet.attributes().value("t").toString();
+            cells[ref].numberFormat = formats.value(styleFormats.value(sheet.attributes().value("s").toInt()));
+        } else if (sheet.isStartElement() && sheet.name() == u"v") {
+            cells[ref].value = sheet.readElementText();
+        }
+    }
+    return cells;
+}
+
+} // namespace
+
+void TestReports::spreadsheetCellsAreTyped()
+{
+    exec(QStringLiteral("update ZuZav set F_BZprice = 1234567.89, F_DBfromDate = '2024-02-29' where F_Code = ?"),
+        QVariantList { QStringLiteral("00000001") });
+    Report r;
+    QVERIFY(r.loadTemplate(QStringLiteral("frJZduXiangGL1")));
+    Reports::bindCommon(r);
+    Reports::bindDefaultData(r, QStringLiteral("frJZduXiangGL1"));
+    Report::Table table;
+    QVERIFY(r.tabulate(table));
+    QVERIFY(!table.form);
+    QCOMPARE(table.rows.size(), 1);
+    const QString path = m_home->folder() + QStringLiteral("relief.xlsx");
+    QVERIFY(ReportOutput::writeXlsx(r, path));
+    const auto cells = sheetCells(path);
+    // the title, the captions, then the one resident
+    auto cell = [&](const char *caption) {
+        const int c = int(table.captions.indexOf(QString::fromUtf8(caption)));
+        if (c < 0)
+            qFatal("no column %s", caption);
+        return cells.value(QChar('A' + c) + QStringLiteral("3"));
+    };
+    QCOMPARE(cell("序号").type, QString()); // a number, not a text
+    QCOMPARE(cell("序号").value, QStringLiteral("1"));
+    QCOMPARE(cell("保障金额").type, QString());
+    QCOMPARE(cell("保障金额").value.toDouble(), 1234567.89);
+    QCOMPARE(cell("保障金额").numberFormat, QStringLiteral("#,##0.00"));
+    QCOMPARE(cell("月收入").value.toDouble(), 1200.5);
+    // dates are days since 1899-12-30, shown as the list shows them
+    QCOMPARE(cell("出生日期").type, QString());
+    QCOMPARE(cell("出生日期").value.toDouble(), double(QDate(1899, 12, 30).daysTo(QDate(1970, 3, 15))));
+    QCOMPARE(cell("出生日期").numberFormat, QStringLiteral("yyyy-mm-dd"));
+    QCOMPARE(cell("起始日期").value.toDouble(), double(QDate(1899, 12, 30).daysTo(QDate(2024, 2, 29))));
+    // an empty date stays empty; an identity number stays text
+    QCOMPARE(cell("结束日期").value, QString());
+    QCOMPARE(cell("身份证号").type, QStringLiteral("s"));
+    QCOMPARE(cell("姓名").type, QStringLiteral("s"));
 }
 
 void TestReports::printGridAsShown()
@@ -1602,6 +1688,78 @@ void TestReports::batchExitCodes()
     QVERIFY(QString::fromLocal8Bit(child.readAllStandardError()).contains(warning));
     // what the template held is printed either way
     QVERIFY(QFileInfo(pdf).size() > 500);
+}
+
+void TestReports::overNestedTemplatesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("named"); // where the message says the fault is
+    auto memo = [](const QString &expression) {
+        QString text = expression.toHtmlEscaped();
+        text.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+        return page(QStringLiteral("<TfrxReportTitle Name=\"Title1\" Height=\"40\"><TfrxMemoView Name=\"Deep1\" "
+                                   "Width=\"300\" Height=\"20\" Text=\"[%1]\"/></TfrxReportTitle>")
+                        .arg(text));
+    };
+    const int deep = 5000;
+    QTest::newRow("brackets") << memo(
+        QStringLiteral("(").repeated(deep) + QStringLiteral("1") + QStringLiteral(")").repeated(deep))
+                              << QStringLiteral("Deep1");
+    QTest::newRow("iif") << memo(
+        QStringLiteral("IIF(1=1,").repeated(deep) + QStringLiteral("1") + QStringLiteral(",0)").repeated(deep))
+                         << QStringLiteral("Deep1");
+    QTest::newRow("long sum") << memo(QStringLiteral("1+").repeated(50000) + QStringLiteral("1"))
+                              << QStringLiteral("Deep1");
+    QTest::newRow("not") << memo(QStringLiteral("not ").repeated(deep) + QStringLiteral("1"))
+                         << QStringLiteral("Deep1");
+    QTest::newRow("xml") << page(
+        QStringLiteral("<TfrxReportTitle Height=\"40\">%1%2</TfrxReportTitle>")
+            .arg(QStringLiteral("<TfrxMemoView>").repeated(deep), QStringLiteral("</TfrxMemoView>").repeated(deep)))
+                         << QStringLiteral("TfrxMemoView");
+}
+
+void TestReports::overNestedTemplatesAreRefused()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, named);
+    QFile f(AppPaths::templateFolder() + QStringLiteral("frDeep.fr3"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(xml);
+    f.close();
+
+    Report r;
+    QVERIFY(!r.loadTemplate(QStringLiteral("frDeep")));
+    QVERIFY(r.templ().overLimit);
+    QVERIFY2(r.templateError().contains(named) && r.templateError().contains(QStringLiteral("超过")),
+        qPrintable(r.templateError()));
+
+    // the preview and the designer say so instead of showing anything
+    auto report = std::make_shared<Report>();
+    report->loadTemplate(QStringLiteral("frDeep"));
+    bool shown = false;
+    Reports::setPreviewPresenter([&](auto, auto, QWidget *) { shown = true; });
+    QVERIFY(!Reports::previewReport(report, nullptr));
+    QVERIFY(!shown);
+    QVERIFY(!Reports::designTemplate(QStringLiteral("frDeep"), nullptr));
+    QCOMPARE(m_messages->messages.size(), 2);
+    for (const auto &m : m_messages->messages) {
+        QCOMPARE(m.kind, int(MessError));
+        QVERIFY2(m.text.contains(named), qPrintable(m.text));
+    }
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZUZAV_HOME"), m_home->folder());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    const QString pdf = m_home->folder() + QStringLiteral("deep.pdf");
+    child.start(programPath(), { "--report", "frDeep", "--pdf", pdf });
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 4);
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("报表模板无法使用")) && err.contains(named), qPrintable(err));
+    QVERIFY(!QFileInfo::exists(pdf));
 }
 
 void TestReports::damagedDatabaseFailsBatch()

@@ -231,8 +231,10 @@ bool ReportDesigner::load()
         m_doc = TemplateDocument::blank();
         m_new = true;
     } else {
-        QString error;
-        if (!m_doc.load(m_path, &error)) {
+        // the designer's own reading of the file goes as deep as the file does
+        const Rpt::Template engine = Rpt::Template::load(m_path);
+        QString error = engine.overLimit ? engine.error : QString();
+        if (!error.isEmpty() || !m_doc.load(m_path, &error)) {
             ShowMess(QStringLiteral("报表模板不能在设计器中打开：\r%1\r%2\r文件没有被改动。")
                          .arg(QDir::toNativeSeparators(m_path), error),
                 MessError);
