@@ -368,7 +368,16 @@ QDateTime argDateTime(sqlite3_value *v)
 
 void fnDate(sqlite3_context *ctx, int, sqlite3_value **)
 {
-    resultText(ctx, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    // asked for every row of a statement: the local date is worked out once a second,
+    // not with a look at the time zone each time
+    thread_local qint64 second = -1;
+    thread_local QString today;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (now != second) {
+        today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        second = now;
+    }
+    resultText(ctx, today);
 }
 
 void fnNow(sqlite3_context *ctx, int, sqlite3_value **)
@@ -376,26 +385,54 @@ void fnNow(sqlite3_context *ctx, int, sqlite3_value **)
     resultText(ctx, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 }
 
+// The date of "yyyy-MM-dd…" read straight from its digits: a statement may
+// ask this of every row, and QDateTime's parser asks the time zone each time.
+QDate argDate(sqlite3_value *v)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return {};
+    const char *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    const int n = sqlite3_value_bytes(v);
+    auto digits = [&](int at, int count) {
+        int x = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return -1;
+            x = x * 10 + (t[i] - '0');
+        }
+        return x;
+    };
+    if (t && n >= 10 && t[4] == '-' && t[7] == '-' && (n == 10 || t[10] == ' ' || t[10] == 'T')) {
+        const QDate d(digits(0, 4), digits(5, 2), digits(8, 2));
+        if (d.isValid())
+            return d;
+    }
+    return argDateTime(v).date();
+}
+
 void fnDateDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     const QString part = argText(argv[0]).trimmed().toLower();
-    const QDateTime a = argDateTime(argv[1]);
-    const QDateTime b = argDateTime(argv[2]);
-    if (!a.isValid() || !b.isValid()) {
+    const bool byTime = part == QLatin1String("h") || part == QLatin1String("n") || part == QLatin1String("s");
+    const QDateTime a = byTime ? argDateTime(argv[1]) : QDateTime();
+    const QDateTime b = byTime ? argDateTime(argv[2]) : QDateTime();
+    const QDate da = byTime ? a.date() : argDate(argv[1]);
+    const QDate db = byTime ? b.date() : argDate(argv[2]);
+    if (!da.isValid() || !db.isValid()) {
         sqlite3_result_null(ctx);
         return;
     }
     qint64 r = 0;
     if (part == QLatin1String("yyyy"))
-        r = b.date().year() - a.date().year();
+        r = db.year() - da.year();
     else if (part == QLatin1String("q"))
-        r = (b.date().year() * 4 + (b.date().month() - 1) / 3) - (a.date().year() * 4 + (a.date().month() - 1) / 3);
+        r = (db.year() * 4 + (db.month() - 1) / 3) - (da.year() * 4 + (da.month() - 1) / 3);
     else if (part == QLatin1String("m"))
-        r = (b.date().year() * 12 + b.date().month()) - (a.date().year() * 12 + a.date().month());
+        r = (db.year() * 12 + db.month()) - (da.year() * 12 + da.month());
     else if (part == QLatin1String("y") || part == QLatin1String("d") || part == QLatin1String("w"))
-        r = a.date().daysTo(b.date());
+        r = da.daysTo(db);
     else if (part == QLatin1String("ww"))
-        r = a.date().daysTo(b.date()) / 7;
+        r = da.daysTo(db) / 7;
     else if (part == QLatin1String("h"))
         r = a.secsTo(b) / 3600;
     else if (part == QLatin1String("n"))

@@ -13,17 +13,21 @@ ReportDataSet::~ReportDataSet() = default;
 std::unique_ptr<SqlRowModel> ModelDataSet::ownModel()
 {
     auto model = std::make_unique<SqlRowModel>();
-    // a report's rows are read while it prints, not shown in a grid
-    QObject::connect(
-        model.get(), &SqlRowModel::readFailed, [](const QString &message) { ShowMess(message, MessError); });
+    // a report's rows are read while it prints, not shown in a grid; the model
+    // lives no longer than this set
+    QObject::connect(model.get(), &SqlRowModel::readFailed, [this](const QString &message) {
+        m_readFailed = true;
+        ShowMess(message, MessError);
+    });
     return model;
 }
 
-std::shared_ptr<ModelDataSet> ModelDataSet::fromSql(const QString &sql, const QVariant &params)
+std::shared_ptr<ModelDataSet> ModelDataSet::fromSql(const QString &sql, const QVariant &params, Rows rows)
 {
     std::shared_ptr<ModelDataSet> ds(new ModelDataSet);
-    ds->m_own = ownModel();
+    ds->m_own = ds->ownModel();
     ds->m_model = ds->m_own.get();
+    ds->m_own->setFewRowsExpected(rows == Rows::Few);
     ds->m_own->setQuery(sql, params);
     ds->m_sql = sql;
     ds->m_params = params;
@@ -78,8 +82,14 @@ ReportDataSet::Kind ModelDataSet::fieldKind(int field) const
 
 bool ModelDataSet::checkRead(QString *error) const
 {
+    if (m_readFailed) {
+        if (error)
+            *error = QStringLiteral("有些行读不出来");
+        return false;
+    }
+    // rows read in one pass to their end were whole, or the model said otherwise
     const qint64 wanted = qMin<qint64>(m_rowsRead, rowCount());
-    if (m_sql.isEmpty() || !isOpen() || wanted == 0)
+    if (m_sql.isEmpty() || !isOpen() || wanted == 0 || m_model->allLoaded())
         return true;
     QSqlQuery q;
     q.setForwardOnly(true);

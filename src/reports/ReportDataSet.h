@@ -58,8 +58,11 @@ protected:
 class ModelDataSet : public ReportDataSet
 {
 public:
-    // Opens sql with params; a statement that fails leaves the set empty.
-    static std::shared_ptr<ModelDataSet> fromSql(const QString &sql, const QVariant &params = {});
+    // Opens sql with params; a statement that fails leaves the set empty. A
+    // statement of few rows (a statistic) is run once, without counting first.
+    enum class Rows { Any, Few };
+    static std::shared_ptr<ModelDataSet> fromSql(
+        const QString &sql, const QVariant &params = {}, Rows rows = Rows::Any);
     // A model owned by someone else; it must outlive the report.
     static std::shared_ptr<ModelDataSet> fromModel(SqlRowModel *model, int currentRow = 0);
 
@@ -74,12 +77,13 @@ public:
 protected:
     ModelDataSet() = default;
     // A model of the set's own whose read failures the user is told of.
-    static std::unique_ptr<SqlRowModel> ownModel();
+    std::unique_ptr<SqlRowModel> ownModel();
     std::unique_ptr<SqlRowModel> m_own;
     QPointer<SqlRowModel> m_model;
     QString m_sql; // when opened here
     QVariant m_params;
     mutable int m_rowsRead = 0; // rows 0 … m_rowsRead - 1 were asked for
+    bool m_readFailed = false; // the own model said a read failed
 };
 
 // Rows of a statement with one parameter taken from the current row of a

@@ -130,7 +130,7 @@ public:
     static std::shared_ptr<ResidentListDataSet> fromSql(const QString &sql)
     {
         auto ds = std::make_shared<ResidentListDataSet>(nullptr, 0);
-        ds->m_own = ownModel();
+        ds->m_own = ds->ownModel();
         ds->m_model = ds->m_own.get();
         ds->m_own->setQuery(sql);
         ds->m_sql = sql;
@@ -444,7 +444,7 @@ void bindDefaultData(Rpt::Report &report, const QString &name)
             report.setMemoText(QStringLiteral("Memo1"), stat + QStringLiteral("/户口数分析图"));
             report.setMemoText(QStringLiteral("Memo2"), stat);
             if (!sql.isEmpty())
-                report.bind(QStringLiteral("frxDM"), ModelDataSet::fromSql(sql));
+                report.bind(QStringLiteral("frxDM"), ModelDataSet::fromSql(sql, {}, ModelDataSet::Rows::Few));
             return;
         }
         report.bind(QStringLiteral("frxDM"), ModelDataSet::fromSql(entry->listSql));

@@ -259,6 +259,30 @@ void addResidents(int n)
     QVERIFY(t.commit());
 }
 
+// Spoils record bytes in the middle of the resident table of a closed file
+// (around 居民1500 of addResidents): the count still works, reading those rows fails.
+bool spoilResidentPage(const QString &db)
+{
+    QFile f(db);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray all = f.readAll();
+    const qint64 pageSize = (quint8(all.at(16)) << 8) | quint8(all.at(17));
+    const QByteArray marker = QStringLiteral("居民1500").toUtf8();
+    // the table's own leaf page (type 13), not an index page holding the name
+    qint64 at = all.indexOf(marker);
+    while (at > 0 && all.at(at / pageSize * pageSize) != 13)
+        at = all.indexOf(marker, at + 1);
+    if (at <= 0)
+        return false;
+    const qint64 pageStart = at / pageSize * pageSize;
+    // the cell contents of a leaf page, past its header and cell pointers
+    for (qint64 i = pageStart + 200; i < pageStart + pageSize; ++i)
+        all[i] = char(0xff);
+    f.seek(0);
+    return f.write(all) == all.size();
+}
+
 // One memo at (20, 20) on an otherwise empty page, laid out and painted.
 struct PaintedMemo
 {
@@ -378,6 +402,7 @@ private slots:
     void overNestedTemplatesAreRefused_data();
     void overNestedTemplatesAreRefused();
     void damagedDatabaseFailsBatch();
+    void certificateReadsOnlyItsRows();
     void numbersWithDecimalComma();
     void windowsColours_data();
     void windowsColours();
@@ -1767,26 +1792,7 @@ void TestReports::damagedDatabaseFailsBatch()
     addResidents(3000);
     const QString db = Database::filePath();
     Database::close();
-    // spoil record bytes in the middle of the resident table: the count still
-    // works, reading those rows fails
-    {
-        QFile f(db);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QByteArray all = f.readAll();
-        const qint64 pageSize = (quint8(all.at(16)) << 8) | quint8(all.at(17));
-        const QByteArray marker = QStringLiteral("居民1500").toUtf8();
-        // the table's own leaf page (type 13), not an index page holding the name
-        qint64 at = all.indexOf(marker);
-        while (at > 0 && all.at(at / pageSize * pageSize) != 13)
-            at = all.indexOf(marker, at + 1);
-        QVERIFY(at > 0);
-        const qint64 pageStart = at / pageSize * pageSize;
-        // the cell contents of a leaf page, past its header and cell pointers
-        for (qint64 i = pageStart + 200; i < pageStart + pageSize; ++i)
-            all[i] = char(0xff);
-        f.seek(0);
-        f.write(all);
-    }
+    QVERIFY(spoilResidentPage(db));
     const QString pdf = m_home->folder() + QStringLiteral("damaged.pdf");
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -1800,6 +1806,33 @@ void TestReports::damagedDatabaseFailsBatch()
     QVERIFY2(child.exitCode() != 0, qPrintable(err));
     QVERIFY2(err.contains(QStringLiteral("读取数据库出错")), qPrintable(err));
     QVERIFY(!QFileInfo::exists(pdf));
+}
+
+void TestReports::certificateReadsOnlyItsRows()
+{
+    // a certificate of the first resident costs its rows, not the register's: the
+    // rows it reads are checked again, not every row of the list
+    addResidents(3000);
+    const QString db = Database::filePath();
+    Database::close();
+    QVERIFY(spoilResidentPage(db));
+    QCOMPARE(Database::open(m_home->dataFolder(), false), Database::OpenResult::Opened);
+    auto checked = [](const QString &name) {
+        Report r;
+        r.loadTemplate(name);
+        Reports::bindCommon(r);
+        Reports::bindDefaultData(r, name);
+        if (!r.prepare())
+            return false;
+        for (const auto &ds : r.dataSets())
+            if (!ds->checkRead(nullptr))
+                return false;
+        return true;
+    };
+    QVERIFY(checked(QStringLiteral("frHKreport1")));
+    QVERIFY(m_messages->messages.isEmpty());
+    // the list reads the spoiled rows and says so
+    QVERIFY(!checked(QStringLiteral("frHkList")));
 }
 
 void TestReports::numbersWithDecimalComma()
