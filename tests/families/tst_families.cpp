@@ -113,6 +113,7 @@ private slots:
     void unchangedSaveKeepsTheRow();
     void deleteReleasesMembers_data();
     void deleteReleasesMembers();
+    void gridFillsTheWindow();
     void changedElsewhereIsAsked();
 
     void listShowsDisabledInRedAndFilters();
@@ -393,6 +394,18 @@ void TestFamilies::deleteReleasesMembers()
     QCOMPARE(personRow(2).value(QStringLiteral("F_JTaddress")).toString(),
         answer == MessOk ? QString() : QStringLiteral("幸福路1号"));
     QCOMPARE(personRow(4).value(QStringLiteral("F_JTcode")).toString(), QStringLiteral("00000002"));
+}
+
+// The grid takes the room the window has below its filters.
+void TestFamilies::gridFillsTheWindow()
+{
+    FamilyList list(m_session);
+    list.resize(1000, 640);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    auto *grid = list.findChild<DataGrid *>(QStringLiteral("familyGrid"));
+    QVERIFY2(grid->height() > list.height() * 6 / 10, qPrintable(QString::number(grid->height())));
+    QVERIFY2(grid->width() > list.width() * 6 / 10, qPrintable(QString::number(grid->width())));
 }
 
 void TestFamilies::changedElsewhereIsAsked()
