@@ -28,6 +28,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimeZone>
+#include <QTimer>
 #include <QUuid>
 #include <chrono>
 #include <condition_variable>
@@ -150,6 +151,37 @@ const QStringList &requiredTables()
 }
 
 Database::UpgradeProgress g_upgradeProgress;
+
+// What every server connection of the register sets first, also after a reconnect.
+void applyServerSession(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    // Date() is the clerk's today, whatever zone the server keeps
+    q.exec(QStringLiteral("SET TIME ZONE '%1'").arg(QString::fromLatin1(QTimeZone::systemTimeZoneId())));
+    // a save waits for another workstation's as long as SQLite's busy timeout lets it
+    q.exec(QStringLiteral("SET lock_timeout = '10s'"));
+}
+
+Database::ReconnectNotice g_reconnectNotice;
+// After a round of tries that failed, the rest of the same piece of work (one
+// save asks the server several things) fails at once instead of trying again;
+// the next turn of the event loop (the clerk's next click) may try again.
+bool g_reconnectHeld = false;
+// the notice keeps the window painting: what runs meanwhile must not start another round
+bool g_reconnecting = false;
+
+bool isDisconnected(const QSqlError &error)
+{
+    return DbError::classify(error) == DbFailure::Disconnected;
+}
+
+// A read can be repeated on a new connection; a write that broke may have been done.
+bool isRead(const QString &sql)
+{
+    const QString s = sql.trimmed();
+    return s.startsWith(QLatin1String("select"), Qt::CaseInsensitive)
+        || s.startsWith(QLatin1String("with"), Qt::CaseInsensitive);
+}
 
 bool execRaw(sqlite3 *db, const QString &sql)
 {
@@ -475,10 +507,7 @@ Database::OpenResult Database::openServer(const PgServer &server, bool create, Q
     OpenResult failure = OpenResult::Failed;
     {
         QSqlQuery q(db);
-        // Date() is the clerk's today, whatever zone the server keeps
-        q.exec(QStringLiteral("SET TIME ZONE '%1'").arg(QString::fromLatin1(QTimeZone::systemTimeZoneId())));
-        // a save waits for another workstation's as long as SQLite's busy timeout lets it
-        q.exec(QStringLiteral("SET lock_timeout = '10s'"));
+        applyServerSession(db);
         if (!PgSchema::exists(db)) {
             if (!create) {
                 failure = OpenResult::NotADatabase;
@@ -643,6 +672,8 @@ void Database::close()
     g_readOnly = false;
     g_damage.clear();
     g_damageCheckedWhole = false;
+    DbError::clearConnectionLost();
+    g_reconnectHeld = false;
 }
 
 bool Database::isOpen()
@@ -653,7 +684,52 @@ bool Database::isOpen()
 
 QSqlDatabase Database::db()
 {
+    // between transactions only: one that broke is rolled back by the server
+    if (g_engine == EngineKind::Postgres && Transaction::s_depth == 0 && !g_reconnectHeld && !g_reconnecting
+        && (DbError::connectionLost() || !QSqlDatabase::database(QLatin1String(kConnectionName), false).isOpen()))
+        reconnect();
     return QSqlDatabase::database(QLatin1String(kConnectionName), false);
+}
+
+void Database::setReconnectNotice(ReconnectNotice notice)
+{
+    g_reconnectNotice = std::move(notice);
+}
+
+bool Database::reconnect(QString *why)
+{
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(kConnectionName), false);
+    if (g_engine != EngineKind::Postgres || !db.isValid() || g_reconnecting)
+        return false;
+    g_reconnecting = true;
+    QString failed;
+    bool reconnected = false;
+    for (int attempt = 1;; ++attempt) {
+        if (g_reconnectNotice.attempt ? !g_reconnectNotice.attempt(attempt, failed) : attempt > 1)
+            break;
+        db.close();
+        if (db.open()) {
+            applyServerSession(db);
+            reconnected = true;
+            break;
+        }
+        failed = db.lastError().text().trimmed();
+        qCWarning(lcSql).noquote() << "reconnecting to the server failed:" << failed;
+    }
+    g_reconnecting = false;
+    if (g_reconnectNotice.done)
+        g_reconnectNotice.done(reconnected);
+    if (reconnected) {
+        DbError::clearConnectionLost();
+        return true;
+    }
+    if (why)
+        *why = failed;
+    if (QCoreApplication::instance()) {
+        g_reconnectHeld = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { g_reconnectHeld = false; });
+    }
+    return false;
 }
 
 sqlite3 *Database::handle()
@@ -959,7 +1035,13 @@ bool Database::execSchema(const QStringList &statements, QSqlError *error)
 
 bool Database::exec(QSqlQuery &q, const QString &sql, const QVariant &params)
 {
-    const bool ok = prepare(q, sql, params) && q.exec();
+    bool ok = prepare(q, sql, params) && q.exec();
+    if (!ok && g_engine == EngineKind::Postgres && Transaction::s_depth == 0 && !g_reconnectHeld
+        && isDisconnected(q.lastError()) && isRead(sql)) {
+        DbError::log(q.lastQuery().isEmpty() ? sql : q.lastQuery(), q.lastError());
+        if (reconnect())
+            ok = prepare(q, sql, params) && q.exec();
+    }
     LockWait::finished();
     if (!ok)
         DbError::log(q.lastQuery().isEmpty() ? sql : q.lastQuery(), q.lastError());
@@ -976,6 +1058,14 @@ Transaction::Transaction()
             m_ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
         } else {
             m_ok = q.exec(QStringLiteral("BEGIN"));
+            // nothing is written yet: a connection found broken here is made again and the save goes on
+            if (!m_ok && isDisconnected(q.lastError()) && !g_reconnectHeld) {
+                DbError::log(q);
+                if (Database::reconnect()) {
+                    q = QSqlQuery(Database::db());
+                    m_ok = q.exec(QStringLiteral("BEGIN"));
+                }
+            }
             if (m_ok && !q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSaveLock))) {
                 DbError::log(q);
                 QSqlQuery(Database::db()).exec(QStringLiteral("ROLLBACK"));

@@ -103,6 +103,22 @@ public:
 
     static constexpr const char *kConnectionName = "zuzav";
 
+    // A server connection that broke (the server restarted, the network went)
+    // is made again before the next statement outside a transaction; a read or
+    // a transaction's start that found it broken runs once more on the new one.
+    // What was being written when it broke is not repeated: the clerk saves again.
+    // The app tells the clerk while it tries: attempt() before each try (from 1,
+    // with why the last one failed), false to give up; done() after the last.
+    // Without a notice it tries once.
+    struct ReconnectNotice
+    {
+        std::function<bool(int attempt, const QString &why)> attempt;
+        std::function<void(bool reconnected)> done;
+    };
+    static void setReconnectNotice(ReconnectNotice notice);
+    // Makes the server connection again; false with why when the server does not answer.
+    static bool reconnect(QString *why = nullptr);
+
 private:
     static bool backupServerTo(const QString &targetPath, QString *error);
 };
@@ -135,6 +151,7 @@ public:
     const DbFault &fault() const { return m_fault; }
 
 private:
+    friend class Database;
     QString m_savepoint;
     DbFault m_fault;
     bool m_ok = false;

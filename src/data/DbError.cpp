@@ -10,6 +10,7 @@ namespace DbError {
 namespace {
 
 QSqlError g_last;
+bool g_connectionLost = false;
 
 // A SQLSTATE is five digits or capitals; SQLite's codes, even extended, have at most four digits.
 bool isSqlState(const QString &code)
@@ -111,7 +112,11 @@ DbFailure classifyCode(int sqliteCode)
 
 QString message(const QSqlError &error, const QString &fallback)
 {
-    switch (classify(error)) {
+    DbFailure failure = classify(error);
+    // while the server connection is gone, statements fail without saying why
+    if (g_connectionLost && (failure == DbFailure::None || failure == DbFailure::Other))
+        failure = DbFailure::Disconnected;
+    switch (failure) {
     case DbFailure::Busy:
         return QStringLiteral("另一台工作站正在写入户口数据库，请稍后再试。");
     case DbFailure::Full:
@@ -123,7 +128,8 @@ QString message(const QSqlError &error, const QString &fallback)
             return QStringLiteral("数据库服务器不允许当前用户修改户口资料（没有写入权限），数据没有保存。");
         return QStringLiteral("户口数据库是只读的（文件或所在文件夹没有写入权限），数据没有保存。");
     case DbFailure::Disconnected:
-        return QStringLiteral("与数据库服务器的连接已断开，数据没有保存。\r请检查网络和服务器，然后重新启动本软件。");
+        return QStringLiteral("与数据库服务器的连接已断开，数据没有保存。\r填写的内容仍在：请检查网络和服务器，"
+                              "服务器恢复后再保存一次即可（程序会自动重新连接）。");
     case DbFailure::Corrupt:
         return QStringLiteral("户口数据库已损坏，读出的数据不完整。\r请从最近的备份（dp日期.back）恢复数据库。");
     case DbFailure::Io:
@@ -138,6 +144,8 @@ QString message(const QSqlError &error, const QString &fallback)
 void log(const QString &sql, const QSqlError &error)
 {
     g_last = error;
+    if (classify(error) == DbFailure::Disconnected)
+        g_connectionLost = true;
     qCWarning(lcSql).noquote() << "statement failed:" << error.nativeErrorCode() << error.databaseText()
                                << error.driverText() << "\n  " << sql;
 }
@@ -155,6 +163,16 @@ QSqlError last()
 void clearLast()
 {
     g_last = QSqlError();
+}
+
+bool connectionLost()
+{
+    return g_connectionLost;
+}
+
+void clearConnectionLost()
+{
+    g_connectionLost = false;
 }
 
 } // namespace DbError

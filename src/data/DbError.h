@@ -46,4 +46,9 @@ void log(const QSqlQuery &query);
 QSqlError last();
 void clearLast();
 
+// True once a failure logged here said the server connection is gone, until
+// the connection is made again (Database reconnects before the next statement).
+bool connectionLost();
+void clearConnectionLost();
+
 } // namespace DbError

@@ -1,6 +1,7 @@
 #include "FamilyStore.h"
 
 #include "codes/CodeStore.h"
+#include "data/ColumnCatalogue.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/DbError.h"
@@ -15,6 +16,10 @@
 namespace {
 
 const char *const kTable = "t_JTinfo";
+
+// What ties a member's row to his family; a deleted family's members lose these
+// (and the question says so, every one by name).
+const char *const kMemberTies[] = { "F_JTcode", "F_JTaddress", "F_Znum", "F_Nnum", "F_Fnum" };
 
 const char *const kItemTypes[] = { "hjstatus", "jjstatus", "zstype" };
 const char *const kItemColumns[] = { "F_HJstatus", "F_JJstatus", "F_ZStype" };
@@ -316,9 +321,15 @@ DbStatus FamilyStore::remove(qint64 id, const QString &code)
     // members keep their own building, room and the rest; only what ties
     // them to the family goes, unless another family still has the number
     if (!code.trimmed().isEmpty()) {
-        sql = QStringLiteral("update ZuZav set F_JTcode = '', F_JTaddress = '', F_Znum = 0, F_Nnum = 0, "
-                             "F_Fnum = 0 where F_JTcode = ? and not exists "
-                             "(select 1 from t_JTinfo where F_code = ?)");
+        QStringList sets;
+        for (const char *column : kMemberTies) {
+            const ColumnCatalogue::Column *c = ColumnCatalogue::residentColumn(QLatin1String(column));
+            sets << QLatin1String(column)
+                    + (c && c->kind == Schema::Kind::Integer ? QStringLiteral(" = 0") : QStringLiteral(" = ''"));
+        }
+        sql = QStringLiteral("update ZuZav set %1 where F_JTcode = ? and not exists "
+                             "(select 1 from t_JTinfo where F_code = ?)")
+                  .arg(sets.join(QStringLiteral(", ")));
         if (!Database::exec(q, sql, QVariantList { code.trimmed(), code.trimmed() }))
             return DbFault::fromError(sql, q.lastError(), failed);
     }
@@ -331,7 +342,13 @@ DbStatus FamilyStore::remove(qint64 id, const QString &code)
 QString FamilyStore::deleteQuestion(const QString &headName, int members)
 {
     QString text = QStringLiteral("真的要删除户主姓名 \"") + headName + QStringLiteral("\" 的家庭资料吗？");
-    if (members > 0)
-        text += QStringLiteral("\n有 %1 个户口属于这个家庭，删除后他们的家庭编号将被清空。").arg(members);
+    if (members > 0) {
+        QStringList captions;
+        for (const char *column : kMemberTies)
+            captions << ColumnCatalogue::residentCaption(QLatin1String(column));
+        text += QStringLiteral("\n有 %1 个户口属于这个家庭，删除后他们的%2将被清空。")
+                    .arg(members)
+                    .arg(captions.join(QStringLiteral("、")));
+    }
     return text;
 }

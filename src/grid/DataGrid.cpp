@@ -140,8 +140,10 @@ protected:
             p.setPen(palette().color(QPalette::Mid));
             p.drawRect(cell.adjusted(0, 0, -1, -1));
             p.setPen(palette().color(QPalette::WindowText));
-            p.drawText(cell.adjusted(4, 0, -4, 0), int(cellAlignment(m_grid->m_columns.at(logical))),
-                m_grid->footerText(logical));
+            // cut at its end as the cells are: a sum wider than its column keeps its currency sign
+            const QRect room = cell.adjusted(4, 0, -4, 0);
+            p.drawText(room, int(cellAlignment(m_grid->m_columns.at(logical))),
+                fontMetrics().elidedText(m_grid->footerText(logical), m_grid->textElideMode(), room.width()));
         }
     }
 

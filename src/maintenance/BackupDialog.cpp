@@ -91,6 +91,8 @@ bool BackupDialog::ensureFolder(const QString &folder)
 
 void BackupDialog::backupNow()
 {
+    if (ui->edtBackPath->text().trimmed().isEmpty())
+        ui->edtBackPath->setText(BackupStore::defaultFolder());
     const QString folder = ui->edtBackPath->text().trimmed();
     if (!ensureFolder(folder))
         return;

@@ -1,5 +1,6 @@
 #include "BackupStore.h"
 
+#include "app/AppPaths.h"
 #include "app/IniFile.h"
 #include "auth/Permissions.h"
 #include "data/DataModule.h"
@@ -103,7 +104,15 @@ BackupStore::RestoreResult restoreServer(const QString &source, const QString &s
 
 DbResult<QString> BackupStore::backupFolder()
 {
-    return DataModule::QueryText(QStringLiteral("Select F_BakPath from SysInfo"));
+    const DbResult<QString> stored = DataModule::QueryText(QStringLiteral("Select F_BakPath from SysInfo"));
+    if (stored && stored.value().trimmed().isEmpty())
+        return defaultFolder();
+    return stored;
+}
+
+QString BackupStore::defaultFolder()
+{
+    return QDir::toNativeSeparators(AppPaths::programFolder() + QStringLiteral("backup"));
 }
 
 int BackupStore::storedMode()

@@ -12,7 +12,10 @@ class BackupStore
 public:
     enum Mode { NoBackup = 0, EveryStart = 1, Mondays = 2, FirstOfMonth = 3 };
 
+    // The stored backup folder; the default one when none is stored.
     static DbResult<QString> backupFolder();
+    // Where backups go while no folder is set: backup/ in the program folder.
+    static QString defaultFolder();
     static int storedMode();
     // Folder into SysInfo, mode into Config.ini [config] ibak.
     static bool saveSettings(const QString &folder, int mode, QString *error = nullptr);

@@ -4,6 +4,8 @@
 
 #include "AboutDialog.h"
 #include "DesktopOpener.h"
+#include "HelpTextWindow.h"
+#include "ReconnectProgress.h"
 #include "ResidentListPanel.h"
 #include "ResidentStore.h"
 #include "addressbook/AddressBookList.h"
@@ -88,6 +90,7 @@ MainWindow::MainWindow(const Session &session, QWidget *parent)
 {
     ui->setupUi(this);
     setWindowTitle(AppInfo::AppTitle);
+    Database::setReconnectNotice(ReconnectProgress::notice(this));
 
     const QStringList initial
         = { QStringLiteral(" 当前用户"), QString(), QStringLiteral(" 当前日期时间"), QString(), AppInfo::AppTitle };
@@ -120,6 +123,7 @@ MainWindow::MainWindow(const Session &session, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    Database::setReconnectNotice({});
     qApp->removeEventFilter(this);
     delete ui;
 }
@@ -297,12 +301,16 @@ void MainWindow::createHandlers()
     m_handlers.insert(QStringLiteral("actCalc"), [this] { runTool(calculatorPrograms(), QStringLiteral("计算器")); });
     m_handlers.insert(
         QStringLiteral("actNotepad"), [this] { runTool(editorPrograms(), QStringLiteral("文本编辑器")); });
-    m_handlers.insert(QStringLiteral("actHelp"), [this] { openHelpFile(QStringLiteral("help/index.html")); });
+    m_handlers.insert(QStringLiteral("actHelp"),
+        [this] { openHelpFile(QStringLiteral("help/index.html"), QStringLiteral("帮助文件")); });
     m_handlers.insert(QStringLiteral("actFaq"), [] {}); // a heading in the menu, no command
     m_handlers.insert(QStringLiteral("actTip"), [] {});
-    m_handlers.insert(QStringLiteral("actReadme"), [this] { openHelpFile(QStringLiteral("help/readme.txt")); });
-    m_handlers.insert(QStringLiteral("actWhatsNew"), [this] { openHelpFile(QStringLiteral("help/whatisnew.txt")); });
-    m_handlers.insert(QStringLiteral("actWebsite"), [this] { openHelpFile(QStringLiteral("help/contact.html")); });
+    m_handlers.insert(QStringLiteral("actReadme"),
+        [this] { openHelpFile(QStringLiteral("help/readme.txt"), QStringLiteral("自述文件")); });
+    m_handlers.insert(QStringLiteral("actWhatsNew"),
+        [this] { openHelpFile(QStringLiteral("help/whatisnew.txt"), QStringLiteral("最新功能")); });
+    m_handlers.insert(QStringLiteral("actWebsite"),
+        [this] { openHelpFile(QStringLiteral("help/contact.html"), QStringLiteral("浏览作者的网站")); });
     m_handlers.insert(QStringLiteral("actAbout"), [this] { showAbout(); });
     m_handlers.insert(actionOf(P::ChangePassword), [this] { showPasswordChange(m_session, this); });
     m_handlers.insert(actionOf(P::OperatorRights), [this] { showOperatorList(this); });
@@ -537,17 +545,25 @@ void MainWindow::runTool(const QStringList &programs, const QString &what)
     ShowMess(QStringLiteral("系统中没有找到%1程序，请先安装（例如 %2）。").arg(what, programs.first()), MessInfo);
 }
 
-void MainWindow::openHelpFile(const QString &file)
+void MainWindow::openHelpFile(const QString &file, const QString &title)
 {
     const QString path = AppPaths::programFolder() + file;
     if (!QFileInfo::exists(path)) {
         ShowMess(QStringLiteral("找不到文件 %1").arg(QDir::toNativeSeparators(path)), MessWarning);
         return;
     }
-    if (!DesktopOpener::openFile(path))
-        ShowMess(
-            QStringLiteral("没有可以打开此文件的程序，请自行打开，文件位于：\n%1").arg(QDir::toNativeSeparators(path)),
-            MessInfo);
+    if (DesktopOpener::openFile(path))
+        return;
+    // a plain text needs no other program
+    QString why;
+    if (path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) {
+        if (HelpTextWindow::showFile(path, title, this, &why))
+            return;
+        ShowMess(QStringLiteral("无法读取文件 %1：%2").arg(QDir::toNativeSeparators(path), why), MessWarning);
+        return;
+    }
+    ShowMess(QStringLiteral("没有可以打开此文件的程序，请自行打开，文件位于：\n%1").arg(QDir::toNativeSeparators(path)),
+        MessInfo);
 }
 
 void MainWindow::showAbout()

@@ -87,7 +87,8 @@ private:
     bool runIfVisible(const QString &name);
     void updateClock();
     void runTool(const QStringList &programs, const QString &what);
-    void openHelpFile(const QString &file);
+    // The desktop's viewer for a file of the help folder; a text without one shows in our own window.
+    void openHelpFile(const QString &file, const QString &title);
     void showAbout();
     void detailAdd();
     void detailEdit();

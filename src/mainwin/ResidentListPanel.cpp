@@ -64,7 +64,7 @@ ResidentListPanel::ResidentListPanel(QWidget *parent)
     , m_list(new SqlRowModel(this))
     , m_detail1(new SqlRowModel(this))
     , m_detail3(new SqlRowModel(this))
-    , m_queryDialog(&ResidentQueryDialog::BuildResidentQuery)
+    , m_queryDialog([this](QWidget *parent) { return ResidentQueryDialog::BuildResidentQuery(parent, &m_lastQuery); })
 {
     ui->setupUi(this);
     ui->ComboBox2->hide();
@@ -182,7 +182,8 @@ void ResidentListPanel::firstShowSetup()
 
 void ResidentListPanel::chooseEntry(int entry)
 {
-    const bool hadValue = !valueText().isEmpty();
+    // the value stays for the new field when that field can take it
+    const QString before = valueText();
     {
         m_switching = true;
         ui->Edit1->clear();
@@ -192,15 +193,18 @@ void ResidentListPanel::chooseEntry(int entry)
         const bool dropDown = entry >= 0 && !ResidentStore::fieldEntries().at(entry).choices.isEmpty();
         if (dropDown) {
             ui->ComboBox2->addItems(items);
-            ui->ComboBox2->setCurrentIndex(items.value(0).isEmpty() ? 0 : -1);
+            const int kept = before.isEmpty() ? -1 : int(items.indexOf(before));
+            ui->ComboBox2->setCurrentIndex(kept >= 0 ? kept : items.value(0).isEmpty() ? 0 : -1);
+        } else {
+            ui->Edit1->setText(before);
         }
         ui->Edit1->setVisible(!dropDown);
         ui->ComboBox2->setVisible(dropDown);
         ui->valueLabel->setBuddy(dropDown ? static_cast<QWidget *>(ui->ComboBox2) : ui->Edit1);
         m_switching = false;
     }
-    // emptying a value that was there is a change of the value
-    if (hadValue)
+    // a value kept under another field, or one that went, changes the list
+    if (!before.isEmpty())
         refreshList();
 }
 

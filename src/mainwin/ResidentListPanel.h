@@ -2,6 +2,7 @@
 
 #include "ResidentStore.h"
 #include "grid/SqlRowModel.h"
+#include "residents/ResidentPickStore.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -110,6 +111,8 @@ private:
     SqlRowModel *m_detail3;
     ResidentStore::Statement m_listSql;
     QueryDialog m_queryDialog;
+    // what the query dialog was last confirmed with: it opens with it again
+    std::optional<ResidentPickStore::Query> m_lastQuery;
     int m_detailPage = 0;
     bool m_layoutLoaded = false;
     bool m_switching = false;

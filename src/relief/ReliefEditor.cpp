@@ -174,6 +174,8 @@ void ReliefEditor::buildCategoryGroup()
         connect(static_cast<QCheckBox *>(control(QStringLiteral("cbYBLflag"))), &QCheckBox::toggled, this,
             &ReliefEditor::applyUnemploymentRules);
     }
+    // the rows keep together at the top; spare height goes below them, not between them
+    grid->setRowStretch(grid->rowCount(), 1);
 }
 
 void ReliefEditor::applyUnemploymentRules()

@@ -1,6 +1,7 @@
 #include "ReliefList.h"
 #include "ui_ReliefList.h"
 #include "widgets/ListKeys.h"
+#include "widgets/ScreenUtils.h"
 
 #include "ReliefEditor.h"
 #include "ReliefStore.h"
@@ -48,17 +49,7 @@ ReliefList::ReliefList(ResidentPicker::AddResident addResident, QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    QStyle *s = style();
-    const QList<QPair<QToolButton *, QStyle::StandardPixmap>> icons {
-        { ui->tbQuery, QStyle::SP_FileDialogContentsView }, { ui->tbNew, QStyle::SP_FileIcon },
-        { ui->tbEdit, QStyle::SP_FileDialogDetailedView }, { ui->tbDel, QStyle::SP_TrashIcon },
-        { ui->tbFirst, QStyle::SP_MediaSkipBackward }, { ui->tbPrior, QStyle::SP_MediaSeekBackward },
-        { ui->tbNext, QStyle::SP_MediaSeekForward }, { ui->tbLast, QStyle::SP_MediaSkipForward },
-        { ui->tbPrint, QStyle::SP_DialogSaveButton }, { ui->tbSet, QStyle::SP_FileDialogInfoView },
-        { ui->tbExpert, QStyle::SP_DialogSaveButton }, { ui->tbExit, QStyle::SP_DialogCloseButton }
-    };
-    for (const auto &[button, pix] : icons)
-        button->setIcon(s->standardIcon(pix));
+    SetToolButtonIcons(this);
 
     for (int i = 0; i < 4; ++i) {
         auto *l = new QLabel(this);

@@ -78,6 +78,7 @@ ReliefStatistics::ReliefStatistics(QWidget *parent)
         buildFilterPanel(i);
     }
 
+    SetToolButtonIcons(this);
     connect(ui->tbQuery, &QToolButton::clicked, this, &ReliefStatistics::query);
     connect(ui->tbFirst, &QToolButton::clicked, this, [this] { move(0); });
     connect(ui->tbPrior, &QToolButton::clicked, this, [this] { move(1); });

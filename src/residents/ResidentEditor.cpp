@@ -463,6 +463,17 @@ ResidentRecord ResidentEditor::record() const
         for (auto it = r.values.cbegin(); it != r.values.cend(); ++it)
             if (m_loadedForm.contains(it.key()) && m_loadedForm.value(it.key()) == it.value())
                 r.asStored.insert(it.key(), m_read.value(it.key()));
+        // so does a photo left alone, even one this program cannot show; only an
+        // old bitmap, which the load turned into PNG, is written as that
+        const QString bytes = QStringLiteral("F_EmpImage");
+        const QString name = QStringLiteral("F_imagePath");
+        if (!m_photoChanged
+            && (m_photo.isNull()
+                || (m_photo.bytes() == m_read.value(bytes).toByteArray()
+                    && m_photo.storedName() == m_read.value(name).toString()))) {
+            r.asStored.insert(bytes, m_read.value(bytes));
+            r.asStored.insert(name, m_read.value(name));
+        }
     }
     return r;
 }

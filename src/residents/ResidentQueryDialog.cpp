@@ -163,11 +163,52 @@ void ResidentQueryDialog::confirm()
     accept();
 }
 
-ResidentStore::Statement ResidentQueryDialog::BuildResidentQuery(QWidget *parent)
+void ResidentQueryDialog::setQuery(const ResidentPickStore::Query &q)
+{
+    for (const ResidentPickStore::QueryField &f : ResidentPickStore::queryFields()) {
+        const QString value = q.values.value(f.column);
+        QWidget *w = boxOf(f.column);
+        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            e->setText(value);
+        } else if (auto *c = qobject_cast<QComboBox *>(w)) {
+            const int at = c->findText(value);
+            if (at >= 0)
+                c->setCurrentIndex(at);
+            else if (c->isEditable())
+                c->setEditText(value);
+        }
+    }
+    ui->rbActive->setChecked(q.cancelled == ResidentPickStore::Cancelled::NotCancelled);
+    ui->rbCancelled->setChecked(q.cancelled == ResidentPickStore::Cancelled::OnlyCancelled);
+    ui->rbAll->setChecked(q.cancelled == ResidentPickStore::Cancelled::All);
+    auto range = [](const ResidentPickStore::DateRange &r, QCheckBox *tick, DateEditCheck *from, DateEditCheck *to) {
+        tick->setChecked(r.on);
+        from->setChecked(r.from.has_value());
+        if (r.from)
+            from->setDate(*r.from);
+        to->setChecked(r.to.has_value());
+        if (r.to)
+            to->setDate(*r.to);
+    };
+    range(q.registered, ui->cbRegDate, ui->dtpRegFrom, ui->dtpRegTo);
+    range(q.born, ui->cbBirthDate, ui->dtpBirthFrom, ui->dtpBirthTo);
+    ui->cbAge->setChecked(q.age.has_value());
+    if (q.age) {
+        ui->seAgeMin->setValue(q.age->from);
+        ui->seAgeMax->setValue(q.age->to);
+    }
+}
+
+ResidentStore::Statement ResidentQueryDialog::BuildResidentQuery(
+    QWidget *parent, std::optional<ResidentPickStore::Query> *last)
 {
     ResidentQueryDialog dlg(parent);
+    if (last && *last)
+        dlg.setQuery(**last);
     if (dlg.exec() != QDialog::Accepted)
         return {};
+    if (last)
+        *last = dlg.query();
     return dlg.statement();
 }
 

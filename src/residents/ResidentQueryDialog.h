@@ -3,6 +3,7 @@
 #include "ResidentPickStore.h"
 
 #include <QDialog>
+#include <optional>
 
 class QComboBox;
 
@@ -20,11 +21,14 @@ public:
     ~ResidentQueryDialog() override;
 
     // Shows the dialog; the statement with its values, or an empty statement
-    // when the user closed the dialog.
-    static ResidentStore::Statement BuildResidentQuery(QWidget *parent = nullptr);
+    // when the user closed the dialog. With last, the dialog opens with that
+    // query filled in, and a confirmed query is kept there for the next time.
+    static ResidentStore::Statement BuildResidentQuery(
+        QWidget *parent = nullptr, std::optional<ResidentPickStore::Query> *last = nullptr);
 
-    // What the controls say now.
+    // What the controls say now; setQuery fills them in.
     ResidentPickStore::Query query() const;
+    void setQuery(const ResidentPickStore::Query &q);
     ResidentStore::Statement statement() const;
 
 protected:

@@ -246,6 +246,9 @@ ResidentRecordStore::Outcome ResidentRecordStore::save(const ResidentRecord &r, 
     p.insert(QStringLiteral("F_EmpImage"),
         r.photo.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(r.photo.bytes()));
     p.insert(QStringLiteral("F_imagePath"), r.photo.storedName());
+    for (const QString &c : { QStringLiteral("F_EmpImage"), QStringLiteral("F_imagePath") })
+        if (r.asStored.contains(c))
+            p.insert(c, r.asStored.value(c));
 
     const QStringList all = savedColumns();
     QString sql;

@@ -2,13 +2,19 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
 
 int boxMessage(const QString &text, int kind)
 {
-    QMessageBox box(QApplication::activeWindow());
+    // The window the message is about gets the keyboard back afterwards: a
+    // closed box does not always hand activation back (so Ctrl+S and Enter
+    // would reach nothing until the form is clicked).
+    const QPointer<QWidget> window = QApplication::activeWindow();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    QMessageBox box(window);
     box.setWindowTitle(QStringLiteral("提示"));
     // messages write a line break as \r
     box.setText(QString(text)
@@ -40,7 +46,14 @@ int boxMessage(const QString &text, int kind)
     if (!cancel)
         box.setEscapeButton(ok);
     box.exec();
-    return box.clickedButton() == ok ? MessOk : MessCancel;
+    const int answer = box.clickedButton() == ok ? MessOk : MessCancel;
+    if (window && window->isVisible()) {
+        window->activateWindow();
+        // the caller may still move the focus to the field the message named
+        if (focus && focus->window() == window && !window->focusWidget())
+            focus->setFocus();
+    }
+    return answer;
 }
 
 MessResponder &responder()

@@ -13,3 +13,8 @@ void ApplyImeName(QWidget *form);
 // Enables or disables the form's tbFirst, tbPrior, tbNext, tbLast, tbPrint,
 // tbSet and tbExpert buttons (those it has).
 void EnableNavButtons(QWidget *form, bool enabled);
+
+// Gives the list windows' toolbar buttons (tbQuery, tbNew, tbEdit, tbDel, the
+// moves, tbPrint, tbSet, tbExpert, tbExit; those the form has) their icons, so
+// that every such toolbar looks alike.
+void SetToolButtonIcons(QWidget *form);

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -117,6 +118,7 @@ private slots:
     void removeEntry();
     void mailAndHomePage_data();
     void mailAndHomePage();
+    void keyboardBackAfterMessage();
     void tooLongRefused();
     void failedSaveRollsBack();
     void changedElsewhereIsShown();
@@ -405,6 +407,36 @@ void TestAddressBook::mailAndHomePage()
         QCOMPARE(m_messages->messages.first().kind, int(MessError));
         QCOMPARE(editor.focusWidget(), box);
     }
+}
+
+// After a real message box the form has the keyboard again, in the field the
+// message named: Ctrl+S saves without a click on the form first.
+void TestAddressBook::keyboardBackAfterMessage()
+{
+    AddressBookList list;
+    list.show();
+    QVERIFY(list.grid()->locate(QStringLiteral("F_name"), QStringLiteral("张三")));
+    AddressBookEditor editor(list.grid());
+    QVERIFY(editor.prepare(true));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto *mail = child<QLineEdit>(&editor, "edtEmail");
+    mail->setText(QStringLiteral("zhang.example.com"));
+    resetMessResponder(); // the real box
+    QString shown;
+    whenModal([&shown](QDialog *d) {
+        auto *box = qobject_cast<QMessageBox *>(d);
+        QVERIFY(box);
+        shown = box->text();
+        box->buttons().first()->click();
+    });
+    child<QPushButton>(&editor, "btSend")->click();
+    QCOMPARE(shown, QStringLiteral("非法电子邮箱！"));
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QCOMPARE(QApplication::focusWidget(), mail);
+    mail->setText(QStringLiteral("zhang@example.com"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(stored(QStringLiteral("张三"), QStringLiteral("F_TXemail")), QStringLiteral("zhang@example.com"));
 }
 
 void TestAddressBook::tooLongRefused()

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "auth/Session.h"
+#include "data/ColumnCatalogue.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "families/FamilyEditor.h"
@@ -112,6 +113,7 @@ private slots:
     void unchangedSaveKeepsTheRow();
     void deleteReleasesMembers_data();
     void deleteReleasesMembers();
+    void gridFillsTheWindow();
     void changedElsewhereIsAsked();
 
     void listShowsDisabledInRedAndFilters();
@@ -363,12 +365,25 @@ void TestFamilies::deleteReleasesMembers()
     FamilyList list(m_session, [&] { ++reloaded; });
     auto *grid = list.findChild<DataGrid *>(QStringLiteral("familyGrid"));
     QVERIFY(grid->locate(QStringLiteral("F_code"), QStringLiteral("00000001")));
+    QVERIFY(DataModule::ExecSql(QStringLiteral(
+        "update ZuZav set F_JTaddress = '幸福路1号', F_Nnum = 2, F_Fnum = 1 where F_JTcode = '00000001'")));
+    QList<QVariantMap> before;
+    for (int i = 1; i <= 3; ++i)
+        before << personRow(i);
     MessageRecorder rec;
     rec.answers << answer;
     QTest::mouseClick(child<QPushButton>(&list, "tbDel"), Qt::LeftButton);
     QCOMPARE(rec.texts(),
-        QStringList { QStringLiteral(
-            "真的要删除户主姓名 \"张三\" 的家庭资料吗？\n有 3 个户口属于这个家庭，删除后他们的家庭编号将被清空。") });
+        QStringList { QStringLiteral("真的要删除户主姓名 \"张三\" 的家庭资料吗？\n有 3 个户口属于这个家庭，"
+                                     "删除后他们的家庭编号、家庭地址、总人数、男人数、女人数将被清空。") });
+    // the question names every field the deletion empties
+    for (int i = 1; i <= 3; ++i) {
+        const QVariantMap now = personRow(i);
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            if (!RowSnapshot::sameValue(it.value(), before.at(i - 1).value(it.key())))
+                QVERIFY2(
+                    rec.texts().first().contains(ColumnCatalogue::residentCaption(it.key())), qPrintable(it.key()));
+    }
     QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from t_JTinfo")).value(), families);
     QCOMPARE(DataModule::QueryInteger(QStringLiteral("select count(*) from ZuZav where F_JTcode = '00000001'")).value(),
         members);
@@ -376,8 +391,21 @@ void TestFamilies::deleteReleasesMembers()
     QCOMPARE(reloaded, answer == MessOk ? 1 : 0);
     // the members keep their own building and room
     QCOMPARE(personRow(2).value(QStringLiteral("F_LDcode")).toString(), QStringLiteral("1栋"));
-    QCOMPARE(personRow(2).value(QStringLiteral("F_JTaddress")).toString(), QString());
+    QCOMPARE(personRow(2).value(QStringLiteral("F_JTaddress")).toString(),
+        answer == MessOk ? QString() : QStringLiteral("幸福路1号"));
     QCOMPARE(personRow(4).value(QStringLiteral("F_JTcode")).toString(), QStringLiteral("00000002"));
+}
+
+// The grid takes the room the window has below its filters.
+void TestFamilies::gridFillsTheWindow()
+{
+    FamilyList list(m_session);
+    list.resize(1000, 640);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    auto *grid = list.findChild<DataGrid *>(QStringLiteral("familyGrid"));
+    QVERIFY2(grid->height() > list.height() * 6 / 10, qPrintable(QString::number(grid->height())));
+    QVERIFY2(grid->width() > list.width() * 6 / 10, qPrintable(QString::number(grid->width())));
 }
 
 void TestFamilies::changedElsewhereIsAsked()

@@ -3,6 +3,7 @@
 #include "auth/Session.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
+#include "maintenance/AutoBackup.h"
 #include "maintenance/BackupDialog.h"
 #include "maintenance/BackupStore.h"
 #include "mainwin/MainWindow.h"
@@ -10,6 +11,7 @@
 #include "support/Passwords.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,6 +63,7 @@ private slots:
     void restoreRefusesWrongPasswordOrOperator();
     void abandonedRestoreLeavesButtonUsable();
     void settingsSaveModeAndFolder();
+    void noFolderSetNamesTheDefault();
     void mainWindowOpensTheScreen(); // and goes on with the restored register
 
 private:
@@ -290,6 +293,29 @@ void TestBackup::settingsSaveModeAndFolder()
     QCOMPARE(BackupStore::backupFolder().value(), QDir::toNativeSeparators(folder));
     auto again = openDialog();
     QVERIFY(child<QRadioButton>(again.get(), "weeklyBackupRadio")->isChecked());
+}
+
+// With no backup folder set, the automatic backup and the 备份 button name the
+// folder they use instead of asking about an empty name.
+void TestBackup::noFolderSetNamesTheDefault()
+{
+    QVERIFY(DataModule::ExecSql(QStringLiteral("update SysInfo set F_BakPath = ''")));
+    const QString folder = QDir::toNativeSeparators(m_home->folder() + QStringLiteral("backup"));
+    const QString asked = QStringLiteral("当前目录") + folder + QStringLiteral(" 不存在，是否创建！");
+    AutoBackup::run();
+    QCOMPARE(m_messages->texts(), QStringList { asked });
+    QVERIFY(QFile::exists(QDir(folder).filePath(DataModule::backupFileName(QDate::currentDate()))));
+
+    QVERIFY(QDir(folder).removeRecursively());
+    m_messages->clear();
+    auto dlg = openDialog();
+    auto *path = child<QLineEdit>(dlg.get(), "edtBackPath");
+    QCOMPARE(path->text(), folder);
+    path->clear();
+    m_messages->answers = { MessCancel };
+    QTest::mouseClick(child<QPushButton>(dlg.get(), "BackData"), Qt::LeftButton);
+    QCOMPARE(m_messages->texts(), QStringList { asked });
+    QCOMPARE(path->text(), folder);
 }
 
 void TestBackup::mainWindowOpensTheScreen()

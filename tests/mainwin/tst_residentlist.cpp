@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -165,6 +166,9 @@ private slots:
 
     void startupList();
     void chooserSwitchesValueControl();
+    void chooserKeepsValue_data();
+    void chooserKeepsValue();
+    void advancedQueryOffersLastQuery();
     void fieldFilter_data();
     void fieldFilter();
     void typeTree_data();
@@ -262,6 +266,80 @@ void TestResidentList::chooserSwitchesValueControl()
     chooser->setCurrentIndex(15); // 民族 from the code table
     QCOMPARE(w<QComboBox>("ComboBox2")->itemText(0), QString());
     QCOMPARE(w<QComboBox>("ComboBox2")->itemText(1), QStringLiteral("汉族"));
+}
+
+void TestResidentList::chooserKeepsValue_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("kept"); // what 值 shows under the new field
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("box to box") << 1 << "张" << 5 << "张" << QStringList { "张三" };
+    QTest::newRow("list to box") << 10 << "女" << 1 << "女" << QStringList {};
+    QTest::newRow("box to list that has it") << 1 << "女" << 10 << "女" << QStringList { "钱七", "李四" };
+    QTest::newRow("box to list without it")
+        << 1 << "张" << 10 << "" << QStringList { "钱七", "李四", "王张伟", "张三", "周九" };
+    QTest::newRow("list to list without it")
+        << 15 << "回族" << 10 << "" << QStringList { "钱七", "李四", "王张伟", "张三", "周九" };
+}
+
+void TestResidentList::chooserKeepsValue()
+{
+    QFETCH(int, from);
+    QFETCH(QString, value);
+    QFETCH(int, to);
+    QFETCH(QString, kept);
+    QFETCH(QStringList, expected);
+    auto *chooser = w<QComboBox>("ComboBox1");
+    auto *box = w<QLineEdit>("Edit1");
+    auto *list = w<QComboBox>("ComboBox2");
+    chooser->setCurrentIndex(from);
+    if (list->isVisible())
+        list->setCurrentIndex(list->findText(value));
+    else
+        typeText(box, value);
+    chooser->setCurrentIndex(to);
+    QCOMPARE(list->isVisible() ? list->currentText() : box->text(), kept);
+    QCOMPARE(names(panel()), expected);
+}
+
+// 高级查找 opens with the query it was last confirmed with.
+void TestResidentList::advancedQueryOffersLastQuery()
+{
+    auto *button = w<QToolButton>("SpeedButton2");
+    whenShown<ResidentQueryDialog>([](ResidentQueryDialog *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("edtname"))->setText(QStringLiteral("张"));
+        d->findChild<QRadioButton *>(QStringLiteral("rbCancelled"))->setChecked(true);
+        d->findChild<QCheckBox *>(QStringLiteral("cbAge"))->setChecked(true);
+        d->findChild<QSpinBox *>(QStringLiteral("seAgeMin"))->setValue(3);
+        d->findChild<QSpinBox *>(QStringLiteral("seAgeMax"))->setValue(60);
+        d->findChild<QPushButton *>(QStringLiteral("btnQuery"))->click();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(button->isChecked());
+    QTest::mouseClick(button, Qt::LeftButton); // released
+    QVERIFY(!button->isChecked());
+
+    ResidentPickStore::Query offered;
+    whenShown<ResidentQueryDialog>([&offered](ResidentQueryDialog *d) {
+        offered = d->query();
+        d->reject();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(offered.values.value(QStringLiteral("F_name")), QStringLiteral("张"));
+    QCOMPARE(int(offered.cancelled), int(ResidentPickStore::Cancelled::OnlyCancelled));
+    QVERIFY(offered.age.has_value());
+    QCOMPARE(offered.age->from, 3);
+    QCOMPARE(offered.age->to, 60);
+    // closed without a query: the next time still offers the confirmed one
+    offered = {};
+    whenShown<ResidentQueryDialog>([&offered](ResidentQueryDialog *d) {
+        offered = d->query();
+        d->reject();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(offered.values.value(QStringLiteral("F_name")), QStringLiteral("张"));
 }
 
 void TestResidentList::fieldFilter_data()

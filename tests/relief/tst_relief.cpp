@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -122,6 +123,8 @@ private slots:
     void filterBar();
     void editorsFollowTheirCategory_data();
     void editorsFollowTheirCategory();
+    void editorRowsKeepTogether_data();
+    void editorRowsKeepTogether();
     void addThroughPicker();
     void continuousEntry();
     void editEntry();
@@ -145,6 +148,7 @@ private slots:
     void statsDateBoundsInclusive_data();
     void statsDateBoundsInclusive();
     void statsReleasedDefaults();
+    void statsToolbarHasIcons();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -384,6 +388,42 @@ void TestRelief::editorsFollowTheirCategory()
     QVERIFY(!child<QLineEdit>(&editor, "edtName")->isReadOnly());
     QCOMPARE(ReliefStore::updateStatement(category).count(QLatin1Char(':')),
         ReliefStore::category(category).columns.size() + 1);
+}
+
+void TestRelief::editorRowsKeepTogether_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::newRow("低保") << 0;
+    QTest::newRow("优抚") << 2;
+}
+
+// A tall window does not open gaps between the category's rows.
+void TestRelief::editorRowsKeepTogether()
+{
+    QFETCH(int, category);
+    ReliefList list;
+    list.setActiveCategory(category);
+    ReliefEditor editor(category, &list);
+    QVERIFY(editor.prepare(false));
+    editor.resize(720, 700);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    auto *grid = qobject_cast<QGridLayout *>(child<QWidget>(&editor, "categoryBox")->layout());
+    QVERIFY(grid);
+    // each row is as tall as its tallest field wants, no taller
+    int rows = 0;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        int wanted = 0;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (QLayoutItem *item = grid->itemAtPosition(r, c); item && item->widget() && !item->widget()->isHidden())
+                wanted = qMax(wanted, item->sizeHint().height());
+        if (wanted == 0)
+            continue;
+        ++rows;
+        const int height = grid->cellRect(r, 1).height();
+        QVERIFY2(height <= wanted + 2, qPrintable(QStringLiteral("row %1: %2 for %3").arg(r).arg(height).arg(wanted)));
+    }
+    QVERIFY(rows >= 4);
 }
 
 void TestRelief::addThroughPicker()
@@ -1062,6 +1102,23 @@ void TestRelief::statsReleasedDefaults()
     child<QCheckBox>(&dialog, "cbZXflag3")->setChecked(true);
     child<QToolButton>(&dialog, "tbQuery")->click();
     QCOMPARE(namesOf(dialog.rows(3)), (QStringList { "张三", "李四", "王五" }));
+}
+
+// The statistics toolbar has the icons the relief list's toolbar has.
+void TestRelief::statsToolbarHasIcons()
+{
+    ReliefStatistics stats;
+    ReliefList list;
+    int buttons = 0;
+    for (QToolButton *b : stats.findChildren<QToolButton *>()) {
+        if (!b->objectName().startsWith(QLatin1String("tb")))
+            continue;
+        ++buttons;
+        QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
+        if (auto *twin = list.findChild<QToolButton *>(b->objectName()))
+            QCOMPARE(b->icon().pixmap(16).toImage(), twin->icon().pixmap(16).toImage());
+    }
+    QCOMPARE(buttons, 9);
 }
 
 QTEST_MAIN(TestRelief)

@@ -1,6 +1,7 @@
 #include "ResidentTestSupport.h"
 #include "TestSupport.h"
 #include "auth/Session.h"
+#include "data/ColumnCatalogue.h"
 #include "data/DataModule.h"
 #include "residents/IdentityNumber.h"
 #include "residents/Photo.h"
@@ -152,6 +153,8 @@ private slots:
     void heightTakesNumbersOnly_data();
     void heightTakesNumbersOnly();
     void untouchedNumbersKeptExactly();
+    void untouchedColumnsWrittenBackAsRead_data();
+    void untouchedColumnsWrittenBackAsRead();
     void changedElsewhereWhileOpen_data();
     void changedElsewhereWhileOpen();
     void deletedElsewhereWhileOpen();
@@ -1635,6 +1638,107 @@ void TestResidentEditor::untouchedNumbersKeptExactly()
     stored = row(id);
     QCOMPARE(stored.value(QStringLiteral("F_SZ1")).toDouble(), 98765432109876.54321);
     QCOMPARE(stored.value(QStringLiteral("F_SZ2")).toDouble(), 5e15);
+}
+
+void TestResidentEditor::untouchedColumnsWrittenBackAsRead_data()
+{
+    // per kind of column: what another program (or an older version) left in the row
+    QTest::addColumn<QVariant>("text");
+    QTest::addColumn<QVariant>("date");
+    QTest::addColumn<QVariant>("number");
+    QTest::addColumn<QVariant>("photo");
+    QTest::addColumn<QVariant>("photoName");
+    const QVariant null(QMetaType(QMetaType::QString));
+    QTest::newRow("empty texts, no photo")
+        << QVariant(QString(QLatin1String(""))) << QVariant(QString(QLatin1String(""))) << QVariant(0.0)
+        << QVariant(QMetaType(QMetaType::QByteArray)) << QVariant(QString(QLatin1String("")));
+    QTest::newRow("nulls") << null << null << QVariant(QMetaType(QMetaType::Double))
+                           << QVariant(QMetaType(QMetaType::QByteArray)) << null;
+    QTest::newRow("trailing spaces, date-times")
+        << QVariant(QStringLiteral("旧值  ")) << QVariant(QStringLiteral("2020-01-05 00:00:00")) << QVariant(1.5)
+        << QVariant(QByteArray()) << QVariant(QStringLiteral(" 照片.gif "));
+    QTest::newRow("short dates, numbers as text")
+        << QVariant(QStringLiteral(" 前导")) << QVariant(QStringLiteral("2020-1-5"))
+        << QVariant(QStringLiteral("12.50")) << QVariant(QByteArray("not a picture"))
+        << QVariant(QStringLiteral("old.jpg"));
+}
+
+// A save changes what the clerk changed and nothing else: every other column
+// goes back with the value and the type it was read with.
+void TestResidentEditor::untouchedColumnsWrittenBackAsRead()
+{
+    QFETCH(QVariant, text);
+    QFETCH(QVariant, date);
+    QFETCH(QVariant, number);
+    QFETCH(QVariant, photo);
+    QFETCH(QVariant, photoName);
+    QStringList columns;
+    QVariantList values;
+    for (const QString &c : ResidentRecordStore::savedColumns()) {
+        const ColumnCatalogue::Column *col = ColumnCatalogue::residentColumn(c);
+        QVERIFY2(col, qPrintable(c));
+        columns << c;
+        if (c == QLatin1String("F_Name"))
+            values << QStringLiteral("照旧");
+        else if (c == QLatin1String("F_Code"))
+            values << QStringLiteral("00000001");
+        else if (c == QLatin1String("F_SFZcode"))
+            values << QVariant(text.isNull() ? text : QVariant(QString(QLatin1String(""))));
+        else if (c == QLatin1String("F_mainID"))
+            values << 1;
+        else if (c == QLatin1String("F_EmpImage"))
+            values << photo;
+        else if (c == QLatin1String("F_imagePath"))
+            values << photoName;
+        else if (col->kind == Schema::Kind::Bool)
+            values << 0;
+        else if (col->kind == Schema::Kind::Float || col->kind == Schema::Kind::Integer)
+            values << number;
+        else if (col->kind == Schema::Kind::Date)
+            values << date;
+        else
+            values << text;
+    }
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    QSqlQuery q;
+    QVERIFY2(Database::exec(q,
+                 QStringLiteral("insert into ZuZav(%1) values(%2)")
+                     .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                 values),
+        qPrintable(q.lastError().text()));
+    const qint64 id = q.lastInsertId().toLongLong();
+    // quote() tells '' from NULL, 1.5 from '1.5' and text from a blob
+    auto stored = [id, &columns] {
+        QStringList quoted;
+        for (const QString &c : columns)
+            quoted << QStringLiteral("quote(%1)").arg(c);
+        QSqlQuery r;
+        Database::exec(r, QStringLiteral("select %1 from ZuZav where F_ID = ?").arg(quoted.join(QLatin1Char(','))),
+            QVariantList { id });
+        QMap<QString, QString> m;
+        if (r.next())
+            for (int i = 0; i < columns.size(); ++i)
+                m.insert(columns.at(i), r.value(i).toString());
+        return m;
+    };
+    const QMap<QString, QString> before = stored();
+
+    IdListCursor cursor;
+    cursor.moveTo(id);
+    ResidentEditor f(&cursor, m_session);
+    QVERIFY(f.prepare(ResidentEditor::Edit));
+    f.show();
+    setText(f, "edtZYname", QStringLiteral("只改这一项"));
+    child<QPushButton>(f, "Button1")->click();
+    QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->texts().join(QLatin1Char('|'))));
+    const QMap<QString, QString> after = stored();
+    QCOMPARE(after.value(QStringLiteral("F_ZYname")), QStringLiteral("'只改这一项'"));
+    for (const QString &c : columns)
+        if (c != QLatin1String("F_ZYname"))
+            QVERIFY2(after.value(c) == before.value(c),
+                qPrintable(QStringLiteral("%1: %2 → %3").arg(c, before.value(c), after.value(c))));
 }
 
 void TestResidentEditor::changedElsewhereWhileOpen_data()

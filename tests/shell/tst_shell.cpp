@@ -356,6 +356,7 @@ void TestShell::helpFilesGoToTheDesktopViewer()
     const QString readme = AppPaths::programFolder() + QStringLiteral("help/readme.txt");
     QFile f(readme);
     QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("自述：第一行\n第二行\n");
     f.close();
 
     const QByteArray path = qgetenv("PATH"), display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");
@@ -377,9 +378,19 @@ void TestShell::helpFilesGoToTheDesktopViewer()
         QVERIFY(m.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(m.readAll()).trimmed(), readme);
     } else {
-        QCOMPARE(rec.messages.size(), 1);
-        QVERIFY(rec.messages.first().text.contains(QDir::toNativeSeparators(readme)));
+        // without a viewer the text shows in the program's own window
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
         QVERIFY(!QFileInfo::exists(marker));
+        QWidget *shown = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("helpTextWindow") && w->isVisible())
+                shown = w;
+        QVERIFY(shown);
+        QCOMPARE(shown->windowTitle(), QStringLiteral("自述文件"));
+        auto *text = shown->findChild<QPlainTextEdit *>(QStringLiteral("helpText"));
+        QVERIFY(text && text->isReadOnly());
+        QCOMPARE(text->toPlainText(), QStringLiteral("自述：第一行\n第二行\n"));
+        shown->close();
     }
 }
 
