@@ -1,12 +1,12 @@
 #include "TestSupport.h"
 
-#include "app/AppPaths.h"
-#include "app/IniFile.h"
+#include "support/AppPaths.h"
+#include "support/IniFile.h"
 #include "data/Database.h"
 #include "data/ValueCounts.h"
 #include "grid/SqlRowModel.h"
-#include "support/FileDialogs.h"
-#include "support/Messages.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/Messages.h"
 
 #include <QAbstractButton>
 #include <QDialog>

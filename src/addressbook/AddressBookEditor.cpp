@@ -1,10 +1,10 @@
-#include "AddressBookEditor.h"
+#include "addressbook/AddressBookEditor.h"
 #include "ui_AddressBookEditor.h"
 
-#include "LinkOpener.h"
+#include "addressbook/LinkOpener.h"
 #include "grid/DataGrid.h"
 #include "residents/ResidentPicker.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AddressBookStore.h"
+#include "addressbook/AddressBookStore.h"
 #include "residents/ResidentPicker.h"
 
 #include <QDialog>

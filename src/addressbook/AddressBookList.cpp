@@ -1,16 +1,16 @@
-#include "AddressBookList.h"
+#include "addressbook/AddressBookList.h"
 #include "ui_AddressBookList.h"
 #include "widgets/ListKeys.h"
 
-#include "AddressBookEditor.h"
-#include "AddressBookStore.h"
+#include "addressbook/AddressBookEditor.h"
+#include "addressbook/AddressBookStore.h"
 #include "grid/DataGrid.h"
 #include "grid/GridExport.h"
 #include "grid/GridLayouts.h"
 #include "grid/SqlRowModel.h"
 #include "reports/Reports.h"
-#include "support/FormPos.h"
-#include "support/Messages.h"
+#include "widgets/FormPos.h"
+#include "widgets/Messages.h"
 #include "widgets/FaultMessage.h"
 
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "AddressBookStore.h"
+#include "addressbook/AddressBookStore.h"
 
 #include "data/DataModule.h"
 #include "data/Database.h"

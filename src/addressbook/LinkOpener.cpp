@@ -1,4 +1,4 @@
-#include "LinkOpener.h"
+#include "addressbook/LinkOpener.h"
 
 #include <QDesktopServices>
 

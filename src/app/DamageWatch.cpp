@@ -1,9 +1,9 @@
-#include "DamageWatch.h"
+#include "app/DamageWatch.h"
 
-#include "IniFile.h"
-#include "Startup.h"
+#include "support/IniFile.h"
+#include "app/Startup.h"
 #include "data/Database.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QDateTime>
 #include <QDir>

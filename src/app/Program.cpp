@@ -1,14 +1,14 @@
-#include "Program.h"
+#include "app/Program.h"
 
-#include "AppInfo.h"
-#include "DamageWatch.h"
-#include "SplashScreen.h"
-#include "Startup.h"
+#include "support/AppInfo.h"
+#include "app/DamageWatch.h"
+#include "app/SplashScreen.h"
+#include "app/Startup.h"
 #include "auth/LoginDialog.h"
 #include "mainwin/MainWindow.h"
 #include "reports/PreparedReport.h"
-#include "support/FileDialogs.h"
-#include "support/Messages.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/Messages.h"
 
 #include <QApplication>
 #include <QFont>

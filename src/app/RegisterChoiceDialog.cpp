@@ -1,12 +1,12 @@
-#include "RegisterChoiceDialog.h"
+#include "app/RegisterChoiceDialog.h"
 
-#include "AppPaths.h"
-#include "ServerChoice.h"
+#include "support/AppPaths.h"
+#include "app/ServerChoice.h"
 #include "ui_RegisterChoiceDialog.h"
 
 #include "data/Database.h"
-#include "support/FileDialogs.h"
-#include "support/Messages.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "ServerChoice.h"
+#include "app/ServerChoice.h"
 
-#include "IniFile.h"
+#include "support/IniFile.h"
 #include "data/PgSchema.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QInputDialog>
 #include <QLineEdit>

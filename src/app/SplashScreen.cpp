@@ -1,4 +1,4 @@
-#include "SplashScreen.h"
+#include "app/SplashScreen.h"
 
 #include "ui_SplashScreen.h"
 

@@ -1,12 +1,12 @@
-#include "Startup.h"
+#include "app/Startup.h"
 
-#include "AppPaths.h"
-#include "IniFile.h"
-#include "RegisterChoiceDialog.h"
-#include "ServerChoice.h"
-#include "SplashScreen.h"
+#include "support/AppPaths.h"
+#include "support/IniFile.h"
+#include "app/RegisterChoiceDialog.h"
+#include "app/ServerChoice.h"
+#include "app/SplashScreen.h"
 #include "data/Database.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RegisterChoiceDialog.h"
+#include "app/RegisterChoiceDialog.h"
 #include "data/Database.h"
 
 #include <QString>

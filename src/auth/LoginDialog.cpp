@@ -1,10 +1,10 @@
-#include "LoginDialog.h"
+#include "auth/LoginDialog.h"
 
 #include "ui_LoginDialog.h"
 
-#include "app/IniFile.h"
+#include "support/IniFile.h"
 #include "data/DataModule.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "support/Passwords.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/FaultMessage.h"

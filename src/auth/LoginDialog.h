@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session.h"
+#include "auth/Session.h"
 
 #include <QDialog>
 

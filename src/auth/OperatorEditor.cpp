@@ -1,13 +1,13 @@
-#include "OperatorEditor.h"
+#include "auth/OperatorEditor.h"
 
-#include "OperatorStore.h"
+#include "auth/OperatorStore.h"
 #include "ui_OperatorEditor.h"
 
 #include "codes/ButtonKeys.h"
 #include "codes/CodeStore.h"
 #include "data/DbError.h"
 #include "data/RowSnapshot.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/ItemLists.h"
 

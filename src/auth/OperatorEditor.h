@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OperatorStore.h"
+#include "auth/OperatorStore.h"
 
 #include <QDialog>
 

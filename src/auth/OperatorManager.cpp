@@ -1,13 +1,13 @@
-#include "OperatorManager.h"
+#include "auth/OperatorManager.h"
 
-#include "OperatorEditor.h"
-#include "OperatorStore.h"
+#include "auth/OperatorEditor.h"
+#include "auth/OperatorStore.h"
 #include "ui_OperatorManager.h"
 
 #include "codes/ButtonKeys.h"
 #include "grid/SqlRowModel.h"
-#include "support/FormPos.h"
-#include "support/Messages.h"
+#include "widgets/FormPos.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 
 OperatorManager::OperatorManager(QWidget *parent)

@@ -1,4 +1,4 @@
-#include "OperatorStore.h"
+#include "auth/OperatorStore.h"
 
 #include "data/Database.h"
 #include "data/DbError.h"

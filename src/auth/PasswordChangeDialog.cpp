@@ -1,12 +1,12 @@
-#include "PasswordChangeDialog.h"
+#include "auth/PasswordChangeDialog.h"
 
-#include "OperatorStore.h"
-#include "Session.h"
+#include "auth/OperatorStore.h"
+#include "auth/Session.h"
 #include "ui_PasswordChangeDialog.h"
 
 #include "data/DbError.h"
-#include "support/FormPos.h"
-#include "support/Messages.h"
+#include "widgets/FormPos.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 
 #include <QSqlError>

@@ -1,4 +1,4 @@
-#include "Permissions.h"
+#include "auth/Permissions.h"
 
 #include "data/DataModule.h"
 #include "widgets/FaultMessage.h"

@@ -1,6 +1,6 @@
-#include "Session.h"
+#include "auth/Session.h"
 
-#include "Permissions.h"
+#include "auth/Permissions.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 

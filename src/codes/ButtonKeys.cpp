@@ -1,4 +1,4 @@
-#include "ButtonKeys.h"
+#include "codes/ButtonKeys.h"
 
 #include <QAbstractButton>
 #include <QShortcut>

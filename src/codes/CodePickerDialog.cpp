@@ -1,11 +1,11 @@
-#include "CodePickerDialog.h"
+#include "codes/CodePickerDialog.h"
 
-#include "CodeStore.h"
-#include "TitleNameDialog.h"
+#include "codes/CodeStore.h"
+#include "codes/TitleNameDialog.h"
 #include "ui_CodePickerDialog.h"
 
 #include "grid/SqlRowModel.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/ItemLists.h"
 

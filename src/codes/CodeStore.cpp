@@ -1,4 +1,4 @@
-#include "CodeStore.h"
+#include "codes/CodeStore.h"
 
 #include "data/Database.h"
 #include "data/DbError.h"

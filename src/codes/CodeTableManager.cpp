@@ -1,15 +1,15 @@
-#include "CodeTableManager.h"
+#include "codes/CodeTableManager.h"
 
-#include "ButtonKeys.h"
-#include "CodeStore.h"
-#include "CodeTableModel.h"
+#include "codes/ButtonKeys.h"
+#include "codes/CodeStore.h"
+#include "codes/CodeTableModel.h"
 #include "ui_CodeTableManager.h"
 
 #include "data/RowSnapshot.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "reports/Reports.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 
 #include <QButtonGroup>

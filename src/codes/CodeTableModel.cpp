@@ -1,8 +1,8 @@
-#include "CodeTableModel.h"
+#include "codes/CodeTableModel.h"
 
 #include "data/DbError.h"
 #include "data/RowSnapshot.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QSqlError>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CodeStore.h"
+#include "codes/CodeStore.h"
 
 #include <QAbstractTableModel>
 

@@ -1,4 +1,4 @@
-#include "ColumnFillDialog.h"
+#include "codes/ColumnFillDialog.h"
 
 #include "ui_ColumnFillDialog.h"
 #include "widgets/EnterMovesFocus.h"

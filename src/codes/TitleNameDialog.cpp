@@ -1,8 +1,8 @@
-#include "TitleNameDialog.h"
+#include "codes/TitleNameDialog.h"
 
 #include "ui_TitleNameDialog.h"
 
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 
 TitleNameDialog::TitleNameDialog(QWidget *parent)

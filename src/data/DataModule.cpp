@@ -1,8 +1,8 @@
-#include "DataModule.h"
+#include "data/DataModule.h"
 
-#include "Database.h"
-#include "DbError.h"
-#include "support/LockWaitDialog.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "widgets/LockWaitDialog.h"
 
 #include <QDate>
 #include <QSqlError>

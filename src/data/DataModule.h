@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbResult.h"
+#include "data/DbResult.h"
 
 #include <QSqlQuery>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DbResult.h"
-#include "EngineKind.h"
-#include "PgServer.h"
+#include "data/DbResult.h"
+#include "data/EngineKind.h"
+#include "data/PgServer.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "DbError.h"
+#include "data/DbError.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "NameKey.h"
+#include "data/NameKey.h"
 
 #include <QCollator>
 #include <QLocale>

@@ -1,6 +1,6 @@
-#include "NamePairs.h"
+#include "data/NamePairs.h"
 
-#include "Database.h"
+#include "data/Database.h"
 
 #include <QSqlQuery>
 #include <QVariantList>

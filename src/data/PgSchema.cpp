@@ -1,10 +1,10 @@
-#include "PgSchema.h"
+#include "data/PgSchema.h"
 
-#include "Database.h"
-#include "DbError.h"
-#include "Dialect.h"
-#include "RegisterCopy.h"
-#include "Schema.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/Dialect.h"
+#include "data/RegisterCopy.h"
+#include "data/Schema.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

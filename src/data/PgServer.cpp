@@ -1,4 +1,4 @@
-#include "PgServer.h"
+#include "data/PgServer.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "PgTools.h"
+#include "data/PgTools.h"
 
-#include "PgSchema.h"
+#include "data/PgSchema.h"
 
 #include <QCollator>
 #include <QDir>

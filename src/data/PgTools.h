@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PgServer.h"
+#include "data/PgServer.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "RegisterCopy.h"
+#include "data/RegisterCopy.h"
 
-#include "Database.h"
-#include "DbError.h"
-#include "PgSchema.h"
-#include "PgServer.h"
-#include "Schema.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/PgSchema.h"
+#include "data/PgServer.h"
+#include "data/Schema.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "RowReader.h"
+#include "data/RowReader.h"
 
-#include "Database.h"
-#include "DbError.h"
-#include "Dialect.h"
-#include "support/LockWaitDialog.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/Dialect.h"
+#include "widgets/LockWaitDialog.h"
 
 #include <QSet>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
-#include "RowSave.h"
+#include "data/RowSave.h"
 
-#include "Database.h"
-#include "DbError.h"
+#include "data/Database.h"
+#include "data/DbError.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

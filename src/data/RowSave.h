@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RowSnapshot.h"
+#include "data/RowSnapshot.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "RowSnapshot.h"
+#include "data/RowSnapshot.h"
 
-#include "Database.h"
-#include "DbError.h"
-#include "Schema.h"
-#include "support/Messages.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/Schema.h"
+#include "widgets/Messages.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
-#include "Schema.h"
+#include "data/Schema.h"
 
-#include "ColumnCatalogue.h"
-#include "NamePairs.h"
-#include "TextGrams.h"
-#include "ValueCounts.h"
+#include "register/ColumnCatalogue.h"
+#include "data/NamePairs.h"
+#include "data/TextGrams.h"
+#include "data/ValueCounts.h"
 
 namespace Schema {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EngineKind.h"
+#include "data/EngineKind.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "Seed.h"
+#include "data/Seed.h"
 
 #include "support/Passwords.h"
 

@@ -1,10 +1,10 @@
-#include "StatementColumns.h"
+#include "data/StatementColumns.h"
 
-#include "Database.h"
-#include "DbError.h"
-#include "Dialect.h"
-#include "Schema.h"
-#include "SchemaCache.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/Dialect.h"
+#include "data/Schema.h"
+#include "data/SchemaCache.h"
 
 #include <QRegularExpression>
 #include <QSqlField>

@@ -1,6 +1,6 @@
-#include "TextGrams.h"
+#include "data/TextGrams.h"
 
-#include "Database.h"
+#include "data/Database.h"
 
 #include <QSqlQuery>
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "ValueCounts.h"
+#include "data/ValueCounts.h"
 
-#include "Database.h"
-#include "NamePairs.h"
-#include "SchemaCache.h"
+#include "data/Database.h"
+#include "data/NamePairs.h"
+#include "data/SchemaCache.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

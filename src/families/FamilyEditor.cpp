@@ -1,4 +1,4 @@
-#include "FamilyEditor.h"
+#include "families/FamilyEditor.h"
 
 #include "codes/CodeStore.h"
 #include "ui_FamilyEditor.h"
@@ -7,7 +7,7 @@
 #include "codes/CodePickerDialog.h"
 #include "data/RowSnapshot.h"
 #include "grid/DataGrid.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/FaultMessage.h"
 #include "widgets/ItemLists.h"

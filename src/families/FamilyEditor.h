@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FamilyStore.h"
+#include "families/FamilyStore.h"
 
 #include <QDialog>
 #include <functional>

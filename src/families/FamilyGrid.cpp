@@ -1,9 +1,9 @@
-#include "FamilyGrid.h"
+#include "families/FamilyGrid.h"
 
 #include "grid/DataGrid.h"
 #include "grid/GridLayouts.h"
 #include "grid/SqlRowModel.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QMenu>
 

@@ -1,6 +1,6 @@
-#include "FamilyItemPanel.h"
+#include "families/FamilyItemPanel.h"
 
-#include "FamilyStore.h"
+#include "families/FamilyStore.h"
 #include "widgets/FaultMessage.h"
 
 #include <QComboBox>

@@ -1,17 +1,17 @@
-#include "FamilyList.h"
+#include "families/FamilyList.h"
 
 #include "ui_FamilyList.h"
 
-#include "FamilyEditor.h"
-#include "FamilyGrid.h"
-#include "FamilyStore.h"
+#include "families/FamilyEditor.h"
+#include "families/FamilyGrid.h"
+#include "families/FamilyStore.h"
 #include "auth/Session.h"
 #include "codes/ButtonKeys.h"
 #include "grid/GridExport.h"
 #include "grid/SqlRowModel.h"
 #include "reports/Reports.h"
-#include "support/FormPos.h"
-#include "support/Messages.h"
+#include "widgets/FormPos.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/FaultMessage.h"
 

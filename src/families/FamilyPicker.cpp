@@ -1,14 +1,14 @@
-#include "FamilyPicker.h"
+#include "families/FamilyPicker.h"
 
 #include "ui_FamilyPicker.h"
 
-#include "FamilyEditor.h"
-#include "FamilyGrid.h"
-#include "FamilyStore.h"
+#include "families/FamilyEditor.h"
+#include "families/FamilyGrid.h"
+#include "families/FamilyStore.h"
 #include "auth/Session.h"
 #include "grid/SqlRowModel.h"
 #include "residents/ResidentEditor.h"
-#include "support/FormPos.h"
+#include "widgets/FormPos.h"
 #include "widgets/EnterMovesFocus.h"
 
 #include <QShortcut>

@@ -1,13 +1,13 @@
-#include "FamilyStore.h"
+#include "families/FamilyStore.h"
 
 #include "codes/CodeStore.h"
-#include "data/ColumnCatalogue.h"
+#include "register/ColumnCatalogue.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
-#include "mainwin/ResidentStore.h"
-#include "support/Messages.h"
+#include "register/ResidentStore.h"
+#include "widgets/Messages.h"
 
 #include <QHash>
 #include <QSqlError>

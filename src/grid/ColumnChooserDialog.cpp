@@ -1,4 +1,4 @@
-#include "ColumnChooserDialog.h"
+#include "grid/ColumnChooserDialog.h"
 
 #include "ui_ColumnChooserDialog.h"
 #include "widgets/EnterMovesFocus.h"

@@ -1,7 +1,7 @@
-#include "DataGrid.h"
+#include "grid/DataGrid.h"
 
-#include "DisplayFormat.h"
-#include "support/Messages.h"
+#include "support/DisplayFormat.h"
+#include "widgets/Messages.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

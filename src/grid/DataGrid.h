@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GridColumn.h"
-#include "SqlRowModel.h"
+#include "grid/GridColumn.h"
+#include "grid/SqlRowModel.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,9 +1,9 @@
-#include "GridExport.h"
+#include "grid/GridExport.h"
 
-#include "DataGrid.h"
-#include "DisplayFormat.h"
-#include "support/FileDialogs.h"
-#include "support/Messages.h"
+#include "grid/DataGrid.h"
+#include "support/DisplayFormat.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/Messages.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "GridLayouts.h"
+#include "grid/GridLayouts.h"
 
-#include "ColumnChooserDialog.h"
-#include "DataGrid.h"
+#include "grid/ColumnChooserDialog.h"
+#include "grid/DataGrid.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "widgets/FaultMessage.h"
 
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "ListPlan.h"
+#include "grid/ListPlan.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "SortOrderDialog.h"
+#include "grid/SortOrderDialog.h"
 
-#include "DataGrid.h"
+#include "grid/DataGrid.h"
 #include "ui_SortOrderDialog.h"
 #include "widgets/EnterMovesFocus.h"
 

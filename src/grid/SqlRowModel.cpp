@@ -1,4 +1,4 @@
-#include "SqlRowModel.h"
+#include "grid/SqlRowModel.h"
 
 #include "data/Database.h"
 #include "data/DbError.h"

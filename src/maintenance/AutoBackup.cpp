@@ -1,9 +1,9 @@
-#include "AutoBackup.h"
+#include "maintenance/AutoBackup.h"
 
-#include "BackupStore.h"
+#include "maintenance/BackupStore.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "widgets/FaultMessage.h"
 
 #include <QDate>

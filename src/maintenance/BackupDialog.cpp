@@ -1,12 +1,12 @@
-#include "BackupDialog.h"
+#include "maintenance/BackupDialog.h"
 
-#include "BackupStore.h"
+#include "maintenance/BackupStore.h"
 #include "ui_BackupDialog.h"
 
 #include "auth/Session.h"
-#include "support/FileDialogs.h"
-#include "support/FormPos.h"
-#include "support/Messages.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/FormPos.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/FaultMessage.h"
 

@@ -1,13 +1,13 @@
-#include "BackupStore.h"
+#include "maintenance/BackupStore.h"
 
-#include "app/AppPaths.h"
-#include "app/IniFile.h"
+#include "support/AppPaths.h"
+#include "support/IniFile.h"
 #include "auth/Permissions.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/PgTools.h"
-#include "support/BackgroundTask.h"
-#include "support/Compact.h"
+#include "widgets/BackgroundTask.h"
+#include "maintenance/Compact.h"
 #include "support/Passwords.h"
 
 #include <QDir>

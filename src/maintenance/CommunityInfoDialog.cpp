@@ -1,10 +1,10 @@
-#include "CommunityInfoDialog.h"
+#include "maintenance/CommunityInfoDialog.h"
 
 #include "ui_CommunityInfoDialog.h"
 
 #include "data/DbError.h"
-#include "support/FormPos.h"
-#include "support/Messages.h"
+#include "widgets/FormPos.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommunityInfoStore.h"
+#include "maintenance/CommunityInfoStore.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "CommunityInfoStore.h"
+#include "maintenance/CommunityInfoStore.h"
 
 #include "data/Database.h"
 #include "data/DbError.h"

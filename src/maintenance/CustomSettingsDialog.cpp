@@ -1,11 +1,11 @@
-#include "CustomSettingsDialog.h"
+#include "maintenance/CustomSettingsDialog.h"
 
-#include "CustomSettingsStore.h"
+#include "maintenance/CustomSettingsStore.h"
 #include "ui_CustomSettingsDialog.h"
 
 #include "data/DbError.h"
-#include "support/FormPos.h"
-#include "support/Messages.h"
+#include "widgets/FormPos.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 
 CustomSettingsDialog::CustomSettingsDialog(Session &session, QWidget *parent)

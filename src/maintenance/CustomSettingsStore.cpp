@@ -1,4 +1,4 @@
-#include "CustomSettingsStore.h"
+#include "maintenance/CustomSettingsStore.h"
 
 #include "auth/Session.h"
 #include "data/Database.h"

@@ -1,4 +1,4 @@
-#include "DataClearStore.h"
+#include "maintenance/DataClearStore.h"
 
 #include "data/Database.h"
 #include "data/DbError.h"

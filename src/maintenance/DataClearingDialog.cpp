@@ -1,11 +1,11 @@
-#include "DataClearingDialog.h"
+#include "maintenance/DataClearingDialog.h"
 
-#include "DataClearStore.h"
+#include "maintenance/DataClearStore.h"
 #include "ui_DataClearingDialog.h"
 
 #include "data/DbError.h"
-#include "support/FormPos.h"
-#include "support/Messages.h"
+#include "widgets/FormPos.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 
 DataClearingDialog::DataClearingDialog(QWidget *parent)

@@ -1,4 +1,4 @@
-#include "ImportPreviewModel.h"
+#include "maintenance/ImportPreviewModel.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImportStore.h"
+#include "maintenance/ImportStore.h"
 
 #include <QAbstractTableModel>
 

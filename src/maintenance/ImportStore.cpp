@@ -1,4 +1,4 @@
-#include "ImportStore.h"
+#include "maintenance/ImportStore.h"
 
 #include "data/DataModule.h"
 #include "data/Database.h"

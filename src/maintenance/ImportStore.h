@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SheetReader.h"
+#include "maintenance/SheetReader.h"
 #include "data/DbResult.h"
 
 #include <QHash>

@@ -1,16 +1,16 @@
-#include "ImportWizard.h"
+#include "maintenance/ImportWizard.h"
 
-#include "ImportPreviewModel.h"
+#include "maintenance/ImportPreviewModel.h"
 #include "ui_ImportWizard.h"
 
-#include "app/AppPaths.h"
+#include "support/AppPaths.h"
 #include "auth/Session.h"
 #include "codes/ColumnFillDialog.h"
 #include "data/DbError.h"
-#include "mainwin/DesktopOpener.h"
-#include "support/FileDialogs.h"
-#include "support/FormPos.h"
-#include "support/Messages.h"
+#include "support/DesktopOpener.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/FormPos.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/FaultMessage.h"
 

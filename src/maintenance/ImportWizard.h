@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ImportStore.h"
-#include "SheetReader.h"
+#include "maintenance/ImportStore.h"
+#include "maintenance/SheetReader.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "SheetReader.h"
+#include "maintenance/SheetReader.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "AboutDialog.h"
+#include "mainwin/AboutDialog.h"
 
 #include "ui_AboutDialog.h"
 
-#include "app/AppInfo.h"
+#include "support/AppInfo.h"
 
 AboutDialog::AboutDialog(QWidget *parent)
     : QDialog(parent)

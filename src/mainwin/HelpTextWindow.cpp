@@ -1,4 +1,4 @@
-#include "HelpTextWindow.h"
+#include "mainwin/HelpTextWindow.h"
 
 #include "ui_HelpTextWindow.h"
 

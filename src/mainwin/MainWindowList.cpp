@@ -1,7 +1,7 @@
 // The main window's commands on the resident list and its detail pages.
-#include "MainWindow.h"
+#include "mainwin/MainWindow.h"
 
-#include "ResidentListPanel.h"
+#include "mainwin/ResidentListPanel.h"
 #include "auth/Permissions.h"
 #include "grid/DataGrid.h"
 #include "grid/GridExport.h"
@@ -14,7 +14,7 @@
 #include "residents/ChangeRecordEditor.h"
 #include "residents/ResidentCursor.h"
 #include "residents/ResidentEditor.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QAction>
 #include <QLayout>

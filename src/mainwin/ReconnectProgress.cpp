@@ -1,4 +1,4 @@
-#include "ReconnectProgress.h"
+#include "mainwin/ReconnectProgress.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

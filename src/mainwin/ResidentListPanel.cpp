@@ -1,4 +1,4 @@
-#include "ResidentListPanel.h"
+#include "mainwin/ResidentListPanel.h"
 #include "ui_ResidentListPanel.h"
 
 #include "data/DataModule.h"
@@ -8,7 +8,7 @@
 #include "grid/SqlRowModel.h"
 #include "residents/AgeRangeDialog.h"
 #include "residents/ResidentQueryDialog.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/FaultMessage.h"
 #include "widgets/ItemLists.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ResidentStore.h"
+#include "register/ResidentStore.h"
 #include "grid/SqlRowModel.h"
 #include "residents/ResidentPickStore.h"
 

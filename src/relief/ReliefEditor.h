@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReliefStore.h"
+#include "relief/ReliefStore.h"
 #include "residents/ResidentPicker.h"
 
 #include <QDialog>

@@ -1,17 +1,17 @@
-#include "ReliefList.h"
+#include "relief/ReliefList.h"
 #include "ui_ReliefList.h"
 #include "widgets/ListKeys.h"
 #include "widgets/ScreenUtils.h"
 
-#include "ReliefEditor.h"
-#include "ReliefStore.h"
+#include "relief/ReliefEditor.h"
+#include "relief/ReliefStore.h"
 #include "grid/DataGrid.h"
 #include "grid/GridExport.h"
 #include "grid/GridLayouts.h"
 #include "grid/SqlRowModel.h"
 #include "reports/Reports.h"
-#include "support/FormPos.h"
-#include "support/Messages.h"
+#include "widgets/FormPos.h"
+#include "widgets/Messages.h"
 #include "widgets/FaultMessage.h"
 
 #include <QKeyEvent>

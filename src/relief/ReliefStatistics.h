@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReliefStatsStore.h"
+#include "relief/ReliefStatsStore.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "ReliefStatsStore.h"
+#include "relief/ReliefStatsStore.h"
 
-#include "ReliefStore.h"
+#include "relief/ReliefStore.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwin/ResidentStore.h"
+#include "register/ResidentStore.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "ReliefStore.h"
+#include "relief/ReliefStore.h"
 
 #include "codes/CodeStore.h"
 #include "data/DataModule.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/RowSnapshot.h"
-#include "mainwin/ResidentStore.h"
+#include "register/ResidentStore.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ReminderEditor.h"
+#include "reminders/ReminderEditor.h"
 
 #include "codes/CodeStore.h"
 #include "ui_ReminderEditor.h"
@@ -8,7 +8,7 @@
 #include "data/DataModule.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/ItemLists.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReminderStore.h"
+#include "reminders/ReminderStore.h"
 #include "residents/PersonSummary.h"
 
 #include <QDialog>

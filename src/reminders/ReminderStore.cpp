@@ -1,4 +1,4 @@
-#include "ReminderStore.h"
+#include "reminders/ReminderStore.h"
 
 #include "data/Database.h"
 #include "data/DbError.h"

@@ -1,17 +1,17 @@
-#include "ReminderWindow.h"
+#include "reminders/ReminderWindow.h"
 
 #include "ui_ReminderWindow.h"
 
-#include "ReminderEditor.h"
-#include "ReminderStore.h"
-#include "app/IniFile.h"
+#include "reminders/ReminderEditor.h"
+#include "reminders/ReminderStore.h"
+#include "support/IniFile.h"
 #include "auth/Session.h"
 #include "data/DataModule.h"
 #include "grid/DataGrid.h"
 #include "grid/GridLayouts.h"
 #include "grid/SqlRowModel.h"
 #include "reports/Reports.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "widgets/FaultMessage.h"
 
 #include <QMenu>

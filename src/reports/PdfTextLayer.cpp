@@ -1,4 +1,4 @@
-#include "PdfTextLayer.h"
+#include "reports/PdfTextLayer.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "PreparedReport.h"
+#include "reports/PreparedReport.h"
 
 #include <QBuffer>
 #include <QDir>

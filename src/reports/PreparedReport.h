@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportTemplate.h"
+#include "reports/ReportTemplate.h"
 
 #include <QFont>
 #include <QImage>

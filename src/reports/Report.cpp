@@ -1,9 +1,9 @@
-#include "Report.h"
+#include "reports/Report.h"
 
-#include "ReportCatalogue.h"
-#include "ReportLayout.h"
-#include "app/AppPaths.h"
-#include "grid/DisplayFormat.h"
+#include "reports/ReportCatalogue.h"
+#include "reports/ReportLayout.h"
+#include "support/AppPaths.h"
+#include "support/DisplayFormat.h"
 
 #include <QFile>
 #include <QFileInfo>

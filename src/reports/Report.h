@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PreparedReport.h"
-#include "ReportDataSet.h"
-#include "ReportTemplate.h"
+#include "reports/PreparedReport.h"
+#include "reports/ReportDataSet.h"
+#include "reports/ReportTemplate.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "ReportCatalogue.h"
+#include "reports/ReportCatalogue.h"
 
 namespace ReportCatalogue {
 

@@ -1,4 +1,4 @@
-#include "ReportChooser.h"
+#include "reports/ReportChooser.h"
 #include "ui_ReportChooser.h"
 
 #include "grid/SqlRowModel.h"

@@ -1,9 +1,9 @@
-#include "ReportDataSet.h"
+#include "reports/ReportDataSet.h"
 
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "grid/DataGrid.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
-#include "ReportExpression.h"
+#include "reports/ReportExpression.h"
 
-#include "Report.h"
-#include "grid/DisplayFormat.h"
+#include "reports/Report.h"
+#include "support/DisplayFormat.h"
 
 #include <QDateTime>
 #include <QHash>

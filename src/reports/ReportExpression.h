@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportDataSet.h"
+#include "reports/ReportDataSet.h"
 
 #include <QString>
 #include <QVariant>

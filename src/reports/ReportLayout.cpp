@@ -1,6 +1,6 @@
-#include "ReportLayout.h"
+#include "reports/ReportLayout.h"
 
-#include "grid/DisplayFormat.h"
+#include "support/DisplayFormat.h"
 
 #include <QFontMetricsF>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PreparedReport.h"
-#include "Report.h"
-#include "ReportExpression.h"
+#include "reports/PreparedReport.h"
+#include "reports/Report.h"
+#include "reports/ReportExpression.h"
 
 #include <QSet>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "ReportOutput.h"
+#include "reports/ReportOutput.h"
 
-#include "PdfTextLayer.h"
+#include "reports/PdfTextLayer.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "ReportPreview.h"
+#include "reports/ReportPreview.h"
 #include "ui_ReportPreview.h"
 
-#include "ReportOutput.h"
-#include "support/FileDialogs.h"
-#include "support/Messages.h"
+#include "reports/ReportOutput.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 
 #include <QDir>

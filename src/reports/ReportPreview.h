@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PreparedReport.h"
-#include "Report.h"
+#include "reports/PreparedReport.h"
+#include "reports/Report.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "ReportTemplate.h"
+#include "reports/ReportTemplate.h"
 
-#include "ReportExpression.h"
+#include "reports/ReportExpression.h"
 
 #include <QBuffer>
 #include <QFile>

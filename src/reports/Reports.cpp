@@ -1,19 +1,19 @@
-#include "Reports.h"
+#include "reports/Reports.h"
 
 #include <QSqlQuery>
 
-#include "ReportCatalogue.h"
-#include "ReportOutput.h"
-#include "ReportPreview.h"
-#include "app/AppPaths.h"
+#include "reports/ReportCatalogue.h"
+#include "reports/ReportOutput.h"
+#include "reports/ReportPreview.h"
+#include "support/AppPaths.h"
 #include "app/CommandLine.h"
 #include "app/DamageWatch.h"
 #include "app/Startup.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
-#include "designer/ReportDesigner.h"
+#include "reports/designer/ReportDesigner.h"
 #include "grid/DataGrid.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "widgets/FaultMessage.h"
 
 #include <QDate>

@@ -1,8 +1,8 @@
-#include "AgeRangeDialog.h"
+#include "residents/AgeRangeDialog.h"
 #include "ui_AgeRangeDialog.h"
 
-#include "app/IniFile.h"
-#include "support/Messages.h"
+#include "support/IniFile.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 
 AgeRangeDialog::AgeRangeDialog(QWidget *parent)

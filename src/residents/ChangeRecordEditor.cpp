@@ -1,15 +1,15 @@
-#include "ChangeRecordEditor.h"
+#include "residents/ChangeRecordEditor.h"
 
 #include "codes/CodeStore.h"
 #include "ui_ChangeRecordEditor.h"
 
-#include "ChangeRecordStore.h"
+#include "residents/ChangeRecordStore.h"
 #include "auth/Session.h"
 #include "data/DataModule.h"
 #include "data/RowSnapshot.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/ItemLists.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChangeRecordStore.h"
-#include "PersonSummary.h"
+#include "residents/ChangeRecordStore.h"
+#include "residents/PersonSummary.h"
 
 #include <QDialog>
 

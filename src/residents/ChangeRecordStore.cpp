@@ -1,4 +1,4 @@
-#include "ChangeRecordStore.h"
+#include "residents/ChangeRecordStore.h"
 
 #include "data/Database.h"
 #include "data/DbError.h"

@@ -1,4 +1,4 @@
-#include "IdentityNumber.h"
+#include "residents/IdentityNumber.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PersonSummary.h"
+#include "residents/PersonSummary.h"
 
 #include <QDate>
 #include <QDateTime>

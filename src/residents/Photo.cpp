@@ -1,4 +1,4 @@
-#include "Photo.h"
+#include "residents/Photo.h"
 
 #include <QBuffer>
 #include <QFile>

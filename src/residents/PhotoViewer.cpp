@@ -1,11 +1,11 @@
-#include "PhotoViewer.h"
+#include "residents/PhotoViewer.h"
 
 #include "ui_PhotoViewer.h"
 
-#include "Photo.h"
-#include "support/FileDialogs.h"
-#include "support/FormPos.h"
-#include "support/Messages.h"
+#include "residents/Photo.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/FormPos.h"
+#include "widgets/Messages.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>

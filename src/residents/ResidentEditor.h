@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Photo.h"
-#include "ResidentRecordStore.h"
+#include "residents/Photo.h"
+#include "residents/ResidentRecordStore.h"
 
 #include <QDialog>
 #include <functional>

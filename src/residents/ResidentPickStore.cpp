@@ -1,4 +1,4 @@
-#include "ResidentPickStore.h"
+#include "residents/ResidentPickStore.h"
 
 #include "data/Database.h"
 #include "data/NamePairs.h"

@@ -1,11 +1,11 @@
-#include "ResidentPicker.h"
+#include "residents/ResidentPicker.h"
 #include "ui_ResidentPicker.h"
 
-#include "ResidentCursor.h"
+#include "residents/ResidentCursor.h"
 #include "data/DataModule.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "widgets/FaultMessage.h"
 #include "widgets/ItemLists.h"
 

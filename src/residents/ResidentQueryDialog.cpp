@@ -1,8 +1,8 @@
-#include "ResidentQueryDialog.h"
+#include "residents/ResidentQueryDialog.h"
 #include "codes/CodeStore.h"
 #include "ui_ResidentQueryDialog.h"
 
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "widgets/DateEditCheck.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/ItemLists.h"

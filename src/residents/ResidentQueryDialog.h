@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ResidentPickStore.h"
+#include "residents/ResidentPickStore.h"
 
 #include <QDialog>
 #include <optional>

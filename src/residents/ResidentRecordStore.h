@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Photo.h"
+#include "residents/Photo.h"
 #include "data/DbResult.h"
 #include "data/RowSnapshot.h"
 

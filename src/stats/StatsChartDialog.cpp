@@ -1,12 +1,12 @@
-#include "StatsChartDialog.h"
+#include "stats/StatsChartDialog.h"
 
 #include "ui_StatsChartDialog.h"
 
-#include "StatsStore.h"
+#include "stats/StatsStore.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "reports/Reports.h"
-#include "support/FormPos.h"
+#include "widgets/FormPos.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/FaultMessage.h"
 

@@ -1,4 +1,4 @@
-#include "StatsListDialog.h"
+#include "stats/StatsListDialog.h"
 
 #include "ui_StatsListDialog.h"
 
@@ -10,8 +10,8 @@
 #include "grid/GridLayouts.h"
 #include "grid/SqlRowModel.h"
 #include "reports/Reports.h"
-#include "support/FormPos.h"
-#include "support/Messages.h"
+#include "widgets/FormPos.h"
+#include "widgets/Messages.h"
 #include "widgets/DateEditCheck.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/ItemLists.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StatsStore.h"
+#include "stats/StatsStore.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "StatsStore.h"
+#include "stats/StatsStore.h"
 
 #include "codes/CodeStore.h"
 #include "data/DataModule.h"

@@ -1,4 +1,4 @@
-#include "Passwords.h"
+#include "support/Passwords.h"
 
 #include <sodium.h>
 

@@ -1,7 +1,7 @@
-#include "DateEditCheck.h"
+#include "widgets/DateEditCheck.h"
 
 #include "data/Database.h"
-#include "grid/DisplayFormat.h"
+#include "support/DisplayFormat.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

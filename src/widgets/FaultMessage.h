@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/DbResult.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 // Where a screen tells the operator that a statement failed: the result's own
 // message, as an error. Both give the result on to the screen's logic.

@@ -1,7 +1,7 @@
-#include "ItemLists.h"
+#include "widgets/ItemLists.h"
 
 #include "data/DataModule.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QComboBox>
 #include <QTreeWidget>

@@ -1,4 +1,4 @@
-#include "ListKeys.h"
+#include "widgets/ListKeys.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

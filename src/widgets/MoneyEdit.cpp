@@ -1,7 +1,7 @@
-#include "MoneyEdit.h"
+#include "widgets/MoneyEdit.h"
 
 #include "data/DataModule.h"
-#include "grid/DisplayFormat.h"
+#include "support/DisplayFormat.h"
 
 #include <QLineEdit>
 

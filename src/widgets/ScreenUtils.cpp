@@ -1,4 +1,4 @@
-#include "ScreenUtils.h"
+#include "widgets/ScreenUtils.h"
 
 #include <QAbstractButton>
 #include <QAction>

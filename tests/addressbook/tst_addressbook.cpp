@@ -9,7 +9,7 @@
 #include "mainwin/MainWindow.h"
 #include "reports/Reports.h"
 #include "residents/ResidentPicker.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "../data/RegisterDamage.h"
 #include "RegisterChoiceAnswers.h"
 #include "TestSupport.h"
-#include "app/AppPaths.h"
+#include "support/AppPaths.h"
 #include "app/DamageWatch.h"
-#include "app/IniFile.h"
+#include "support/IniFile.h"
 #include "app/RegisterChoiceDialog.h"
 #include "app/ServerChoice.h"
 #include "app/SplashScreen.h"
@@ -13,7 +13,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "mainwin/MainWindow.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QAction>
 #include <QDate>

@@ -3,7 +3,7 @@
 #include "auth/PasswordChangeDialog.h"
 #include "auth/Session.h"
 #include "data/DataModule.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "support/Passwords.h"
 
 #include <QLineEdit>

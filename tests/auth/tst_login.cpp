@@ -1,13 +1,13 @@
 #include "TestSupport.h"
-#include "app/AppPaths.h"
-#include "app/IniFile.h"
+#include "support/AppPaths.h"
+#include "support/IniFile.h"
 #include "auth/LoginDialog.h"
 #include "auth/Permissions.h"
 #include "auth/Session.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "mainwin/MainWindow.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "support/Passwords.h"
 
 #include <QAction>

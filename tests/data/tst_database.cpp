@@ -7,8 +7,8 @@
 #include "data/Schema.h"
 #include "data/ValueCounts.h"
 #include "maintenance/AutoBackup.h"
-#include "support/LockWaitDialog.h"
-#include "support/Messages.h"
+#include "widgets/LockWaitDialog.h"
+#include "widgets/Messages.h"
 #include "widgets/ItemLists.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "maintenance/AutoBackup.h"
 #include "widgets/ItemLists.h"
 #include "data/Database.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QComboBox>
 #include <QDate>

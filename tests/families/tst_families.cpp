@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "auth/Session.h"
-#include "data/ColumnCatalogue.h"
+#include "register/ColumnCatalogue.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "families/FamilyEditor.h"
@@ -12,7 +12,7 @@
 #include "mainwin/MainWindow.h"
 #include "residents/ResidentEditor.h"
 #include "residents/ResidentTestSupport.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,11 +2,11 @@
 #include "TestSupport.h"
 #include "data/Database.h"
 #include "grid/DataGrid.h"
-#include "grid/DisplayFormat.h"
+#include "support/DisplayFormat.h"
 #include "grid/GridExport.h"
 #include "grid/GridLayouts.h"
 #include "grid/SortOrderDialog.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -15,7 +15,7 @@
 #include "data/ValueCounts.h"
 #include "grid/ListPlan.h"
 #include "grid/SqlRowModel.h"
-#include "mainwin/ResidentStore.h"
+#include "register/ResidentStore.h"
 #include "relief/ReliefStatsStore.h"
 #include "relief/ReliefStore.h"
 #include "residents/ResidentPickStore.h"

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "app/IniFile.h"
+#include "support/IniFile.h"
 #include "auth/Session.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
@@ -7,7 +7,7 @@
 #include "maintenance/BackupDialog.h"
 #include "maintenance/BackupStore.h"
 #include "mainwin/MainWindow.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "support/Passwords.h"
 
 #include <QAction>

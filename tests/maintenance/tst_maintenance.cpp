@@ -10,7 +10,7 @@
 #include "mainwin/MainWindow.h"
 #include "residents/ResidentEditor.h"
 #include "residents/ResidentTestSupport.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QAction>
 #include <QCheckBox>

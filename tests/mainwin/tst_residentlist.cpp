@@ -1,13 +1,13 @@
 #include "TestSupport.h"
-#include "app/IniFile.h"
+#include "support/IniFile.h"
 #include "data/Database.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentListPanel.h"
-#include "mainwin/ResidentStore.h"
+#include "register/ResidentStore.h"
 #include "residents/AgeRangeDialog.h"
 #include "residents/ResidentQueryDialog.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/Schema.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QDate>
 #include <QSqlError>

@@ -9,7 +9,7 @@
 #include "maintenance/BackupDialog.h"
 #include "maintenance/BackupStore.h"
 #include "mainwin/MainWindow.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QAction>
 #include <QFile>

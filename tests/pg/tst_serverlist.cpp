@@ -10,8 +10,8 @@
 #include "grid/SqlRowModel.h"
 #include "mainwin/MainWindow.h"
 #include "mainwin/ResidentListPanel.h"
-#include "mainwin/ResidentStore.h"
-#include "support/Messages.h"
+#include "register/ResidentStore.h"
+#include "widgets/Messages.h"
 
 #include <QCollator>
 #include <QComboBox>

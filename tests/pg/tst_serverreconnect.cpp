@@ -9,7 +9,7 @@
 #include "grid/SqlRowModel.h"
 #include "residents/ResidentEditor.h"
 #include "residents/ResidentTestSupport.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,15 +1,15 @@
 #include "../app/RegisterChoiceAnswers.h"
 #include "PgTestServer.h"
 #include "TestSupport.h"
-#include "app/AppPaths.h"
-#include "app/IniFile.h"
+#include "support/AppPaths.h"
+#include "support/IniFile.h"
 #include "app/ServerChoice.h"
 #include "app/SplashScreen.h"
 #include "app/Startup.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/PgSchema.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QFile>
 #include <QSqlDatabase>

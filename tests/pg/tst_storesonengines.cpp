@@ -12,7 +12,7 @@
 #include "maintenance/CustomSettingsStore.h"
 #include "maintenance/DataClearStore.h"
 #include "maintenance/ImportStore.h"
-#include "mainwin/ResidentStore.h"
+#include "register/ResidentStore.h"
 #include "relief/ReliefStatsStore.h"
 #include "relief/ReliefStore.h"
 #include "reminders/ReminderStore.h"

@@ -10,7 +10,7 @@
 #include "relief/ReliefStore.h"
 #include "reports/Reports.h"
 #include "residents/ResidentPicker.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "widgets/DateEditCheck.h"
 #include "widgets/MoneyEdit.h"
 

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "app/IniFile.h"
+#include "support/IniFile.h"
 #include "auth/Session.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
@@ -10,7 +10,7 @@
 #include "reminders/ReminderEditor.h"
 #include "reminders/ReminderStore.h"
 #include "reminders/ReminderWindow.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 #include "TestSupport.h"
-#include "app/AppPaths.h"
+#include "support/AppPaths.h"
 #include "data/Database.h"
 #include "reports/PdfTextLayer.h"
 #include "reports/Report.h"
 #include "reports/ReportCatalogue.h"
 #include "reports/ReportOutput.h"
 #include "reports/Reports.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "app/AppPaths.h"
+#include "support/AppPaths.h"
 #include "data/Database.h"
 #include "grid/DataGrid.h"
 #include "reports/Report.h"
@@ -9,8 +9,8 @@
 #include "reports/ReportPreview.h"
 #include "reports/Reports.h"
 #include "reports/designer/ReportDesigner.h"
-#include "support/FileDialogs.h"
-#include "support/Messages.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/Messages.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 #include "residents/Photo.h"
 #include "residents/PhotoViewer.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QAction>
 #include <QBuffer>

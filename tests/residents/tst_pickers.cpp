@@ -8,7 +8,7 @@
 #include "residents/ResidentPickStore.h"
 #include "residents/ResidentPicker.h"
 #include "residents/ResidentQueryDialog.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "widgets/DateEditCheck.h"
 
 #include <QCheckBox>

@@ -9,8 +9,8 @@
 #include "stats/StatsChartDialog.h"
 #include "stats/StatsListDialog.h"
 #include "stats/StatsStore.h"
-#include "support/FileDialogs.h"
-#include "support/Messages.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/Messages.h"
 #include "widgets/DateEditCheck.h"
 
 #include <QAction>

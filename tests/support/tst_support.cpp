@@ -1,7 +1,7 @@
 #include "TestSupport.h"
-#include "support/Compact.h"
-#include "support/FileDialogs.h"
-#include "support/Messages.h"
+#include "maintenance/Compact.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/Messages.h"
 #include "support/Passwords.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "DesignerCommands.h"
+#include "reports/designer/DesignerCommands.h"
 
 TemplateEditCommand::TemplateEditCommand(TemplateState *target, const QString &text, QByteArray before,
     QByteArray after, QList<QList<int>> selectionBefore, QList<QList<int>> selectionAfter)

@@ -1,4 +1,4 @@
-#include "DesignerItems.h"
+#include "reports/designer/DesignerItems.h"
 
 #include "reports/PreparedReport.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TemplateDocument.h"
+#include "reports/designer/TemplateDocument.h"
 
 #include <QGraphicsItem>
 

@@ -1,6 +1,6 @@
-#include "DesignerScene.h"
+#include "reports/designer/DesignerScene.h"
 
-#include "DesignerItems.h"
+#include "reports/designer/DesignerItems.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>

@@ -1,6 +1,6 @@
-#include "DesignerView.h"
+#include "reports/designer/DesignerView.h"
 
-#include "DesignerScene.h"
+#include "reports/designer/DesignerScene.h"
 
 #include <QKeyEvent>
 #include <QWheelEvent>

@@ -1,4 +1,4 @@
-#include "PropertyPanel.h"
+#include "reports/designer/PropertyPanel.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

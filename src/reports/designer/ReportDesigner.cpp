@@ -1,14 +1,14 @@
-#include "ReportDesigner.h"
+#include "reports/designer/ReportDesigner.h"
 
-#include "DesignerItems.h"
-#include "DesignerScene.h"
-#include "DesignerView.h"
-#include "app/AppPaths.h"
+#include "reports/designer/DesignerItems.h"
+#include "reports/designer/DesignerScene.h"
+#include "reports/designer/DesignerView.h"
+#include "support/AppPaths.h"
 #include "reports/Report.h"
 #include "reports/ReportCatalogue.h"
 #include "reports/Reports.h"
-#include "support/FileDialogs.h"
-#include "support/Messages.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/Messages.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DesignerCommands.h"
-#include "PropertyPanel.h"
-#include "TemplateDocument.h"
+#include "reports/designer/DesignerCommands.h"
+#include "reports/designer/PropertyPanel.h"
+#include "reports/designer/TemplateDocument.h"
 
 #include <QDialog>
 #include <functional>

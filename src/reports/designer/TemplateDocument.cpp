@@ -1,4 +1,4 @@
-#include "TemplateDocument.h"
+#include "reports/designer/TemplateDocument.h"
 
 #include <QFile>
 #include <QRegularExpression>

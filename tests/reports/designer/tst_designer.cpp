@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "app/AppPaths.h"
+#include "support/AppPaths.h"
 #include "data/Database.h"
 #include "grid/SqlRowModel.h"
 #include "reports/PreparedReport.h"
@@ -14,8 +14,8 @@
 #include "reports/designer/PropertyPanel.h"
 #include "reports/designer/ReportDesigner.h"
 #include "reports/designer/TemplateDocument.h"
-#include "support/FileDialogs.h"
-#include "support/Messages.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/Messages.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,11 +2,11 @@
 // imports it into the register of a program folder, as the import wizard does.
 // Exit 0 when the rows were written, 1 when refused (the reason on stderr).
 //   drill_import <program folder> <workbook>
-#include "app/AppPaths.h"
+#include "support/AppPaths.h"
 #include "data/Database.h"
 #include "maintenance/ImportStore.h"
 #include "maintenance/SheetReader.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QCoreApplication>
 #include <cstdio>

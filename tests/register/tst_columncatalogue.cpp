@@ -1,7 +1,7 @@
 #include "TestSupport.h"
-#include "data/ColumnCatalogue.h"
+#include "register/ColumnCatalogue.h"
 #include "data/Database.h"
-#include "mainwin/ResidentStore.h"
+#include "register/ResidentStore.h"
 #include "residents/ResidentRecordStore.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
-#include "Compact.h"
+#include "maintenance/Compact.h"
 
-#include "BackgroundTask.h"
+#include "widgets/BackgroundTask.h"
 #include "data/PgTools.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "support/IniFile.h"
 
-#include "AppPaths.h"
+#include "support/AppPaths.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -8,8 +8,8 @@
 #include "maintenance/ImportWizard.h"
 #include "maintenance/SheetReader.h"
 #include "mainwin/MainWindow.h"
-#include "support/FileDialogs.h"
-#include "support/Messages.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/Messages.h"
 
 #include <QAction>
 #include <QComboBox>

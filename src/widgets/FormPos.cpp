@@ -1,4 +1,4 @@
-#include "FormPos.h"
+#include "widgets/FormPos.h"
 
 #include <QGuiApplication>
 #include <QScreen>

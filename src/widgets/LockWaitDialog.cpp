@@ -1,4 +1,4 @@
-#include "LockWaitDialog.h"
+#include "widgets/LockWaitDialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

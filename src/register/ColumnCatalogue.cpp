@@ -1,4 +1,4 @@
-#include "ColumnCatalogue.h"
+#include "register/ColumnCatalogue.h"
 
 namespace ColumnCatalogue {
 

@@ -4,7 +4,7 @@
 // a hang is a fault, and so is a refusal (a non-zero exit) that says nothing.
 // Inputs that showed a fault are kept in the temporary folder, named in the failure.
 #include "TestSupport.h"
-#include "app/AppPaths.h"
+#include "support/AppPaths.h"
 #include "data/Database.h"
 #include "maintenance/ImportStore.h"
 

@@ -1,4 +1,4 @@
-#include "BackgroundTask.h"
+#include "widgets/BackgroundTask.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

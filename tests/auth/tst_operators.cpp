@@ -8,7 +8,7 @@
 #include "data/DataModule.h"
 #include "grid/DataGrid.h"
 #include "residents/ResidentTestSupport.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "support/Passwords.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "DesktopOpener.h"
+#include "support/DesktopOpener.h"
 
 #include <QDesktopServices>
 #include <QMimeDatabase>

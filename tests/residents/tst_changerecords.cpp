@@ -8,7 +8,7 @@
 #include "residents/ChangeRecordStore.h"
 #include "residents/PersonSummary.h"
 #include "residents/ResidentTestSupport.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "app/AppPaths.h"
+#include "support/AppPaths.h"
 #include "auth/LoginDialog.h"
 #include "auth/Session.h"
 #include "data/DataModule.h"
@@ -11,7 +11,7 @@
 #include "reports/ReportDataSet.h"
 #include "reports/Reports.h"
 #include "residents/ChangeRecordEditor.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 #include "support/Passwords.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "DisplayFormat.h"
+#include "support/DisplayFormat.h"
 
 #include <QStringList>
 #include <QVariant>
