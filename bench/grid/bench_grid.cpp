@@ -2,7 +2,7 @@
 // count plus the first screenful), sorting it by name, jumping to its end.
 #include "data/Database.h"
 #include "grid/SqlRowModel.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

@@ -20,7 +20,7 @@
 #include "grid/ListPlan.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentListPanel.h"
-#include "mainwin/ResidentStore.h"
+#include "register/ResidentStore.h"
 #include "relief/ReliefList.h"
 #include "relief/ReliefStatistics.h"
 #include "relief/ReliefStatsStore.h"
@@ -28,7 +28,7 @@
 #include "reminders/ReminderStore.h"
 #include "residents/ResidentPickStore.h"
 #include "residents/ResidentPicker.h"
-#include "support/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 // - BM_Preview: what 预览 costs on the screen that prints it, the screen's rows
 //   already open (the main window's list, the reminder list, the statistic).
 //   bench_printing --db=<folder holding ZuZav.db> [benchmark options]
-#include "app/AppPaths.h"
+#include "support/AppPaths.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "grid/SqlRowModel.h"

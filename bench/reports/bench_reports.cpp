@@ -4,7 +4,7 @@
 // bytes the laid-out pages hold and how far the process grew while they were made.
 // BM_PageCost times the dearest page of templates with extreme values.
 #include "RegisterGenerator.h"
-#include "app/AppPaths.h"
+#include "support/AppPaths.h"
 #include "data/Database.h"
 #include "reports/PreparedReport.h"
 #include "reports/Report.h"
