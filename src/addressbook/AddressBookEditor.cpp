@@ -1,11 +1,11 @@
 #include "addressbook/AddressBookEditor.h"
 #include "ui_AddressBookEditor.h"
 
-#include "addressbook/LinkOpener.h"
 #include "grid/DataGrid.h"
 #include "residents/ResidentPicker.h"
-#include "widgets/Messages.h"
+#include "support/DesktopOpener.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/Messages.h"
 
 #include <QPlainTextEdit>
 #include <QShortcut>
@@ -236,7 +236,7 @@ void AddressBookEditor::openHomePage()
     const QString page = ui->edtHomePage->text().trimmed();
     if (page.isEmpty())
         return;
-    if (!LinkOpener::open(AddressBookStore::homePageUrl(page)))
+    if (!DesktopOpener::openLink(AddressBookStore::homePageUrl(page)))
         ShowMess(QStringLiteral("没有可以打开网页的程序，请自行在浏览器中打开：\n%1").arg(page), MessInfo);
 }
 
@@ -248,7 +248,7 @@ void AddressBookEditor::sendMail()
         ui->edtEmail->setFocus();
         return;
     }
-    if (!LinkOpener::open(AddressBookStore::mailUrl(address)))
+    if (!DesktopOpener::openLink(AddressBookStore::mailUrl(address)))
         ShowMess(QStringLiteral("没有可以发送邮件的程序，请自行给 %1 写信。").arg(address), MessInfo);
 }
 

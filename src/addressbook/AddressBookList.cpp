@@ -8,10 +8,10 @@
 #include "grid/GridExport.h"
 #include "grid/GridLayouts.h"
 #include "grid/SqlRowModel.h"
-#include "reports/Reports.h"
+#include "printing/Reports.h"
+#include "widgets/FaultMessage.h"
 #include "widgets/FormPos.h"
 #include "widgets/Messages.h"
-#include "widgets/FaultMessage.h"
 
 #include <QKeyEvent>
 #include <QLabel>

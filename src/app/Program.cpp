@@ -1,12 +1,12 @@
 #include "app/Program.h"
 
-#include "support/AppInfo.h"
 #include "app/DamageWatch.h"
 #include "app/SplashScreen.h"
 #include "app/Startup.h"
 #include "auth/LoginDialog.h"
 #include "mainwin/MainWindow.h"
 #include "reports/PreparedReport.h"
+#include "support/AppInfo.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/Messages.h"
 
@@ -56,6 +56,7 @@ int run(QApplication &app)
     DamageWatch damage;
 
     MainWindow main;
+    main.setRegisterLocationChooser([](QWidget *parent) { Startup::chooseDatabaseLocation(parent); });
     splash->setStatus(QStringLiteral("连接成功，正在登录 ..."));
     QThread::msleep(20);
     splash->setStatus(QStringLiteral("连接成功，正在登录 ....."));

@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
+#include "app/ReportRunner.h"
 #include "data/RegisterCopy.h"
-#include "reports/Reports.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -29,6 +29,6 @@ int main(int argc, char *argv[])
     if (command.mode == CommandLine::Mode::CopyRegister)
         return RegisterCopy::run(command.from, command.to);
     if (command.mode == CommandLine::Mode::Report)
-        return Reports::runCommandLine(args);
+        return ReportRunner::run(args);
     return Program::run(app);
 }

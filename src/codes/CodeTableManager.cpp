@@ -8,9 +8,9 @@
 #include "data/RowSnapshot.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
-#include "reports/Reports.h"
-#include "widgets/Messages.h"
+#include "printing/Reports.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/Messages.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

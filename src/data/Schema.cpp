@@ -1,6 +1,6 @@
 #include "data/Schema.h"
 
-#include "register/ColumnCatalogue.h"
+#include "data/ColumnCatalogue.h"
 #include "data/NamePairs.h"
 #include "data/TextGrams.h"
 #include "data/ValueCounts.h"

@@ -2,18 +2,18 @@
 
 #include "ui_FamilyList.h"
 
+#include "auth/Session.h"
+#include "codes/ButtonKeys.h"
 #include "families/FamilyEditor.h"
 #include "families/FamilyGrid.h"
 #include "families/FamilyStore.h"
-#include "auth/Session.h"
-#include "codes/ButtonKeys.h"
 #include "grid/GridExport.h"
 #include "grid/SqlRowModel.h"
-#include "reports/Reports.h"
-#include "widgets/FormPos.h"
-#include "widgets/Messages.h"
+#include "printing/Reports.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/FaultMessage.h"
+#include "widgets/FormPos.h"
+#include "widgets/Messages.h"
 
 FamilyList::FamilyList(const Session &session, std::function<void()> residentsChanged, QWidget *parent)
     : QDialog(parent)

@@ -1,7 +1,7 @@
 #include "families/FamilyStore.h"
 
 #include "codes/CodeStore.h"
-#include "register/ColumnCatalogue.h"
+#include "data/ColumnCatalogue.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/DbError.h"

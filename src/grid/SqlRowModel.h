@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grid/ListPlan.h"
+#include "data/ListPlan.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -18,7 +18,7 @@ class RowReader;
 // Rows of one SQL statement, one column per column of the statement.
 //
 // The row count comes from "select count(*)", so it is exact before any row is
-// read, and decides how rows are read (grid/ListPlan.h); pages in the second
+// read, and decides how rows are read (data/ListPlan.h); pages in the second
 // half of a long list are read from its end. A statement with at most
 // fullLoadLimit() rows is read whole and sorted in memory; a larger one is read
 // in pages as rows are asked for, and sorted by a new query with ORDER BY on

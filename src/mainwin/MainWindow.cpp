@@ -2,17 +2,7 @@
 
 #include "ui_MainWindow.h"
 
-#include "mainwin/AboutDialog.h"
-#include "support/DesktopOpener.h"
-#include "mainwin/HelpTextWindow.h"
-#include "mainwin/ReconnectProgress.h"
-#include "mainwin/ResidentListPanel.h"
-#include "register/ResidentStore.h"
 #include "addressbook/AddressBookList.h"
-#include "support/AppInfo.h"
-#include "support/AppPaths.h"
-#include "support/IniFile.h"
-#include "app/Startup.h"
 #include "auth/LoginDialog.h"
 #include "auth/OperatorManager.h"
 #include "auth/PasswordChangeDialog.h"
@@ -28,9 +18,15 @@
 #include "maintenance/AutoBackup.h"
 #include "maintenance/BackupDialog.h"
 #include "maintenance/CommunityInfoDialog.h"
+#include "maintenance/Compact.h"
 #include "maintenance/CustomSettingsDialog.h"
 #include "maintenance/DataClearingDialog.h"
 #include "maintenance/ImportWizard.h"
+#include "mainwin/AboutDialog.h"
+#include "mainwin/HelpTextWindow.h"
+#include "mainwin/ReconnectProgress.h"
+#include "mainwin/ResidentListPanel.h"
+#include "register/ResidentStore.h"
 #include "relief/ReliefList.h"
 #include "relief/ReliefStatistics.h"
 #include "reminders/ReminderWindow.h"
@@ -38,9 +34,12 @@
 #include "residents/ResidentEditor.h"
 #include "stats/StatsChartDialog.h"
 #include "stats/StatsListDialog.h"
-#include "maintenance/Compact.h"
-#include "widgets/Messages.h"
+#include "support/AppInfo.h"
+#include "support/AppPaths.h"
+#include "support/DesktopOpener.h"
+#include "support/IniFile.h"
 #include "widgets/FaultMessage.h"
+#include "widgets/Messages.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -295,7 +294,10 @@ void MainWindow::createHandlers()
     m_handlers.insert(QStringLiteral("tbRelogin"), [this] { relogin(true); });
     m_handlers.insert(QStringLiteral("actExit"), [this] { close(); });
     m_handlers.insert(QStringLiteral("tbClose"), [this] { close(); });
-    m_handlers.insert(actionOf(P::ConnectDatabase), [this] { Startup::chooseDatabaseLocation(this); });
+    m_handlers.insert(actionOf(P::ConnectDatabase), [this] {
+        if (m_chooseRegister)
+            m_chooseRegister(this);
+    });
     m_handlers.insert(actionOf(P::CompactDatabase), [this] { compactDatabase(); });
     m_handlers.insert(QStringLiteral("actClearEmpty"), [this] { clearEmptyRows(); });
     m_handlers.insert(QStringLiteral("actCalc"), [this] { runTool(calculatorPrograms(), QStringLiteral("计算器")); });

@@ -1,13 +1,13 @@
 #include "register/ResidentStore.h"
 
-#include "register/ColumnCatalogue.h"
+#include "data/ColumnCatalogue.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/ListPlan.h"
 #include "data/NamePairs.h"
 #include "data/TextGrams.h"
 #include "data/ValueCounts.h"
-#include "grid/ListPlan.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -84,8 +84,8 @@ int mostValues(const QString &column)
         return kMostValues;
     // "rows, rows per flag, rows per flag and value"
     QSqlQuery stat;
-    if (!Database::exec(stat, QStringLiteral("select stat from sqlite_stat1 where idx = ?"),
-            QVariantList { index.value(0) })
+    if (!Database::exec(
+            stat, QStringLiteral("select stat from sqlite_stat1 where idx = ?"), QVariantList { index.value(0) })
         || !stat.next())
         return kMostValues;
     const QStringList figures = stat.value(0).toString().split(QLatin1Char(' '));
@@ -106,7 +106,8 @@ int mostValues(const QString &column)
 // column's narrow index from one value to the next: a seek per value instead
 // of reading every row. Nothing when there are more than the index is thought
 // to hold (mostValues) or the register cannot be read.
-std::optional<QVariantList> matchingValues(const QString &column, const QString &pattern, bool includeCancelled, int most)
+std::optional<QVariantList> matchingValues(
+    const QString &column, const QString &pattern, bool includeCancelled, int most)
 {
     if (most <= 0)
         return std::nullopt;
@@ -127,14 +128,13 @@ std::optional<QVariantList> matchingValues(const QString &column, const QString 
     // min() and ">" compare as the column does (NOCASE): values equal under it
     // match LIKE alike, and "in" finds all of them. One row back: how many
     // values there are (up to the limit), and those that match.
-    const QString sql
-        = QStringLiteral("with recursive v(x) as (select (select min(%1) from ZuZav where F_ZXflag = ?) "
-                         "union all select (select min(%1) from ZuZav where F_ZXflag = ? and %1 > v.x) "
-                         "from v where v.x is not null limit %2) "
-                         "select count(*), json_group_array(x) filter (where x like ? escape '\\') "
-                         "from v where x is not null")
-              .arg(column)
-              .arg(most + 1);
+    const QString sql = QStringLiteral("with recursive v(x) as (select (select min(%1) from ZuZav where F_ZXflag = ?) "
+                                       "union all select (select min(%1) from ZuZav where F_ZXflag = ? and %1 > v.x) "
+                                       "from v where v.x is not null limit %2) "
+                                       "select count(*), json_group_array(x) filter (where x like ? escape '\\') "
+                                       "from v where x is not null")
+                            .arg(column)
+                            .arg(most + 1);
     QVariantList values;
     QSet<QString> kept;
     qint64 seen = 0;
@@ -156,7 +156,7 @@ std::optional<QVariantList> matchingValues(const QString &column, const QString 
 }
 
 // Whether the residents count finds are enough that the row model reads a
-// page by walking the list's order (grid/ListPlan.h), as it will decide.
+// page by walking the list's order (data/ListPlan.h), as it will decide.
 bool manyMatch(const ValueCounts::Count &count)
 {
     QSqlQuery q;
@@ -165,8 +165,8 @@ bool manyMatch(const ValueCounts::Count &count)
     const qint64 n = q.value(0).toLongLong();
     QSqlQuery span;
     // as the row model measures the table: each end found by its own seek
-    if (!Database::exec(span,
-            QStringLiteral("select (select max(rowid) from ZuZav) - (select min(rowid) from ZuZav) + 1"))
+    if (!Database::exec(
+            span, QStringLiteral("select (select max(rowid) from ZuZav) - (select min(rowid) from ZuZav) + 1"))
         || !span.next())
         return false;
     return ListPlan::preferDense(n, span.value(0).toLongLong(), ListPlan::kPageRows);
@@ -388,7 +388,7 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
         s.sql += ageCondition(*filter.age, today, s.params);
     // Nearly everyone is not cancelled: the flag leads the narrow indexes that
     // count a filtered list, and the list's reading plan is the row model's
-    // (grid/ListPlan.h). Beside the name pairs or the trigrams it is only checked
+    // (data/ListPlan.h). Beside the name pairs or the trigrams it is only checked
     // (+), so that they alone find the rows.
     if (!filter.includeCancelled)
         s.sql += pairs ? QStringLiteral("and +F_ZXflag = false ") : QStringLiteral("and F_ZXflag = false ");

@@ -3,16 +3,16 @@
 #include "widgets/ListKeys.h"
 #include "widgets/ScreenUtils.h"
 
-#include "relief/ReliefEditor.h"
-#include "relief/ReliefStore.h"
 #include "grid/DataGrid.h"
 #include "grid/GridExport.h"
 #include "grid/GridLayouts.h"
 #include "grid/SqlRowModel.h"
-#include "reports/Reports.h"
+#include "printing/Reports.h"
+#include "relief/ReliefEditor.h"
+#include "relief/ReliefStore.h"
+#include "widgets/FaultMessage.h"
 #include "widgets/FormPos.h"
 #include "widgets/Messages.h"
-#include "widgets/FaultMessage.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -2,17 +2,17 @@
 #include "codes/CodeStore.h"
 #include "ui_ReliefStatistics.h"
 
-#include "relief/ReliefStore.h"
 #include "grid/DataGrid.h"
 #include "grid/GridExport.h"
 #include "grid/GridLayouts.h"
 #include "grid/SqlRowModel.h"
-#include "reports/Reports.h"
-#include "widgets/FormPos.h"
-#include "widgets/Messages.h"
+#include "printing/Reports.h"
+#include "relief/ReliefStore.h"
 #include "widgets/DateEditCheck.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/FormPos.h"
 #include "widgets/ItemLists.h"
+#include "widgets/Messages.h"
 #include "widgets/ScreenUtils.h"
 
 #include <QCheckBox>

@@ -2,17 +2,17 @@
 
 #include "ui_ReminderWindow.h"
 
-#include "reminders/ReminderEditor.h"
-#include "reminders/ReminderStore.h"
-#include "support/IniFile.h"
 #include "auth/Session.h"
 #include "data/DataModule.h"
 #include "grid/DataGrid.h"
 #include "grid/GridLayouts.h"
 #include "grid/SqlRowModel.h"
-#include "reports/Reports.h"
-#include "widgets/Messages.h"
+#include "printing/Reports.h"
+#include "reminders/ReminderEditor.h"
+#include "reminders/ReminderStore.h"
+#include "support/IniFile.h"
 #include "widgets/FaultMessage.h"
+#include "widgets/Messages.h"
 
 #include <QMenu>
 

@@ -1,5 +1,8 @@
 #include "reports/ReportCatalogue.h"
 
+#include "reports/Report.h"
+#include "reports/ReportDataSet.h"
+
 namespace ReportCatalogue {
 
 namespace {
@@ -159,6 +162,12 @@ QString cancellationRecordsSql()
 QString remindersSql()
 {
     return QStringLiteral("select * from t_TXrec where F_mainID = :F_mainID order by F_AwokeDate, F_ID");
+}
+
+void bindCommon(Rpt::Report &report)
+{
+    report.bind(
+        QStringLiteral("frxSysInfo"), ModelDataSet::fromSql(QStringLiteral("select * from SysInfo order by F_ID")));
 }
 
 } // namespace ReportCatalogue

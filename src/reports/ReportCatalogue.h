@@ -4,6 +4,10 @@
 #include <QString>
 
 // The report templates the program prints, with what each reads.
+namespace Rpt {
+class Report;
+}
+
 namespace ReportCatalogue {
 
 enum class Source {
@@ -31,5 +35,8 @@ QString residentListSql(bool withPhoto);
 QString changeRecordsSql(); // :F_mainID
 QString cancellationRecordsSql();
 QString remindersSql(); // :F_mainID
+
+// frxSysInfo, the community's own row; every report has it.
+void bindCommon(Rpt::Report &report);
 
 } // namespace ReportCatalogue

@@ -2,9 +2,9 @@
 #include "ui_ReportPreview.h"
 
 #include "reports/ReportOutput.h"
+#include "widgets/EnterMovesFocus.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/Messages.h"
-#include "widgets/EnterMovesFocus.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +13,54 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
+
+namespace {
+
+ReportPreview::Presenter &presenter()
+{
+    static ReportPreview::Presenter p;
+    return p;
+}
+
+void showPreview(std::shared_ptr<Rpt::Report> report, std::shared_ptr<Rpt::PreparedReport> pages, QWidget *parent)
+{
+    if (presenter()) {
+        presenter()(std::move(report), std::move(pages), parent);
+        return;
+    }
+    ReportPreview preview(std::move(report), std::move(pages), parent);
+    preview.exec();
+}
+
+} // namespace
+
+ReportPreview::Presenter ReportPreview::setPresenter(Presenter p)
+{
+    Presenter old = presenter();
+    presenter() = std::move(p);
+    return old;
+}
+
+bool ReportPreview::prepareAndShow(std::shared_ptr<Rpt::Report> report, QWidget *parent)
+{
+    if (report->templ().overLimit) {
+        ShowMess(QStringLiteral("报表模板无法使用：\r%1\r%2")
+                     .arg(report->templatePath().isEmpty() ? report->title()
+                                                           : QDir::toNativeSeparators(report->templatePath()),
+                         report->templateError()),
+            MessError);
+        return false;
+    }
+    std::unique_ptr<Rpt::PreparedReport> pages;
+    {
+        Rpt::ProgressShower shower(parent, QStringLiteral("正在生成报表…"));
+        pages = report->prepare(shower.rowProgress());
+    }
+    if (!pages)
+        return false;
+    showPreview(std::move(report), std::shared_ptr<Rpt::PreparedReport>(std::move(pages)), parent);
+    return true;
+}
 
 class ReportPageView : public QWidget
 {

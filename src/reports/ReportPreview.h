@@ -4,6 +4,7 @@
 #include "reports/Report.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -30,6 +31,15 @@ public:
     double zoom() const { return m_zoom; }
     void setZoom(double zoom); // 1.0 = real size
     const Rpt::PreparedReport &pages() const { return *m_pages; }
+
+    // Lays the report out under a progress dialog and shows its pages. Missing
+    // template: an empty preview without a message. False when nothing was shown
+    // (the template cannot be used, or cancelled while laying out).
+    static bool prepareAndShow(std::shared_ptr<Rpt::Report> report, QWidget *parent);
+    // Seam for tests: how prepared pages are shown instead of this window.
+    using Presenter
+        = std::function<void(std::shared_ptr<Rpt::Report>, std::shared_ptr<Rpt::PreparedReport>, QWidget *)>;
+    static Presenter setPresenter(Presenter presenter);
 
     bool exportPdf(const QString &path = {}); // asks for the file when empty
     bool exportXlsx(const QString &path = {});

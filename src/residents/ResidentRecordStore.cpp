@@ -1,6 +1,6 @@
 #include "residents/ResidentRecordStore.h"
 
-#include "register/ColumnCatalogue.h"
+#include "data/ColumnCatalogue.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/DbError.h"

@@ -2,13 +2,13 @@
 
 #include "ui_StatsChartDialog.h"
 
-#include "stats/StatsStore.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
-#include "reports/Reports.h"
-#include "widgets/FormPos.h"
+#include "printing/Reports.h"
+#include "stats/StatsStore.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/FaultMessage.h"
+#include "widgets/FormPos.h"
 
 #include <QChart>
 #include <QChartView>

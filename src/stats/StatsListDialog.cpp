@@ -9,12 +9,12 @@
 #include "grid/GridExport.h"
 #include "grid/GridLayouts.h"
 #include "grid/SqlRowModel.h"
-#include "reports/Reports.h"
-#include "widgets/FormPos.h"
-#include "widgets/Messages.h"
+#include "printing/Reports.h"
 #include "widgets/DateEditCheck.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/FormPos.h"
 #include "widgets/ItemLists.h"
+#include "widgets/Messages.h"
 #include "widgets/ScreenUtils.h"
 
 #include <QButtonGroup>

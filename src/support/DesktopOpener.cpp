@@ -37,6 +37,12 @@ bool hasViewer(const QString &path)
 
 #endif
 
+DesktopOpener::LinkOpener &linkOpener()
+{
+    static DesktopOpener::LinkOpener opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    return opener;
+}
+
 } // namespace
 
 bool DesktopOpener::openFile(const QString &path)
@@ -47,4 +53,16 @@ bool DesktopOpener::openFile(const QString &path)
 #else
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 #endif
+}
+
+bool DesktopOpener::openLink(const QUrl &url)
+{
+    return linkOpener()(url);
+}
+
+DesktopOpener::LinkOpener DesktopOpener::setLinkOpener(LinkOpener opener)
+{
+    LinkOpener previous = linkOpener();
+    linkOpener() = std::move(opener);
+    return previous;
 }

@@ -2,13 +2,13 @@
 #include "addressbook/AddressBookEditor.h"
 #include "addressbook/AddressBookList.h"
 #include "addressbook/AddressBookStore.h"
-#include "addressbook/LinkOpener.h"
 #include "data/Database.h"
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/MainWindow.h"
-#include "reports/Reports.h"
+#include "printing/Reports.h"
 #include "residents/ResidentPicker.h"
+#include "support/DesktopOpener.h"
 #include "widgets/Messages.h"
 
 #include <QAction>
@@ -85,16 +85,16 @@ class LinkRecorder
 public:
     LinkRecorder()
     {
-        m_before = LinkOpener::setOpener([this](const QUrl &url) {
+        m_before = DesktopOpener::setLinkOpener([this](const QUrl &url) {
             links << url;
             return true;
         });
     }
-    ~LinkRecorder() { LinkOpener::setOpener(m_before); }
+    ~LinkRecorder() { DesktopOpener::setLinkOpener(m_before); }
     QList<QUrl> links;
 
 private:
-    LinkOpener::Opener m_before;
+    DesktopOpener::LinkOpener m_before;
 };
 
 } // namespace
@@ -521,11 +521,11 @@ void TestAddressBook::printGoesToTemplate()
     AddressBookList list;
     list.show();
     std::shared_ptr<Rpt::Report> shown;
-    const Reports::PreviewPresenter before
-        = Reports::setPreviewPresenter([&shown](std::shared_ptr<Rpt::Report> report,
-                                           std::shared_ptr<Rpt::PreparedReport>, QWidget *) { shown = report; });
+    const ReportPreview::Presenter before
+        = ReportPreview::setPresenter([&shown](std::shared_ptr<Rpt::Report> report,
+                                          std::shared_ptr<Rpt::PreparedReport>, QWidget *) { shown = report; });
     child<QToolButton>(&list, "tbPrint")->click();
-    Reports::setPreviewPresenter(before);
+    ReportPreview::setPresenter(before);
     QVERIFY(shown);
     const auto ds = shown->dataSet(QStringLiteral("frxDM"));
     QVERIFY(ds);
@@ -560,4 +560,5 @@ void TestAddressBook::mainWindowOpensIt()
 }
 
 QTEST_MAIN(TestAddressBook)
+#include "reports/ReportPreview.h"
 #include "tst_addressbook.moc"

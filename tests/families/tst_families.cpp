@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "auth/Session.h"
-#include "register/ColumnCatalogue.h"
+#include "data/ColumnCatalogue.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "families/FamilyEditor.h"

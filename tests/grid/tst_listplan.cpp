@@ -10,10 +10,10 @@
 #include "addressbook/AddressBookStore.h"
 #include "data/Database.h"
 #include "data/Dialect.h"
+#include "data/ListPlan.h"
 #include "data/RegisterCopy.h"
 #include "data/Schema.h"
 #include "data/ValueCounts.h"
-#include "grid/ListPlan.h"
 #include "grid/SqlRowModel.h"
 #include "register/ResidentStore.h"
 #include "relief/ReliefStatsStore.h"
@@ -393,8 +393,10 @@ void TestListPlan::servedBy_data()
     const QString sfz = sample(QStringLiteral("F_SFZcode"), 42);
     QTest::newRow("name, two characters") << 1 << QStringLiteral("张伟") << QStringLiteral("ZuZavNamePair");
     QTest::newRow("identity number fragment") << 7 << sfz.mid(6, 8) << QStringLiteral("ZuZavGrams");
-    QTest::newRow("identity number, two characters") << 7 << sfz.mid(6, 2) << QStringLiteral("F_SFZcode like ('%' || ?)");
-    QTest::newRow("identity number, nearly everyone") << 7 << sfz.left(3) << QStringLiteral("F_SFZcode like ('%' || ?)");
+    QTest::newRow("identity number, two characters")
+        << 7 << sfz.mid(6, 2) << QStringLiteral("F_SFZcode like ('%' || ?)");
+    QTest::newRow("identity number, nearly everyone")
+        << 7 << sfz.left(3) << QStringLiteral("F_SFZcode like ('%' || ?)");
     QTest::newRow("address, a rare run") << 17 << QStringLiteral("安和路Abc") << QStringLiteral("ZuZavGrams");
     QTest::newRow("political status") << 23 << QStringLiteral("群众") << QStringLiteral("F_ZZmianmao in (?");
     QTest::newRow("household kind, part") << 26 << QStringLiteral("户口") << QStringLiteral("F_HKxingzhi in (?");
@@ -461,7 +463,8 @@ void TestListPlan::indexesFollowRows()
     QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_ZXflag = true where F_ID = ?"), QVariantList { id }));
     QCOMPARE(valueCountMismatches(), 0);
     QVERIFY(Database::exec(q,
-        QStringLiteral("update ZuZav set F_ZXflag = false, F_ZZaddress = '幸福大街QZ号', F_HZname = NULL where F_ID = ?"),
+        QStringLiteral(
+            "update ZuZav set F_ZXflag = false, F_ZZaddress = '幸福大街QZ号', F_HZname = NULL where F_ID = ?"),
         QVariantList { id }));
     QCOMPARE(valueCountMismatches(), 0);
     QVERIFY(Database::exec(q,
@@ -489,9 +492,11 @@ void TestListPlan::indexesFollowRows()
             QVERIFY(Database::exec(q, QStringLiteral("delete from ZuZav where F_ID = ?"), QVariantList { a }));
         QCOMPARE(valueCountMismatches(), 0);
     }
-    QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_Name = '司司Qq' where F_ID = ?"), QVariantList { id }));
+    QVERIFY(
+        Database::exec(q, QStringLiteral("update ZuZav set F_Name = '司司Qq' where F_ID = ?"), QVariantList { id }));
     QCOMPARE(valueCountMismatches(), 0);
-    QVERIFY(Database::exec(q, QStringLiteral("update ZuZav set F_Name = '司马Qx光' where F_ID = ?"), QVariantList { id }));
+    QVERIFY(
+        Database::exec(q, QStringLiteral("update ZuZav set F_Name = '司马Qx光' where F_ID = ?"), QVariantList { id }));
     QCOMPARE(valueCountMismatches(), 0);
     QCOMPARE(found(1, QStringLiteral("阳ab")), 0);
     QCOMPARE(found(1, QStringLiteral("马qX光")), 1);
@@ -536,8 +541,8 @@ void TestListPlan::withoutListIndexes()
         f.field = field;
         f.value = value;
         const ResidentStore::Statement s = ResidentStore::listStatement(f, kToday);
-        QVERIFY2(s.sql.contains(QLatin1String(" like ")) && !s.sql.contains(QLatin1String("ZuZavGrams")),
-            qPrintable(s.sql));
+        QVERIFY2(
+            s.sql.contains(QLatin1String(" like ")) && !s.sql.contains(QLatin1String("ZuZavGrams")), qPrintable(s.sql));
         QCOMPARE(s.params.size(), 1);
     }
     Database::close();
@@ -578,7 +583,8 @@ void TestListPlan::manyValues()
         const ResidentStore::Statement plain = residents(f, true);
         QSqlQuery q;
         QVERIFY(Database::exec(q,
-            QStringLiteral("select F_ID from (%1)").arg(plain.sql.left(plain.sql.lastIndexOf(QLatin1String("order by"))))
+            QStringLiteral("select F_ID from (%1)")
+                    .arg(plain.sql.left(plain.sql.lastIndexOf(QLatin1String("order by"))))
                 + QStringLiteral(" order by F_Code, F_ID"),
             plain.params));
         QList<qint64> expected;
@@ -621,11 +627,11 @@ void TestListPlan::manyValues()
         // the picker: one character counted, two found by their pair
         ResidentPickStore::PickerFilter p;
         p.name = QStringLiteral("甲");
-        QVERIFY(ResidentPickStore::pickerStatement(ResidentPickStore::Elderly, p).countSql.contains(
-            QLatin1String("ZuZavValueCount")));
+        QVERIFY(ResidentPickStore::pickerStatement(ResidentPickStore::Elderly, p)
+                    .countSql.contains(QLatin1String("ZuZavValueCount")));
         p.name = QStringLiteral("甲0");
-        QVERIFY(ResidentPickStore::pickerStatement(ResidentPickStore::AddressBook, p).sql.contains(
-            QLatin1String("ZuZavNamePair")));
+        QVERIFY(ResidentPickStore::pickerStatement(ResidentPickStore::AddressBook, p)
+                    .sql.contains(QLatin1String("ZuZavNamePair")));
         // with a tree node the adding up would count residents outside it
         f.householdType = QStringLiteral("集体户口");
         QVERIFY(residents(f).countSql.isEmpty());

@@ -1,5 +1,4 @@
 #include "TestSupport.h"
-#include "support/AppPaths.h"
 #include "auth/LoginDialog.h"
 #include "auth/Session.h"
 #include "data/DataModule.h"
@@ -8,11 +7,12 @@
 #include "grid/SqlRowModel.h"
 #include "mainwin/MainWindow.h"
 #include "mainwin/ResidentListPanel.h"
+#include "printing/Reports.h"
 #include "reports/ReportDataSet.h"
-#include "reports/Reports.h"
 #include "residents/ChangeRecordEditor.h"
-#include "widgets/Messages.h"
+#include "support/AppPaths.h"
 #include "support/Passwords.h"
+#include "widgets/Messages.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -308,11 +308,11 @@ void TestShell::classifiedPrintReadsTheShownList()
         ages->setCurrentItem(ages->findItems(ageNode, Qt::MatchExactly).first());
     }
     std::shared_ptr<Rpt::Report> shown;
-    const Reports::PreviewPresenter before
-        = Reports::setPreviewPresenter([&shown](std::shared_ptr<Rpt::Report> report,
-                                           std::shared_ptr<Rpt::PreparedReport>, QWidget *) { shown = report; });
+    const ReportPreview::Presenter before
+        = ReportPreview::setPresenter([&shown](std::shared_ptr<Rpt::Report> report,
+                                          std::shared_ptr<Rpt::PreparedReport>, QWidget *) { shown = report; });
     main.action(QStringLiteral("Action307"))->trigger();
-    Reports::setPreviewPresenter(before);
+    ReportPreview::setPresenter(before);
     QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
     QVERIFY(shown);
     const auto ds = shown->dataSet(QStringLiteral("frxDM"));
@@ -620,4 +620,5 @@ void TestShell::printedListReadsPhotosItDoesNotHold()
 }
 
 QTEST_MAIN(TestShell)
+#include "reports/ReportPreview.h"
 #include "tst_shell.moc"

@@ -3,15 +3,15 @@
 #include "grid/DataGrid.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/MainWindow.h"
+#include "printing/Reports.h"
 #include "relief/ReliefEditor.h"
 #include "relief/ReliefList.h"
 #include "relief/ReliefStatistics.h"
 #include "relief/ReliefStatsStore.h"
 #include "relief/ReliefStore.h"
-#include "reports/Reports.h"
 #include "residents/ResidentPicker.h"
-#include "widgets/Messages.h"
 #include "widgets/DateEditCheck.h"
+#include "widgets/Messages.h"
 #include "widgets/MoneyEdit.h"
 
 #include <QAction>
@@ -739,7 +739,7 @@ void TestRelief::printAndEmptyPrint()
     list.show();
     int shownCount = 0;
     std::shared_ptr<Rpt::Report> shown;
-    const Reports::PreviewPresenter before = Reports::setPreviewPresenter(
+    const ReportPreview::Presenter before = ReportPreview::setPresenter(
         [&](std::shared_ptr<Rpt::Report> report, std::shared_ptr<Rpt::PreparedReport>, QWidget *) {
             ++shownCount;
             shown = report;
@@ -749,7 +749,7 @@ void TestRelief::printAndEmptyPrint()
     QCOMPARE(shownCount, 0);
     list.setActiveCategory(0);
     child<QToolButton>(&list, "tbPrint")->click();
-    Reports::setPreviewPresenter(before);
+    ReportPreview::setPresenter(before);
     QCOMPARE(shownCount, 1);
     const auto ds = shown->dataSet(QStringLiteral("frxDM"));
     QVERIFY(ds);
@@ -925,13 +925,13 @@ void TestRelief::statsScreen()
     QCOMPARE(dialog.rows(1)->rowCount(), 0);
     QCOMPARE(dialog.rows(3)->rowCount(), 1);
     int shownCount = 0;
-    const Reports::PreviewPresenter before = Reports::setPreviewPresenter(
+    const ReportPreview::Presenter before = ReportPreview::setPresenter(
         [&](std::shared_ptr<Rpt::Report>, std::shared_ptr<Rpt::PreparedReport>, QWidget *) { ++shownCount; });
     child<QToolButton>(&dialog, "tbPrint")->click();
     QCOMPARE(shownCount, 0);
     dialog.setActiveCategory(3);
     child<QToolButton>(&dialog, "tbPrint")->click();
-    Reports::setPreviewPresenter(before);
+    ReportPreview::setPresenter(before);
     QCOMPARE(shownCount, 1);
     QVERIFY(m_messages->texts().isEmpty());
     // the window opened from the menu must be the only one whenShown can find
@@ -1122,4 +1122,5 @@ void TestRelief::statsToolbarHasIcons()
 }
 
 QTEST_MAIN(TestRelief)
+#include "reports/ReportPreview.h"
 #include "tst_relief.moc"

@@ -1,11 +1,11 @@
 #include "TestSupport.h"
-#include "support/AppPaths.h"
 #include "data/Database.h"
+#include "printing/Reports.h"
 #include "reports/PdfTextLayer.h"
 #include "reports/Report.h"
 #include "reports/ReportCatalogue.h"
 #include "reports/ReportOutput.h"
-#include "reports/Reports.h"
+#include "support/AppPaths.h"
 #include "widgets/Messages.h"
 
 #include <QDir>
@@ -201,7 +201,7 @@ void TestPdfText::shippedTemplatesGiveBackWhatTheyPrint()
     QFETCH(QString, name);
     Report r;
     QVERIFY(r.loadTemplate(name));
-    Reports::bindCommon(r);
+    ReportCatalogue::bindCommon(r);
     Reports::bindDefaultData(r, name);
     auto out = r.prepare();
     QVERIFY(out);
@@ -226,9 +226,8 @@ void TestPdfText::shippedTemplatesGiveBackWhatTheyPrint()
 void TestPdfText::batchListGivesBackNames()
 {
     const QString pdf = m_home->folder() + QStringLiteral("户口列表.pdf");
-    QCOMPARE(Reports::runCommandLine(
-                 { QStringLiteral("--report"), QStringLiteral("frHkList"), QStringLiteral("--pdf"), pdf }),
-        0);
+    QCOMPARE(
+        ReportRunner::run({ QStringLiteral("--report"), QStringLiteral("frHkList"), QStringLiteral("--pdf"), pdf }), 0);
     // narrow cells wrap the Latin name: compare without white space
     const QString text = extractPages(pdf).join(QString()).remove(QRegularExpression(QStringLiteral("\\s")));
     for (QString name : kNames + QStringList { kIdentity })
@@ -262,4 +261,5 @@ void TestPdfText::foreignFilesStayAsTheyAre()
 }
 
 QTEST_MAIN(TestPdfText)
+#include "app/ReportRunner.h"
 #include "tst_pdftext.moc"

@@ -1,14 +1,14 @@
 #include "TestSupport.h"
-#include "support/AppPaths.h"
 #include "data/Database.h"
 #include "grid/DataGrid.h"
+#include "printing/ReportChooser.h"
+#include "printing/Reports.h"
 #include "reports/Report.h"
 #include "reports/ReportCatalogue.h"
-#include "reports/ReportChooser.h"
 #include "reports/ReportOutput.h"
 #include "reports/ReportPreview.h"
-#include "reports/Reports.h"
 #include "reports/designer/ReportDesigner.h"
+#include "support/AppPaths.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/Messages.h"
 
@@ -438,7 +438,7 @@ void TestReports::init()
 
 void TestReports::cleanup()
 {
-    Reports::setPreviewPresenter({});
+    ReportPreview::setPresenter({});
     Reports::setDesignOpener({});
     m_messages.reset();
     m_home.reset();
@@ -834,15 +834,15 @@ void TestReports::badInput()
 
     auto report = std::make_shared<Report>();
     report->loadTemplate(QStringLiteral("frBad"));
-    Reports::bindCommon(*report);
+    ReportCatalogue::bindCommon(*report);
     Reports::bindDefaultData(*report, QStringLiteral("frBad"));
     std::shared_ptr<PreparedReport> shown;
     QWidget *shownParent = reinterpret_cast<QWidget *>(1);
-    Reports::setPreviewPresenter([&](auto, std::shared_ptr<PreparedReport> pages, QWidget *parent) {
+    ReportPreview::setPresenter([&](auto, std::shared_ptr<PreparedReport> pages, QWidget *parent) {
         shown = pages;
         shownParent = parent;
     });
-    QVERIFY(Reports::previewReport(report, nullptr));
+    QVERIFY(ReportPreview::prepareAndShow(report, nullptr));
     QVERIFY(shown);
     QVERIFY(!shownParent);
     if (warning.isEmpty()) {
@@ -873,7 +873,7 @@ void TestReports::missingTemplateGivesEmptyReport()
     rows.setQuery(ReportCatalogue::find(QStringLiteral("frQRdetailTJ"))->listSql);
     QVERIFY(rows.rowCount() > 0);
     std::shared_ptr<PreparedReport> shown;
-    Reports::setPreviewPresenter([&](auto, std::shared_ptr<PreparedReport> pages, QWidget *) { shown = pages; });
+    ReportPreview::setPresenter([&](auto, std::shared_ptr<PreparedReport> pages, QWidget *) { shown = pages; });
     QVERIFY(Reports::previewListTemplate(QStringLiteral("frQRdetailTJ"), &rows, nullptr));
     QVERIFY(shown);
     QCOMPARE(shown->pageCount(), 0);
@@ -885,14 +885,14 @@ void TestReports::xmlRoundTrip()
 {
     Report original;
     original.loadTemplate(QStringLiteral("frHkBianGeng"));
-    Reports::bindCommon(original);
+    ReportCatalogue::bindCommon(original);
     Reports::bindDefaultData(original, QStringLiteral("frHkBianGeng"));
     auto first = prepare(original);
 
     Report again;
     again.setTemplate(Template::fromXml(original.templ().toXml()));
     QVERIFY(again.templ().warnings.isEmpty());
-    Reports::bindCommon(again);
+    ReportCatalogue::bindCommon(again);
     Reports::bindDefaultData(again, QStringLiteral("frHkBianGeng"));
     auto second = prepare(again);
     QCOMPARE(second->pageCount(), first->pageCount());
@@ -940,7 +940,7 @@ void TestReports::everyTemplateRenders()
     Report r;
     QVERIFY2(r.loadTemplate(name), qPrintable(r.templateError()));
     QVERIFY(r.templateExists());
-    Reports::bindCommon(r);
+    ReportCatalogue::bindCommon(r);
     Reports::bindDefaultData(r, name);
     auto out = prepare(r);
     QVERIFY(out);
@@ -979,7 +979,7 @@ void TestReports::spreadsheetOfList()
 {
     Report r;
     r.loadTemplate(QStringLiteral("frHkList"));
-    Reports::bindCommon(r);
+    ReportCatalogue::bindCommon(r);
     Reports::bindDefaultData(r, QStringLiteral("frHkList"));
     Report::Table table;
     QVERIFY(r.tabulate(table));
@@ -1046,7 +1046,7 @@ void TestReports::spreadsheetCellsAreTyped()
         QVariantList { QStringLiteral("00000001") });
     Report r;
     QVERIFY(r.loadTemplate(QStringLiteral("frJZduXiangGL1")));
-    Reports::bindCommon(r);
+    ReportCatalogue::bindCommon(r);
     Reports::bindDefaultData(r, QStringLiteral("frJZduXiangGL1"));
     Report::Table table;
     QVERIFY(r.tabulate(table));
@@ -1097,7 +1097,7 @@ void TestReports::printGridAsShown()
     grid.setColumnVisible(2, false);
     grid.horizontalHeader()->moveSection(1, 0); // 姓名 first
     std::shared_ptr<PreparedReport> shown;
-    Reports::setPreviewPresenter([&](auto, std::shared_ptr<PreparedReport> pages, QWidget *) { shown = pages; });
+    ReportPreview::setPresenter([&](auto, std::shared_ptr<PreparedReport> pages, QWidget *) { shown = pages; });
     Reports::PrintGrid(&grid, QStringLiteral("代码设置"), QStringLiteral("  "), QStringLiteral("date"), 1);
     QVERIFY(shown);
     QVERIFY(shown->warnings.isEmpty());
@@ -1182,8 +1182,8 @@ void TestReports::commandLine()
     const QString pdf = m_home->folder() + QStringLiteral("out.pdf");
     if (at >= 0)
         args[at] = pdf;
-    QVERIFY(Reports::isCommandLine(args));
-    QCOMPARE(Reports::runCommandLine(args), exitCode);
+    QVERIFY(ReportRunner::isReportCommand(args));
+    QCOMPARE(ReportRunner::run(args), exitCode);
     QCOMPARE(QFileInfo::exists(pdf), pdfWritten);
     QVERIFY(m_messages->messages.isEmpty());
 }
@@ -1193,7 +1193,7 @@ void TestReports::chooserBlankItemDoesNothing()
     SqlRowModel rows;
     rows.setQuery(ReportCatalogue::residentListSql(false) + QStringLiteral("order by F_code"));
     int shown = 0, opened = 0;
-    Reports::setPreviewPresenter([&](auto, auto, QWidget *) { ++shown; });
+    ReportPreview::setPresenter([&](auto, auto, QWidget *) { ++shown; });
     Reports::setDesignOpener([&](const QUrl &) { return ++opened > 0; });
     ReportChooser chooser({ &rows, 0, {} });
     auto *list = chooser.findChild<QListWidget *>(QStringLiteral("ListBox1"));
@@ -1216,7 +1216,7 @@ void TestReports::chooserPreviewsMainTemplates()
     rows.setQuery(ReportCatalogue::residentListSql(false) + QStringLiteral("order by F_code"));
     QString shownPath;
     QStringList texts;
-    Reports::setPreviewPresenter([&](std::shared_ptr<Report> report, std::shared_ptr<PreparedReport> pages, QWidget *) {
+    ReportPreview::setPresenter([&](std::shared_ptr<Report> report, std::shared_ptr<PreparedReport> pages, QWidget *) {
         shownPath = report->templatePath();
         texts = allTexts(*pages);
     });
@@ -1240,7 +1240,7 @@ void TestReports::mainReportsSkipEmptyList()
     SqlRowModel rows;
     rows.setQuery(ReportCatalogue::residentListSql(false) + QStringLiteral("and (1<>1) order by F_code"));
     int shown = 0;
-    Reports::setPreviewPresenter([&](auto, auto, QWidget *) { ++shown; });
+    ReportPreview::setPresenter([&](auto, auto, QWidget *) { ++shown; });
     for (const QString &name :
         { QStringLiteral("frHkList"), QStringLiteral("frHkFenLei"), QStringLiteral("frHKreport3") })
         QVERIFY(!Reports::previewMainTemplate(name, { &rows, 0, {} }, nullptr));
@@ -1253,7 +1253,7 @@ void TestReports::classifiedReportOrdersByType()
     SqlRowModel rows;
     rows.setQuery(ReportCatalogue::residentListSql(false) + QStringLiteral("order by F_code"));
     QStringList texts;
-    Reports::setPreviewPresenter(
+    ReportPreview::setPresenter(
         [&](auto, std::shared_ptr<PreparedReport> pages, QWidget *) { texts = allTexts(*pages); });
     QVERIFY(Reports::previewMainTemplate(
         QStringLiteral("frHkFenLei"), { &rows, 0, ReportCatalogue::residentListSql(false) }, nullptr));
@@ -1294,7 +1294,7 @@ void TestReports::previewNavigatesAndExports()
 {
     auto report = std::make_shared<Report>();
     report->loadTemplate(QStringLiteral("frHkDengJiBiao"));
-    Reports::bindCommon(*report);
+    ReportCatalogue::bindCommon(*report);
     Reports::bindDefaultData(*report, QStringLiteral("frHkDengJiBiao"));
     std::shared_ptr<PreparedReport> pages(report->prepare());
     QCOMPARE(pages->pageCount(), 6); // one form per resident on the list
@@ -1363,7 +1363,7 @@ void TestReports::deliveredTemplatesBlankNullDates()
     for (const ReportCatalogue::Entry &e : ReportCatalogue::entries()) {
         Report r;
         QVERIFY(r.loadTemplate(e.name));
-        Reports::bindCommon(r);
+        ReportCatalogue::bindCommon(r);
         Reports::bindDefaultData(r, e.name);
         auto out = prepare(r);
         QVERIFY(out);
@@ -1427,7 +1427,7 @@ void TestReports::formOfDeliveredTemplateExportsCaptions()
     rows.setQuery(ReportCatalogue::residentListSql(false) + QStringLiteral("order by F_code"));
     std::shared_ptr<Report> report;
     std::shared_ptr<PreparedReport> pages;
-    Reports::setPreviewPresenter([&](std::shared_ptr<Report> r, std::shared_ptr<PreparedReport> p, QWidget *) {
+    ReportPreview::setPresenter([&](std::shared_ptr<Report> r, std::shared_ptr<PreparedReport> p, QWidget *) {
         report = r;
         pages = p;
     });
@@ -1454,7 +1454,7 @@ void TestReports::namesShownAreChinese()
     rows.setQuery(ReportCatalogue::residentListSql(false) + QStringLiteral("order by F_code"));
     std::shared_ptr<Report> report;
     std::shared_ptr<PreparedReport> pages;
-    Reports::setPreviewPresenter([&](std::shared_ptr<Report> r, std::shared_ptr<PreparedReport> p, QWidget *) {
+    ReportPreview::setPresenter([&](std::shared_ptr<Report> r, std::shared_ptr<PreparedReport> p, QWidget *) {
         report = r;
         pages = p;
     });
@@ -1762,8 +1762,8 @@ void TestReports::overNestedTemplatesAreRefused()
     auto report = std::make_shared<Report>();
     report->loadTemplate(QStringLiteral("frDeep"));
     bool shown = false;
-    Reports::setPreviewPresenter([&](auto, auto, QWidget *) { shown = true; });
-    QVERIFY(!Reports::previewReport(report, nullptr));
+    ReportPreview::setPresenter([&](auto, auto, QWidget *) { shown = true; });
+    QVERIFY(!ReportPreview::prepareAndShow(report, nullptr));
     QVERIFY(!shown);
     QVERIFY(!Reports::designTemplate(QStringLiteral("frDeep"), nullptr));
     QCOMPARE(m_messages->messages.size(), 2);
@@ -1820,7 +1820,7 @@ void TestReports::certificateReadsOnlyItsRows()
     auto checked = [](const QString &name) {
         Report r;
         r.loadTemplate(name);
-        Reports::bindCommon(r);
+        ReportCatalogue::bindCommon(r);
         Reports::bindDefaultData(r, name);
         if (!r.prepare())
             return false;
@@ -1986,7 +1986,7 @@ void TestReports::photoPrintsFromDefaultData()
     exec(QStringLiteral("update ZuZav set F_EmpImage = ? where F_mainID = 2"), QVariantList { png });
     Report r;
     QVERIFY(r.loadTemplate(QStringLiteral("frHkDengJiBiao")));
-    Reports::bindCommon(r);
+    ReportCatalogue::bindCommon(r);
     Reports::bindDefaultData(r, QStringLiteral("frHkDengJiBiao"));
     auto out = prepare(r);
     // one form per resident in number order: the second is 李秀英's, with her photo only
@@ -2295,4 +2295,5 @@ void TestReports::reminderListInDueOrder()
 }
 
 QTEST_MAIN(TestReports)
+#include "app/ReportRunner.h"
 #include "tst_reports.moc"

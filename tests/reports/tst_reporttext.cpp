@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 #include "data/Database.h"
+#include "printing/Reports.h"
 #include "reports/Report.h"
 #include "reports/ReportOutput.h"
-#include "reports/Reports.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,7 +64,7 @@ std::unique_ptr<PreparedReport> prepareDelivered(Report &r, const QString &name)
 {
     if (!r.loadTemplate(name))
         return nullptr;
-    Reports::bindCommon(r);
+    ReportCatalogue::bindCommon(r);
     Reports::bindDefaultData(r, name);
     r.setPrintTime(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
     return r.prepare();
@@ -370,7 +370,8 @@ void TestReportText::rareCharactersPrintOrAreNamed()
     QCOMPARE(
         std::count_if(w.cbegin(), w.cend(), [](const QString &s) { return s.contains(QStringLiteral("𰀀")); }), 1);
     QVERIFY2(anyContains(w,
-                 QStringLiteral("字符“𰀀”（U+30000）没有可用的字体，印成了方框：数据带 MasterData1 的 NameCell，第 2 "
+                 QStringLiteral("字符“𰀀”（U+30000）没有可用的字体，印成了方框：数据带 MasterData1 的 NameCell，第 "
+                                "2 "
                                 "行，"
                                 "“张𰀀”")),
         qPrintable(w.join('|')));
@@ -411,4 +412,5 @@ void TestReportText::warningsNameTheObject()
 }
 
 QTEST_MAIN(TestReportText)
+#include "reports/ReportCatalogue.h"
 #include "tst_reporttext.moc"

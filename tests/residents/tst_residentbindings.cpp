@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "auth/Session.h"
-#include "register/ColumnCatalogue.h"
+#include "data/ColumnCatalogue.h"
 #include "residents/ResidentEditor.h"
 #include "residents/ResidentRecordStore.h"
 

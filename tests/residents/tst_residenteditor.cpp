@@ -1,15 +1,15 @@
 #include "ResidentTestSupport.h"
 #include "TestSupport.h"
 #include "auth/Session.h"
-#include "register/ColumnCatalogue.h"
+#include "data/ColumnCatalogue.h"
 #include "data/DataModule.h"
 #include "residents/IdentityNumber.h"
 #include "residents/Photo.h"
 #include "residents/ResidentEditor.h"
 #include "residents/ResidentRecordStore.h"
-#include "widgets/Messages.h"
 #include "widgets/DateEditCheck.h"
 #include "widgets/ItemLists.h"
+#include "widgets/Messages.h"
 #include "widgets/MoneyEdit.h"
 
 #include <QAction>

@@ -5,13 +5,13 @@
 #include "grid/GridExport.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/MainWindow.h"
-#include "reports/Reports.h"
+#include "printing/Reports.h"
 #include "stats/StatsChartDialog.h"
 #include "stats/StatsListDialog.h"
 #include "stats/StatsStore.h"
+#include "widgets/DateEditCheck.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/Messages.h"
-#include "widgets/DateEditCheck.h"
 
 #include <QAction>
 #include <QChart>
@@ -176,7 +176,7 @@ void TestStats::init()
     m_session.operatorName = QStringLiteral("admin");
     addResidents();
     m_previews = 0;
-    Reports::setPreviewPresenter(
+    ReportPreview::setPresenter(
         [this](std::shared_ptr<Rpt::Report> report, std::shared_ptr<Rpt::PreparedReport> pages, QWidget *) {
             ++m_previews;
             m_lastReport = report;
@@ -186,7 +186,7 @@ void TestStats::init()
 
 void TestStats::cleanup()
 {
-    Reports::setPreviewPresenter({});
+    ReportPreview::setPresenter({});
     m_lastReport.reset();
     m_lastPages.reset();
     m_messages.reset();
@@ -711,4 +711,5 @@ void TestStats::chartManyCategoriesStayReadable()
 }
 
 QTEST_MAIN(TestStats)
+#include "reports/ReportPreview.h"
 #include "tst_stats.moc"

@@ -1,12 +1,12 @@
 #include "reports/designer/ReportDesigner.h"
 
+#include "reports/Report.h"
+#include "reports/ReportCatalogue.h"
+#include "reports/ReportPreview.h"
 #include "reports/designer/DesignerItems.h"
 #include "reports/designer/DesignerScene.h"
 #include "reports/designer/DesignerView.h"
 #include "support/AppPaths.h"
-#include "reports/Report.h"
-#include "reports/ReportCatalogue.h"
-#include "reports/Reports.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/Messages.h"
 
@@ -692,7 +692,7 @@ PropertyPanel::DataFields ReportDesigner::dataFields() const
 {
     PropertyPanel::DataFields out;
     Rpt::Report report;
-    Reports::bindCommon(report);
+    ReportCatalogue::bindCommon(report);
     if (m_binder)
         m_binder(report);
     QStringList names = { QStringLiteral("frxMain"), QStringLiteral("frxDetail1"), QStringLiteral("frxDetail2"),
@@ -723,10 +723,10 @@ void ReportDesigner::preview()
     const QString base = QFileInfo(m_path).completeBaseName();
     const ReportCatalogue::Entry *entry = ReportCatalogue::find(base);
     report->setTitle(entry ? entry->title : base);
-    Reports::bindCommon(*report);
+    ReportCatalogue::bindCommon(*report);
     if (m_binder)
         m_binder(*report);
-    Reports::previewReport(report, this);
+    ReportPreview::prepareAndShow(report, this);
 }
 
 bool ReportDesigner::save()

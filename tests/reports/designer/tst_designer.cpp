@@ -1,19 +1,19 @@
 #include "TestSupport.h"
-#include "support/AppPaths.h"
 #include "data/Database.h"
 #include "grid/SqlRowModel.h"
+#include "printing/ReportChooser.h"
+#include "printing/Reports.h"
 #include "reports/PreparedReport.h"
 #include "reports/Report.h"
 #include "reports/ReportCatalogue.h"
-#include "reports/ReportChooser.h"
 #include "reports/ReportOutput.h"
-#include "reports/Reports.h"
 #include "reports/designer/DesignerItems.h"
 #include "reports/designer/DesignerScene.h"
 #include "reports/designer/DesignerView.h"
 #include "reports/designer/PropertyPanel.h"
 #include "reports/designer/ReportDesigner.h"
 #include "reports/designer/TemplateDocument.h"
+#include "support/AppPaths.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/Messages.h"
 
@@ -717,10 +717,10 @@ void TestDesigner::fieldPickerListsDataAndVariables()
     QCOMPARE(d.undoStack()->count(), 6);
     // the preview prints the resident's name in the title
     QStringList texts;
-    Reports::setPreviewPresenter(
+    ReportPreview::setPresenter(
         [&](auto, std::shared_ptr<Rpt::PreparedReport> pages, QWidget *) { texts = pages->pageTexts(0); });
     d.findChild<QAction *>(QStringLiteral("actionPreview"))->trigger();
-    Reports::setPreviewPresenter({});
+    ReportPreview::setPresenter({});
     QVERIFY2(texts.contains(QStringLiteral("婚育状况证明张伟")), qPrintable(texts.join(QLatin1Char('|'))));
     m_messages->answers = { MessCancel, MessOk };
     d.reject();
@@ -909,7 +909,7 @@ void TestDesigner::chooserDesignMovesStampIntoPdf()
     {
         Rpt::Report r;
         QVERIFY(r.loadFile(path));
-        Reports::bindCommon(r);
+        ReportCatalogue::bindCommon(r);
         Reports::bindMainWindow(r, sources);
         const auto pages = r.prepare();
         QVERIFY(Rpt::ReportOutput::writePdf(*pages, before));
@@ -948,13 +948,13 @@ void TestDesigner::chooserDesignMovesStampIntoPdf()
         QTest::keyClick(d->view(), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(!d->isDirty());
         // the designer's preview prints over the main window's resident
-        Reports::setPreviewPresenter([&](auto, std::shared_ptr<Rpt::PreparedReport> pages, QWidget *) {
+        ReportPreview::setPresenter([&](auto, std::shared_ptr<Rpt::PreparedReport> pages, QWidget *) {
             QVERIFY(pages->pageTexts(0).contains(QStringLiteral("（盖章）")));
             QVERIFY(pages->pageTexts(0).join(QString()).contains(QStringLiteral("张伟")));
             QVERIFY(Rpt::ReportOutput::writePdf(*pages, after));
         });
         d->findChild<QAction *>(QStringLiteral("actionPreview"))->trigger();
-        Reports::setPreviewPresenter({});
+        ReportPreview::setPresenter({});
         done = true;
     });
     chooser.findChild<QPushButton *>(QStringLiteral("Button3"))->click();
@@ -1372,4 +1372,5 @@ void TestDesigner::bandsKeepTheirObjects()
 }
 
 QTEST_MAIN(TestDesigner)
+#include "reports/ReportPreview.h"
 #include "tst_designer.moc"

@@ -1,4 +1,4 @@
-#include "reports/ReportChooser.h"
+#include "printing/ReportChooser.h"
 #include "ui_ReportChooser.h"
 
 #include "grid/SqlRowModel.h"

@@ -35,12 +35,6 @@ struct MainSources
     QVariantList listParams;
 };
 void bindMainWindow(Rpt::Report &report, const MainSources &sources);
-// frxSysInfo, the community's own row; every report has it.
-void bindCommon(Rpt::Report &report);
-
-// Loads the template and shows it. Missing template: an empty preview without
-// a message. Returns false when nothing was shown (cancelled while laying out).
-bool previewReport(std::shared_ptr<Rpt::Report> report, QWidget *parent);
 
 // The main window's print actions 303–313 and the report chooser's 预览.
 // Does nothing on an empty resident list. frHkFenLei first reopens the list
@@ -81,27 +75,10 @@ void PrintGrid(DataGrid *grid, const QString &title, const QString &pageHeader, 
 std::shared_ptr<Rpt::Report> gridReport(
     DataGrid *grid, const QString &title, const QString &pageHeader, const QString &footer, int fitMode);
 
-// Command line: "--report <name> --pdf <file.pdf>" (or "--xlsx <file.xlsx>")
-// renders a template over the program's database without a window. The data
-// sets are those the printing screen gives at its start: the resident list of
-// start-up for the main window's templates, the screen's first list for the
-// others. Returns the process exit code; problems go to stderr: 0 done, 2
-// usage, 3 no template, 4 not a template, 5 no database, 6 cannot write, 7 the
-// template breaks off (what it held was printed), 8 the database failed a read
-// (nothing written), 9 the register file is damaged (what it held was printed),
-// 128 + signal when SIGINT/SIGTERM ended it (nothing written). The register is
-// the one the program opens (Startup::openConfigured), never a new empty one.
-bool isCommandLine(const QStringList &args);
-int runCommandLine(const QStringList &args);
-
-// Binds the data sets a template reads, as its screen does at start-up.
+// Binds the data sets a template reads, as its screen does at start-up (batch printing).
 void bindDefaultData(Rpt::Report &report, const QString &name);
 
-// Seams for tests: how a preview is shown, and what opens a template in the
-// designer's place.
-using PreviewPresenter
-    = std::function<void(std::shared_ptr<Rpt::Report>, std::shared_ptr<Rpt::PreparedReport>, QWidget *)>;
-PreviewPresenter setPreviewPresenter(PreviewPresenter presenter);
+// Seam for tests: what opens a template in the designer's place.
 using FileOpener = std::function<bool(const QUrl &)>;
 FileOpener setDesignOpener(FileOpener opener);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/Reports.h"
+#include "printing/Reports.h"
 
 #include <QDialog>
 #include <memory>

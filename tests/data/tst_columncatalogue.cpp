@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "register/ColumnCatalogue.h"
+#include "data/ColumnCatalogue.h"
 #include "data/Database.h"
 #include "register/ResidentStore.h"
 #include "residents/ResidentRecordStore.h"

@@ -1,4 +1,4 @@
-#include "grid/ListPlan.h"
+#include "data/ListPlan.h"
 
 #include <QRegularExpression>
 

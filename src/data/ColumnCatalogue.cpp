@@ -1,4 +1,4 @@
-#include "register/ColumnCatalogue.h"
+#include "data/ColumnCatalogue.h"
 
 namespace ColumnCatalogue {
 
