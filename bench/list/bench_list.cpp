@@ -13,11 +13,11 @@
 #include "addressbook/AddressBookStore.h"
 #include "data/Database.h"
 #include "data/Dialect.h"
+#include "data/ListPlan.h"
 #include "data/PgServer.h"
 #include "data/TextGrams.h"
 #include "families/FamilyStore.h"
 #include "grid/DataGrid.h"
-#include "grid/ListPlan.h"
 #include "grid/SqlRowModel.h"
 #include "mainwin/ResidentListPanel.h"
 #include "register/ResidentStore.h"
@@ -277,8 +277,8 @@ double seconds(const std::function<bool()> &run)
 // faster way to the last page besides: the list shows its first page before
 // the jump. built: what writing the statement took (finding the values a search
 // matches is part of its plan), added to each run.
-void floorOf(benchmark::State &state, const ResidentStore::Statement &s, bool lastPage, const QString &name,
-    double built = 0)
+void floorOf(
+    benchmark::State &state, const ResidentStore::Statement &s, bool lastPage, const QString &name, double built = 0)
 {
     ListPlan plan;
     if (!plan.parse(s.sql)) {
@@ -612,7 +612,8 @@ void BM_SaveResident(benchmark::State &state)
     // the renamed resident is given back its name and address, so that the
     // register's searches find the same rows in every run
     QSqlQuery was;
-    if (!Database::exec(was, QStringLiteral("select F_Name, F_ZZaddress from ZuZav where F_ID = 4242")) || !was.next()) {
+    if (!Database::exec(was, QStringLiteral("select F_Name, F_ZZaddress from ZuZav where F_ID = 4242"))
+        || !was.next()) {
         state.SkipWithError("resident 4242 missing");
         return;
     }
@@ -649,8 +650,7 @@ void BM_SaveResident(benchmark::State &state)
     }
     QSqlQuery q;
     if (rename
-        && !Database::exec(
-            q, QStringLiteral("update ZuZav set F_Name = ?, F_ZZaddress = ? where F_ID = 4242"), before))
+        && !Database::exec(q, QStringLiteral("update ZuZav set F_Name = ?, F_ZZaddress = ? where F_ID = 4242"), before))
         state.SkipWithError("resident 4242 not given back");
 }
 BENCHMARK(BM_SaveResident)->ArgName("insert_and_delete")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

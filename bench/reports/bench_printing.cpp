@@ -8,15 +8,16 @@
 // - BM_Preview: what 预览 costs on the screen that prints it, the screen's rows
 //   already open (the main window's list, the reminder list, the statistic).
 //   bench_printing --db=<folder holding ZuZav.db> [benchmark options]
-#include "support/AppPaths.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "grid/SqlRowModel.h"
+#include "printing/Reports.h"
 #include "reports/PreparedReport.h"
 #include "reports/Report.h"
 #include "reports/ReportCatalogue.h"
 #include "reports/ReportOutput.h"
-#include "reports/Reports.h"
+#include "reports/ReportPreview.h"
+#include "support/AppPaths.h"
 #include "widgets/FaultMessage.h"
 
 #include <QApplication>
@@ -89,7 +90,7 @@ void BM_Batch(benchmark::State &state)
         const double start = selfCpu();
         Rpt::Report report;
         report.loadTemplate(name);
-        Reports::bindCommon(report);
+        ReportCatalogue::bindCommon(report);
         Reports::bindDefaultData(report, name);
         const auto laidOut = report.prepare();
         for (const auto &ds : report.dataSets())
@@ -120,7 +121,7 @@ void BM_Preview(benchmark::State &state)
             QStringLiteral("select F_SQLtext from cfg_stat where F_name = ?"), QVariantList { stat })));
     }
     int pages = 0;
-    Reports::setPreviewPresenter(
+    ReportPreview::setPresenter(
         [&](auto, std::shared_ptr<Rpt::PreparedReport> laidOut, QWidget *) { pages = laidOut->pageCount(); });
     double cpu = 0;
     for (auto _ : state) {
@@ -133,7 +134,7 @@ void BM_Preview(benchmark::State &state)
                     { QStringLiteral("Memo2"), stat } });
         cpu = selfCpu() - start;
     }
-    Reports::setPreviewPresenter({});
+    ReportPreview::setPresenter({});
     state.counters["rows"] = rows.rowCount();
     state.counters["pages"] = pages;
     state.counters["cpu_s"] = cpu;

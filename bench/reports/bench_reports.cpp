@@ -4,12 +4,13 @@
 // bytes the laid-out pages hold and how far the process grew while they were made.
 // BM_PageCost times the dearest page of templates with extreme values.
 #include "RegisterGenerator.h"
-#include "support/AppPaths.h"
 #include "data/Database.h"
+#include "printing/Reports.h"
 #include "reports/PreparedReport.h"
 #include "reports/Report.h"
+#include "reports/ReportCatalogue.h"
 #include "reports/ReportOutput.h"
-#include "reports/Reports.h"
+#include "support/AppPaths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -103,7 +104,7 @@ void prepareList(benchmark::State &state, bool pdf, const QString &name = QStrin
         auto reportPtr = std::make_unique<Rpt::Report>();
         Rpt::Report &report = *reportPtr;
         report.loadTemplate(name);
-        Reports::bindCommon(report);
+        ReportCatalogue::bindCommon(report);
         Reports::bindDefaultData(report, name);
         std::unique_ptr<Rpt::PreparedReport> laidOut = report.prepare();
         if (pdf)
