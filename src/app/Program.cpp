@@ -1,12 +1,13 @@
 #include "app/Program.h"
 
-#include "support/AppInfo.h"
 #include "app/DamageWatch.h"
 #include "app/SplashScreen.h"
 #include "app/Startup.h"
 #include "auth/LoginDialog.h"
 #include "mainwin/MainWindow.h"
 #include "reports/PreparedReport.h"
+#include "support/AppInfo.h"
+#include "widgets/DesktopHooks.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/Messages.h"
 
@@ -25,6 +26,7 @@ namespace Program {
 void initApplication(QApplication &app)
 {
     initResources();
+    DesktopHooks::install();
     app.setApplicationName(QStringLiteral("ZuZav"));
     app.setApplicationDisplayName(AppInfo::AppTitle);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
