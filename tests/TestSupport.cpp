@@ -1,10 +1,11 @@
 #include "TestSupport.h"
 
-#include "support/AppPaths.h"
-#include "support/IniFile.h"
 #include "data/Database.h"
 #include "data/ValueCounts.h"
 #include "grid/SqlRowModel.h"
+#include "support/AppPaths.h"
+#include "support/IniFile.h"
+#include "widgets/DesktopHooks.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/Messages.h"
 
@@ -23,6 +24,14 @@ void initTestResources()
 {
     Q_INIT_RESOURCE(resources);
 }
+
+// Before any test opens a register, as the program does at start-up: questions
+// reach the message responder, lock waits show their dialog.
+static void installDesktopHooks()
+{
+    DesktopHooks::install();
+}
+Q_CONSTRUCTOR_FUNCTION(installDesktopHooks)
 
 TestHome::TestHome(bool openDatabase)
 {
@@ -164,7 +173,8 @@ int valueCountMismatches()
             const int length = k.kind == ValueCounts::Kind::Pairs ? 2 : 1;
             QSet<QString> grams;
             for (int i = 0; i + length <= chars.size(); ++i)
-                grams.insert(noCase(QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData() + i), length)));
+                grams.insert(
+                    noCase(QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData() + i), length)));
             for (const QString &g : std::as_const(grams))
                 ++afresh[key(k.key, flag, g)];
         }

@@ -7,6 +7,7 @@
 #include "mainwin/MainWindow.h"
 #include "reports/PreparedReport.h"
 #include "support/AppInfo.h"
+#include "widgets/DesktopHooks.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/Messages.h"
 
@@ -25,6 +26,7 @@ namespace Program {
 void initApplication(QApplication &app)
 {
     initResources();
+    DesktopHooks::install();
     app.setApplicationName(QStringLiteral("ZuZav"));
     app.setApplicationDisplayName(AppInfo::AppTitle);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

@@ -1,8 +1,8 @@
 #include "data/DataModule.h"
 
+#include "data/DataHooks.h"
 #include "data/Database.h"
 #include "data/DbError.h"
-#include "widgets/LockWaitDialog.h"
 
 #include <QDate>
 #include <QSqlError>
@@ -98,7 +98,7 @@ DbStatus DataModule::OpenSql(const QString &sql, QSqlQuery &query, const QVarian
     // opening instead of ending the caller's list early.
     query.setForwardOnly(false);
     bool ok = query.exec();
-    LockWait::finished();
+    DataHooks::lockWaitOver();
     if (ok) {
         // the row cache stops at a failing row as if it were the last one
         query.last();

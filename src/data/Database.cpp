@@ -1,5 +1,6 @@
 #include "data/Database.h"
 
+#include "data/DataHooks.h"
 #include "data/DbError.h"
 #include "data/Dialect.h"
 #include "data/NameKey.h"
@@ -11,8 +12,6 @@
 #include "data/Seed.h"
 #include "data/TextGrams.h"
 #include "data/ValueCounts.h"
-#include "widgets/BackgroundTask.h"
-#include "widgets/LockWaitDialog.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -65,6 +64,12 @@ sqlite3 *handleOf(const QSqlDatabase &db)
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3 **>(v.data());
+}
+
+// another workstation's lock is waited for, not failed on at once
+int waitForLock(void *, int count)
+{
+    return DataHooks::waitForLock(count) ? 1 : 0;
 }
 
 QSqlDatabase addConnection(const QString &name, const QString &path, bool readOnly = false)
@@ -478,7 +483,8 @@ Database::OpenResult Database::open(const QString &folder, bool create, QString 
     ValueCounts::registerFunctions(h);
     // a read-only or busy file still opens; its missing keys are made next time
     NameKey::maintain(h);
-    LockWait::install(h);
+    if (h)
+        sqlite3_busy_handler(h, &waitForLock, nullptr);
     g_readOnly = readOnly;
     g_filePath = fi.absoluteFilePath();
     return OpenResult::Opened;
@@ -926,7 +932,7 @@ bool Database::backupTo(const QString &targetPath, QString *error)
     const QString tmp = targetPath + QStringLiteral(".part");
     QFile::remove(tmp);
     QString why;
-    const bool ok = runInBackground(QStringLiteral("正在备份户口数据库……"), [&](std::atomic<int> &percent) {
+    const bool ok = DataHooks::runLong(QStringLiteral("正在备份户口数据库……"), [&](std::atomic<int> &percent) {
         if (!copyDatabase(source, tmp, percent, &why))
             return false;
         // a copy only counts once SQLite has read every page of it back
@@ -958,7 +964,7 @@ bool Database::backupServerTo(const QString &targetPath, QString *error)
     const QString tmp = targetPath + QStringLiteral(".part");
     QFile::remove(tmp);
     QString why;
-    const bool ok = runInBackground(QStringLiteral("正在备份户口数据库……"), [&](std::atomic<int> &percent) {
+    const bool ok = DataHooks::runLong(QStringLiteral("正在备份户口数据库……"), [&](std::atomic<int> &percent) {
         percent = -1;
         // a dump only counts once pg_restore has read it back
         if (!PgTools::dump(server, password, tmp, &why) || !PgTools::checkDump(tmp, &why))
@@ -1042,7 +1048,7 @@ bool Database::exec(QSqlQuery &q, const QString &sql, const QVariant &params)
         if (reconnect())
             ok = prepare(q, sql, params) && q.exec();
     }
-    LockWait::finished();
+    DataHooks::lockWaitOver();
     if (!ok)
         DbError::log(q.lastQuery().isEmpty() ? sql : q.lastQuery(), q.lastError());
     return ok;
@@ -1076,7 +1082,7 @@ Transaction::Transaction()
         m_savepoint = QStringLiteral("sp%1").arg(s_depth);
         m_ok = q.exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
     }
-    LockWait::finished();
+    DataHooks::lockWaitOver();
     if (m_ok) {
         ++s_depth;
     } else {
@@ -1107,7 +1113,7 @@ DbStatus Transaction::commit()
     QSqlQuery q(Database::db());
     const bool ok
         = m_savepoint.isEmpty() ? q.exec(QStringLiteral("COMMIT")) : q.exec(QStringLiteral("RELEASE ") + m_savepoint);
-    LockWait::finished();
+    DataHooks::lockWaitOver();
     if (!ok) {
         DbError::log(q);
         m_fault = DbFault::fromError(q.lastQuery(), q.lastError(), DbError::kOperationFailed);

@@ -1,9 +1,9 @@
 #include "data/RowReader.h"
 
+#include "data/DataHooks.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Dialect.h"
-#include "widgets/LockWaitDialog.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -136,7 +136,7 @@ bool RowReader::exec(const QString &sql, const QVariant &params)
     // as the driver does, the first row is read here: a lock or a damaged page
     // fails the statement, not its first row
     m_pending = step();
-    LockWait::finished();
+    DataHooks::lockWaitOver();
     return m_error.type() == QSqlError::NoError;
 }
 

@@ -1,9 +1,9 @@
 #include "data/RowSnapshot.h"
 
+#include "data/DataHooks.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
-#include "widgets/Messages.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -190,7 +190,7 @@ QString question(const QString &what, const QString &details)
 
 Choice ask(const QString &what, const QString &details)
 {
-    return ShowMess(question(what, details), MessQuestion) == MessOk ? Choice::Overwrite : Choice::Reload;
+    return DataHooks::ask(question(what, details)) ? Choice::Overwrite : Choice::Reload;
 }
 
 QString missingMessage(const QString &what)

@@ -71,7 +71,7 @@ QString describe(const QString &table, const QList<RowSnapshot::Difference> &dif
     const std::function<QString(const QString &column)> &caption);
 
 enum class Choice { Overwrite, Reload };
-// Asks through ShowMess: OK overwrites with the form's content, Cancel reloads
+// Asks the clerk (DataHooks::ask): yes overwrites with the form's content, no reloads
 // the stored row (the editor keeps what the user changed himself).
 Choice ask(const QString &what, const QString &details);
 

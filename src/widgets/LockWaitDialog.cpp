@@ -1,5 +1,7 @@
 #include "widgets/LockWaitDialog.h"
 
+#include "data/DataHooks.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -9,7 +11,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <sqlite3.h>
 
 LockWaitDialog::LockWaitDialog(QWidget *parent)
     : QDialog(parent)
@@ -44,7 +45,6 @@ namespace LockWait {
 namespace {
 
 constexpr int kShowAfterMs = 500;
-constexpr int kQuietMs = 10000;
 constexpr int kGiveUpMs = 180000;
 QElapsedTimer g_since;
 QElapsedTimer g_lastCall;
@@ -65,7 +65,9 @@ void closeDialog()
     }
 }
 
-int busy(void *, int count)
+} // namespace
+
+bool wait(int count)
 {
     if (count == 0) {
         g_since.start();
@@ -75,11 +77,11 @@ int busy(void *, int count)
     g_lastCall.start();
     if (!onGuiThread()) {
         QThread::msleep(20);
-        return g_since.elapsed() < kQuietMs ? 1 : 0;
+        return g_since.elapsed() < DataHooks::kQuietLockWaitMs;
     }
     if ((g_dialog && g_dialog->cancelled()) || g_since.elapsed() > kGiveUpMs) {
         closeDialog();
-        return 0;
+        return false;
     }
     if (!g_dialog && g_since.elapsed() >= kShowAfterMs) {
         g_dialog = new LockWaitDialog(QApplication::activeWindow());
@@ -96,15 +98,7 @@ int busy(void *, int count)
     // dialog keeps clicks away from every other window.
     QApplication::processEvents(g_dialog ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents, 20);
     QThread::msleep(10);
-    return 1;
-}
-
-} // namespace
-
-void install(sqlite3 *handle)
-{
-    if (handle)
-        sqlite3_busy_handler(handle, &busy, nullptr);
+    return true;
 }
 
 void finished()

@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 
 class QLabel;
-struct sqlite3;
 
 // Shown while another workstation holds the database's write lock: the window
 // keeps painting, and the clerk may give up waiting with 取消.
@@ -22,10 +21,11 @@ private:
 
 namespace LockWait {
 
-// Waits for the lock on handle instead of failing at once: after half a second a
-// LockWaitDialog appears; the wait ends when the lock is free, on 取消, or after
-// three minutes. Off the GUI thread it waits quietly for ten seconds.
-void install(sqlite3 *handle);
+// Called while the register is locked (count 0 on the first call of a wait);
+// returns whether to wait on. After half a second a LockWaitDialog appears; the
+// wait ends when the lock is free, on 取消, or after three minutes. Off the GUI
+// thread it waits quietly for ten seconds.
+bool wait(int count);
 // Closes the dialog once the statement that waited is through.
 void finished();
 
