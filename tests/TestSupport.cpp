@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 
+#include "app/Program.h"
 #include "data/Database.h"
 #include "data/ValueCounts.h"
 #include "grid/SqlRowModel.h"
 #include "support/AppPaths.h"
 #include "support/IniFile.h"
-#include "widgets/DesktopHooks.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/Messages.h"
 
@@ -26,12 +26,13 @@ void initTestResources()
 }
 
 // Before any test opens a register, as the program does at start-up: questions
-// reach the message responder, lock waits show their dialog.
-static void installDesktopHooks()
+// reach the message responder, lock waits show their dialog, the main window
+// offers the start-up's choice of register.
+static void installHooks()
 {
-    DesktopHooks::install();
+    Program::installHooks();
 }
-Q_CONSTRUCTOR_FUNCTION(installDesktopHooks)
+Q_CONSTRUCTOR_FUNCTION(installHooks)
 
 TestHome::TestHome(bool openDatabase)
 {

@@ -23,10 +23,16 @@ static void initResources()
 
 namespace Program {
 
+void installHooks()
+{
+    DesktopHooks::install();
+    MainWindow::setRegisterLocationChooser([](QWidget *parent) { Startup::chooseDatabaseLocation(parent); });
+}
+
 void initApplication(QApplication &app)
 {
     initResources();
-    DesktopHooks::install();
+    installHooks();
     app.setApplicationName(QStringLiteral("ZuZav"));
     app.setApplicationDisplayName(AppInfo::AppTitle);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
@@ -58,7 +64,6 @@ int run(QApplication &app)
     DamageWatch damage;
 
     MainWindow main;
-    main.setRegisterLocationChooser([](QWidget *parent) { Startup::chooseDatabaseLocation(parent); });
     splash->setStatus(QStringLiteral("连接成功，正在登录 ..."));
     QThread::msleep(20);
     splash->setStatus(QStringLiteral("连接成功，正在登录 ....."));

@@ -67,6 +67,21 @@
 #include <QToolButton>
 
 namespace {
+
+MainWindow::RegisterLocationChooser &registerLocationChooser()
+{
+    static MainWindow::RegisterLocationChooser chooser;
+    return chooser;
+}
+
+} // namespace
+
+void MainWindow::setRegisterLocationChooser(RegisterLocationChooser chooser)
+{
+    registerLocationChooser() = std::move(chooser);
+}
+
+namespace {
 const QString kClockFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 using P = Permission;
@@ -295,8 +310,8 @@ void MainWindow::createHandlers()
     m_handlers.insert(QStringLiteral("actExit"), [this] { close(); });
     m_handlers.insert(QStringLiteral("tbClose"), [this] { close(); });
     m_handlers.insert(actionOf(P::ConnectDatabase), [this] {
-        if (m_chooseRegister)
-            m_chooseRegister(this);
+        if (registerLocationChooser())
+            registerLocationChooser()(this);
     });
     m_handlers.insert(actionOf(P::CompactDatabase), [this] { compactDatabase(); });
     m_handlers.insert(QStringLiteral("actClearEmpty"), [this] { clearEmptyRows(); });

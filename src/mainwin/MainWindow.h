@@ -55,9 +55,10 @@ public:
     // Screens of later rooms register what their action does; until then the
     // action says it is not finished.
     void setActionHandler(const QString &actionName, std::function<void()> handler);
-    // What 连接网络数据库 opens: the start-up's choice of register, given by the program.
+    // What 连接网络数据库 opens: the start-up's choice of register, which the
+    // program installs before any window is made.
     using RegisterLocationChooser = std::function<void(QWidget *parent)>;
-    void setRegisterLocationChooser(RegisterLocationChooser chooser) { m_chooseRegister = std::move(chooser); }
+    static void setRegisterLocationChooser(RegisterLocationChooser chooser);
     // Visible commands that would only say they are not finished.
     QStringList actionsWithoutHandler() const;
 
@@ -114,5 +115,4 @@ private:
     QTimer *m_clock = nullptr;
     bool m_shown = false;
     QHash<QString, std::function<void()>> m_handlers;
-    RegisterLocationChooser m_chooseRegister;
 };

@@ -16,7 +16,7 @@ class QWidget;
 class SqlRowModel;
 
 // What the screens call to print: templates of Qr/ with their data sets,
-// grids without a template, the designer, and batch printing.
+// grids without a template, the designer, and the data of batch printing.
 namespace Reports {
 
 // Qr/<name>.fr3 beside the program.

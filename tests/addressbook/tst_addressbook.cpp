@@ -7,6 +7,7 @@
 #include "grid/SqlRowModel.h"
 #include "mainwin/MainWindow.h"
 #include "printing/Reports.h"
+#include "reports/ReportPreview.h"
 #include "residents/ResidentPicker.h"
 #include "support/DesktopOpener.h"
 #include "widgets/Messages.h"
@@ -560,5 +561,4 @@ void TestAddressBook::mainWindowOpensIt()
 }
 
 QTEST_MAIN(TestAddressBook)
-#include "reports/ReportPreview.h"
 #include "tst_addressbook.moc"

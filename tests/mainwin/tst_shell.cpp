@@ -9,6 +9,7 @@
 #include "mainwin/ResidentListPanel.h"
 #include "printing/Reports.h"
 #include "reports/ReportDataSet.h"
+#include "reports/ReportPreview.h"
 #include "residents/ChangeRecordEditor.h"
 #include "support/AppPaths.h"
 #include "support/Passwords.h"
@@ -620,5 +621,4 @@ void TestShell::printedListReadsPhotosItDoesNotHold()
 }
 
 QTEST_MAIN(TestShell)
-#include "reports/ReportPreview.h"
 #include "tst_shell.moc"

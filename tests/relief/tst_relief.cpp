@@ -9,6 +9,7 @@
 #include "relief/ReliefStatistics.h"
 #include "relief/ReliefStatsStore.h"
 #include "relief/ReliefStore.h"
+#include "reports/ReportPreview.h"
 #include "residents/ResidentPicker.h"
 #include "widgets/DateEditCheck.h"
 #include "widgets/Messages.h"
@@ -1122,5 +1123,4 @@ void TestRelief::statsToolbarHasIcons()
 }
 
 QTEST_MAIN(TestRelief)
-#include "reports/ReportPreview.h"
 #include "tst_relief.moc"

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "app/ReportRunner.h"
 #include "data/Database.h"
 #include "printing/Reports.h"
 #include "reports/PdfTextLayer.h"
@@ -261,5 +262,4 @@ void TestPdfText::foreignFilesStayAsTheyAre()
 }
 
 QTEST_MAIN(TestPdfText)
-#include "app/ReportRunner.h"
 #include "tst_pdftext.moc"

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "app/ReportRunner.h"
 #include "data/Database.h"
 #include "grid/DataGrid.h"
 #include "printing/ReportChooser.h"
@@ -2295,5 +2296,4 @@ void TestReports::reminderListInDueOrder()
 }
 
 QTEST_MAIN(TestReports)
-#include "app/ReportRunner.h"
 #include "tst_reports.moc"

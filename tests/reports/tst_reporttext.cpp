@@ -2,6 +2,7 @@
 #include "data/Database.h"
 #include "printing/Reports.h"
 #include "reports/Report.h"
+#include "reports/ReportCatalogue.h"
 #include "reports/ReportOutput.h"
 
 #include <QDir>
@@ -370,7 +371,8 @@ void TestReportText::rareCharactersPrintOrAreNamed()
     QCOMPARE(
         std::count_if(w.cbegin(), w.cend(), [](const QString &s) { return s.contains(QStringLiteral("𰀀")); }), 1);
     QVERIFY2(anyContains(w,
-                 QStringLiteral("字符“𰀀”（U+30000）没有可用的字体，印成了方框：数据带 MasterData1 的 NameCell，第 "
+                 QStringLiteral("字符“𰀀”（U+30000）没有可用的字体，印成了方框：数据带 MasterData1 的 "
+                                "NameCell，第 "
                                 "2 "
                                 "行，"
                                 "“张𰀀”")),
@@ -412,5 +414,4 @@ void TestReportText::warningsNameTheObject()
 }
 
 QTEST_MAIN(TestReportText)
-#include "reports/ReportCatalogue.h"
 #include "tst_reporttext.moc"

@@ -6,6 +6,7 @@
 #include "grid/SqlRowModel.h"
 #include "mainwin/MainWindow.h"
 #include "printing/Reports.h"
+#include "reports/ReportPreview.h"
 #include "stats/StatsChartDialog.h"
 #include "stats/StatsListDialog.h"
 #include "stats/StatsStore.h"
@@ -711,5 +712,4 @@ void TestStats::chartManyCategoriesStayReadable()
 }
 
 QTEST_MAIN(TestStats)
-#include "reports/ReportPreview.h"
 #include "tst_stats.moc"

@@ -7,6 +7,7 @@
 #include "reports/Report.h"
 #include "reports/ReportCatalogue.h"
 #include "reports/ReportOutput.h"
+#include "reports/ReportPreview.h"
 #include "reports/designer/DesignerItems.h"
 #include "reports/designer/DesignerScene.h"
 #include "reports/designer/DesignerView.h"
@@ -1372,5 +1373,4 @@ void TestDesigner::bandsKeepTheirObjects()
 }
 
 QTEST_MAIN(TestDesigner)
-#include "reports/ReportPreview.h"
 #include "tst_designer.moc"
