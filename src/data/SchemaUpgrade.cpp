@@ -1,13 +1,14 @@
 #include "data/SchemaUpgrade.h"
 
 #include "data/DbError.h"
+#include "data/Dialect.h"
 #include "data/NameKey.h"
 #include "data/Schema.h"
 #include "data/ValueCounts.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringList>
+#include <optional>
 #include <sqlite3.h>
 
 namespace SchemaUpgrade {
@@ -19,73 +20,72 @@ bool execRaw(sqlite3 *db, const QString &sql)
     return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// True when st adds a column the table already has (a file whose version was
-// set back by hand, or made by a later program): the step is then done.
-bool hasAddedColumn(sqlite3 *db, const QString &st)
+// True when the table already has the column (a file whose version was set
+// back by hand, or made by a later program): the step adding it is then done.
+bool hasColumn(sqlite3 *db, const QString &table, const QString &column)
 {
-    static const QRegularExpression add(QStringLiteral("^\\s*ALTER\\s+TABLE\\s+(\\w+)\\s+ADD\\s+COLUMN\\s+(\\w+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = add.match(st);
-    if (!m.hasMatch())
-        return false;
     sqlite3_stmt *q = nullptr;
-    const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(m.captured(1)).toUtf8();
     bool has = false;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &q, nullptr) == SQLITE_OK)
-        while (!has && sqlite3_step(q) == SQLITE_ROW)
-            has = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 1)))
-                      .compare(m.captured(2), Qt::CaseInsensitive)
-                == 0;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE", -1, &q, nullptr)
+        == SQLITE_OK) {
+        const QByteArray t = table.toUtf8();
+        const QByteArray c = column.toUtf8();
+        sqlite3_bind_text(q, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(q, 2, c.constData(), int(c.size()), SQLITE_TRANSIENT);
+        has = sqlite3_step(q) == SQLITE_ROW;
+    }
     sqlite3_finalize(q);
     return has;
 }
 
-// What the clerk is told a statement of the upgrade does.
-QString stepName(const QString &st)
-{
-    const QString s = st.simplified().toUpper();
-    if (s.startsWith(QLatin1String("ANALYZE")))
-        return QStringLiteral("统计索引数据");
-    if (s.startsWith(QLatin1String("CREATE INDEX")) || s.startsWith(QLatin1String("CREATE UNIQUE INDEX")))
-        return QStringLiteral("建立查询索引");
-    if (s.startsWith(QLatin1String("ALTER TABLE")))
-        return QStringLiteral("增加数据字段");
-    if (s.startsWith(QLatin1String("UPDATE ZUZAV ")))
-        return QStringLiteral("更新户口记录");
-    if (s.startsWith(QLatin1String("UPDATE ")))
-        return QStringLiteral("修正系统文字");
-    if (s.startsWith(QLatin1String("INSERT")) && s.contains(QLatin1String("INTO ZUZAVVALUECOUNT")))
-        return QStringLiteral("统计检索数据");
-    if (s.contains(QLatin1String("INSERT")) && s.contains(QLatin1String("FROM ZUZAV ")))
-        return QStringLiteral("建立姓名检索表");
-    return QStringLiteral("建立检索表");
-}
-
-// The statements that take a file of version from to the current one. Every
-// ANALYZE of the steps reads every index of the file: one after all of them
-// gives the same statistics, and those of a single new index besides.
-QStringList upgradePlan(int from)
-{
-    QStringList plan;
-    QStringList single;
-    bool analyze = false;
-    for (const QString &st : Schema::upgradeStatements(from)) {
-        const QString s = st.simplified();
-        if (s.compare(QLatin1String("ANALYZE"), Qt::CaseInsensitive) == 0)
-            analyze = true;
-        else if (s.startsWith(QLatin1String("ANALYZE "), Qt::CaseInsensitive))
-            single << st;
-        else
-            plan << st;
-    }
-    if (analyze)
-        plan << QStringLiteral("ANALYZE");
-    else
-        plan << single;
-    return plan;
-}
-
 } // namespace
+
+QList<Statement> plan(int from, EngineKind engine)
+{
+    using A = Schema::UpgradeStep::Action;
+    const bool server = engine == EngineKind::Postgres;
+    QList<Statement> out;
+    QList<Statement> single;
+    std::optional<Statement> whole;
+    for (const Schema::UpgradeStep &step : Schema::upgradeSteps(from, engine)) {
+        switch (step.action) {
+        case A::Run:
+            for (const QString &st : step.statements)
+                out << Statement { step.label, server ? Dialect::jetToPostgres(st) : st };
+            break;
+        case A::AddColumn:
+            if (const Schema::Table *t = Schema::table(step.table))
+                if (const Schema::Column *c = Schema::column(step.table, step.column))
+                    out << Statement { step.label,
+                        QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                            .arg(QLatin1String(t->name), Schema::columnDefinition(*t, *c, engine)),
+                        step.table, step.column };
+            break;
+        case A::CreateIndexes:
+            for (const QString &name : step.statements)
+                if (const Schema::Index *ix = Schema::index(name))
+                    out << Statement { step.label, Schema::createIndexStatement(*ix, engine, true) };
+            break;
+        case A::Analyze:
+            // a server analyzes tables, each time a step asks
+            if (server)
+                out << Statement { step.label, QStringLiteral("ANALYZE") };
+            else if (step.statements.isEmpty())
+                whole = Statement { step.label, QStringLiteral("ANALYZE") };
+            else
+                for (const QString &name : step.statements)
+                    single << Statement { step.label, QStringLiteral("ANALYZE ") + name };
+            break;
+        }
+    }
+    // Every ANALYZE of a file reads every index of it: one after all the steps
+    // gives the same statistics, and those of a single new index besides.
+    if (whole)
+        out << *whole;
+    else
+        out << single;
+    return out;
+}
 
 Result upgradeFile(const QString &path, const Database::UpgradeProgress &tell)
 {
@@ -133,13 +133,14 @@ Result upgradeFile(const QString &path, const Database::UpgradeProgress &tell)
     }
     sqlite3_finalize(q);
     if (version >= 0 && version < Schema::kVersion) {
-        const QStringList plan = upgradePlan(version);
+        const QList<Statement> steps = plan(version, EngineKind::Sqlite);
         bool ok = true;
-        for (qsizetype i = 0; ok && i < plan.size(); ++i) {
+        for (qsizetype i = 0; ok && i < steps.size(); ++i) {
+            const Statement &st = steps.at(i);
             if (tell)
-                tell(int(i), int(plan.size()), stepName(plan.at(i)));
-            if (!hasAddedColumn(db, plan.at(i)) && !execRaw(db, plan.at(i))) {
-                failed(QStringLiteral("%1：").arg(stepName(plan.at(i))));
+                tell(int(i), int(steps.size()), st.label);
+            if (!(st.addsColumn() && hasColumn(db, st.table, st.column)) && !execRaw(db, st.sql)) {
+                failed(QStringLiteral("%1：").arg(st.label));
                 ok = false;
             }
         }
@@ -148,7 +149,7 @@ Result upgradeFile(const QString &path, const Database::UpgradeProgress &tell)
         else if (ok && !execRaw(db, QStringLiteral("COMMIT")))
             failed({});
         else if (ok && tell)
-            tell(int(plan.size()), int(plan.size()), {});
+            tell(int(steps.size()), int(steps.size()), {});
     }
     if (!sqlite3_get_autocommit(db))
         execRaw(db, QStringLiteral("ROLLBACK"));
