@@ -398,6 +398,11 @@ EngineKind Database::engine()
     return g_engine;
 }
 
+const EngineTraits &Database::engineTraits()
+{
+    return EngineTraits::of(g_engine);
+}
+
 PgServer Database::server()
 {
     return g_engine == EngineKind::Postgres ? g_server : PgServer();

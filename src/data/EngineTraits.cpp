@@ -3,7 +3,6 @@
 EngineTraits EngineTraits::makeFile()
 {
     EngineTraits t;
-    t.m_kind = EngineKind::Sqlite;
     t.m_choosesIndexesItself = false;
     t.m_sortsNullsFirst = true;
     t.m_keepsReadsOpen = true;
@@ -20,7 +19,6 @@ EngineTraits EngineTraits::makeFile()
 EngineTraits EngineTraits::makeServer()
 {
     EngineTraits t;
-    t.m_kind = EngineKind::Postgres;
     t.m_choosesIndexesItself = true;
     t.m_sortsNullsFirst = false;
     t.m_keepsReadsOpen = false;

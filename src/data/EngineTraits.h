@@ -15,8 +15,6 @@ public:
     // a register on a PostgreSQL server
     static const EngineTraits &server();
 
-    EngineKind kind() const { return m_kind; }
-
     // The planner picks its indexes itself: a list statement is left as written
     // instead of being steered to an index.
     bool choosesIndexesItself() const { return m_choosesIndexesItself; }
@@ -55,7 +53,6 @@ private:
     static EngineTraits makeFile();
     static EngineTraits makeServer();
 
-    EngineKind m_kind = EngineKind::Sqlite;
     bool m_choosesIndexesItself = false;
     bool m_sortsNullsFirst = false;
     bool m_keepsReadsOpen = false;

@@ -11,7 +11,7 @@ namespace SchemaUpgrade {
 
 struct Result
 {
-    int code = 0; // SQLite's extended result code; 0 when the file is current
+    int code = 0; // SQLite's extended result code of what failed; 0 (SQLITE_OK) when nothing did
     QString error;
 };
 
