@@ -382,8 +382,8 @@ void BM_ResidentListServerFloor(benchmark::State &state)
     }
     QList<ListPlan::Term> terms = plan.order();
     terms << ListPlan::Term { QStringLiteral("F_ID"), false };
-    const QString page = plan.sparseSql(EngineKind::Postgres)
-        + ListPlan::orderBy(terms, c.lastRow, EngineKind::Postgres) + QStringLiteral(" limit 200");
+    const QString page = plan.sparseSql(EngineTraits::server())
+        + ListPlan::orderBy(terms, c.lastRow, EngineTraits::server()) + QStringLiteral(" limit 200");
     const QString body = s.sql.left(s.sql.lastIndexOf(QStringLiteral("order by"), -1, Qt::CaseInsensitive));
     int total = 0;
     for (auto _ : state) {

@@ -47,7 +47,7 @@ void DamageWatch::markSound(const QString &file)
 
 DamageWatch::DamageWatch()
 {
-    if (!Database::isOpen() || Database::engine() != EngineKind::Sqlite || Database::damageCheckedWhole()
+    if (!Database::isOpen() || !Database::engineTraits().canCheckFileDamage() || Database::damageCheckedWhole()
         || !Database::damage().isEmpty())
         return;
     m_file = Database::filePath();

@@ -60,8 +60,8 @@ public:
     WholeFileCheck()
     {
         // a large file is read whole once: a later run finds it unchanged since
-        if (Database::engine() != EngineKind::Sqlite || Database::damageCheckedWhole() || !Database::damage().isEmpty()
-            || DamageWatch::knownSound(Database::filePath()))
+        if (!Database::engineTraits().canCheckFileDamage() || Database::damageCheckedWhole()
+            || !Database::damage().isEmpty() || DamageWatch::knownSound(Database::filePath()))
             return;
         m_file = Database::filePath();
         m_thread = std::thread([this] {

@@ -2,6 +2,7 @@
 
 #include "data/DbResult.h"
 #include "data/EngineKind.h"
+#include "data/EngineTraits.h"
 #include "data/PgServer.h"
 
 #include <QSqlDatabase>
@@ -49,6 +50,8 @@ public:
     static OpenResult openServer(
         const PgServer &server, bool create, QString *error = nullptr, const QString &password = {});
     static EngineKind engine();
+    // What the open register's engine does differently.
+    static const EngineTraits &engineTraits();
     // The server of the open register; invalid for a file.
     static PgServer server();
     // The password typed at start-up, for PostgreSQL's own programs; empty when

@@ -154,14 +154,14 @@ QString ListPlan::denseSql(const QString &index) const
     return sql;
 }
 
-QString ListPlan::sparseSql(EngineKind engine) const
+QString ListPlan::sparseSql(const EngineTraits &engine) const
 {
     QString sql = m_select + QStringLiteral(" from ") + m_table;
     if (!m_alias.isEmpty())
         sql += QLatin1Char(' ') + m_alias;
     if (m_where.isEmpty())
         return sql;
-    if (engine == EngineKind::Postgres)
+    if (engine.choosesIndexesItself())
         return sql + QStringLiteral(" where ") + m_where;
     // The inner statement is planned on its own: its condition's index, or a
     // narrow index holding every column it tests, gives the row ids.
@@ -178,14 +178,15 @@ bool ListPlan::preferDense(qint64 count, qint64 tableRows, int pageRows, double 
     return count > 0 && static_cast<double>(pageRows) * tableRows / count < 2.0 * count + countMs * kRowsPerMs;
 }
 
-QString ListPlan::orderBy(const QList<Term> &terms, bool reversed, EngineKind engine)
+QString ListPlan::orderBy(const QList<Term> &terms, bool reversed, const EngineTraits &engine)
 {
-    const bool server = engine == EngineKind::Postgres;
+    const bool sayNulls = !engine.sortsNullsFirst();
     QStringList out;
     for (const Term &t : terms) {
         const bool descending = t.descending != reversed;
         out << t.expr + (descending ? QStringLiteral(" DESC") : QString())
-                + (server ? (descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST")) : QString());
+                + (sayNulls ? (descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST"))
+                            : QString());
     }
     return out.isEmpty() ? QString() : QStringLiteral(" order by ") + out.join(QLatin1Char(','));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/EngineKind.h"
+#include "data/EngineTraits.h"
 
 #include <QList>
 #include <QString>
@@ -38,7 +38,7 @@ public:
     QString denseSql(const QString &index) const;
     // The statement without its order, reading only the rows its condition finds.
     // A server's planner chooses its indexes itself: there it is the statement as written.
-    QString sparseSql(EngineKind engine = EngineKind::Sqlite) const;
+    QString sparseSql(const EngineTraits &engine = EngineTraits::file()) const;
 
     // Dense pays about pageRows × tableRows / count index steps for a page, sparse
     // about two steps for each match, and finding the matches again: as long as
@@ -49,7 +49,7 @@ public:
     static bool preferDense(qint64 count, qint64 tableRows, int pageRows, double countMs = 0);
 
     // On a server, nulls placed as SQLite places them: first going up, last going down.
-    static QString orderBy(const QList<Term> &terms, bool reversed, EngineKind engine = EngineKind::Sqlite);
+    static QString orderBy(const QList<Term> &terms, bool reversed, const EngineTraits &engine = EngineTraits::file());
 
 private:
     QString m_select; // "select …" up to the table

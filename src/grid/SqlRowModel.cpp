@@ -442,7 +442,7 @@ QString schemaFact(const QString &question, const std::function<std::optional<QS
 // another collation than its own would trade the index for a sort of every row.
 bool isIndexed(const QString &table, const QString &column)
 {
-    if (Database::engine() == EngineKind::Sqlite)
+    if (Database::engineTraits().readsSchemaByPragma())
         return !schemaFact(
             QStringLiteral("indexed|%1|%2").arg(table.toLower(), column.toLower()), [&]() -> std::optional<QString> {
                 QSqlQuery q;
@@ -500,7 +500,7 @@ void SqlRowModel::useSortKeys()
         ok = field >= 0 && !c.table.isEmpty()
             && m_fields.at(field).table.compare(c.table, Qt::CaseInsensitive) == 0
             // a server names the key's table, but not its column under another name
-            && (c.origin.isEmpty() ? Database::engine() == EngineKind::Postgres
+            && (c.origin.isEmpty() ? !Database::engineTraits().namesColumnOrigins()
                                    : m_fields.at(field).keyColumn.compare(c.origin, Qt::CaseInsensitive) == 0);
     }
     if (!ok)
@@ -523,7 +523,7 @@ QString SqlRowModel::orderClause() const
                                                                              : QStringLiteral(" COLLATE NOCASE");
         terms << ListPlan::Term { alias.isEmpty() ? quoted(k.field) + collation : alias, k.descending };
     }
-    return ListPlan::orderBy(terms, false, Database::engine());
+    return ListPlan::orderBy(terms, false, Database::engineTraits());
 }
 
 namespace {
@@ -623,11 +623,11 @@ void SqlRowModel::choosePlan()
                 firstColumn = alias.isEmpty() ? f.origin : f.keyColumn;
         }
     }
-    const bool server = Database::engine() == EngineKind::Postgres;
-    const QString rowid = server ? primaryKey(plan.table()) : rowidColumn(plan.table());
+    const EngineTraits &engine = Database::engineTraits();
+    const QString rowid = engine.readsInRowIdOrder() ? rowidColumn(plan.table()) : primaryKey(plan.table());
     // A file's table without an order is read in row id order; a server's rows
     // move as they are updated, so there the key gives that order.
-    if (terms.isEmpty() && (!server || rowid.isEmpty()))
+    if (terms.isEmpty() && (engine.readsInRowIdOrder() || rowid.isEmpty()))
         return;
     const int idField = rowid.isEmpty() ? -1 : fieldIndex(rowid);
     if (idField >= 0 && m_fields.at(idField).loadedAt >= 0
@@ -640,13 +640,12 @@ void SqlRowModel::choosePlan()
         terms << ListPlan::Term { QStringLiteral("zz_rowkey"), false };
     }
 
-    if (server) {
+    if (engine.choosesIndexesItself()) {
         // the server's planner picks the index, forwards or backwards, for each page
-        const QString sql = plan.sparseSql(EngineKind::Postgres);
+        const QString sql = plan.sparseSql(engine);
         QSqlQuery q;
-        if (!Database::prepare(q,
-                QStringLiteral("select 1 from ") + inner(sql) + ListPlan::orderBy(terms, false, EngineKind::Postgres),
-                m_params))
+        if (!Database::prepare(
+                q, QStringLiteral("select 1 from ") + inner(sql) + ListPlan::orderBy(terms, false, engine), m_params))
             return;
         m_planSql = sql;
         m_planOrder = terms;
@@ -687,7 +686,7 @@ QString SqlRowModel::readingPlan() const
 {
     if (m_planSql.isEmpty())
         return QStringLiteral("as written");
-    if (Database::engine() == EngineKind::Postgres)
+    if (Database::engineTraits().choosesIndexesItself())
         return QStringLiteral("server: limit and offset, ties by key");
     static const QRegularExpression index(QStringLiteral("indexed by (\\w+)"));
     const QRegularExpressionMatch m = index.match(m_planSql);
@@ -697,12 +696,10 @@ QString SqlRowModel::readingPlan() const
 
 QString SqlRowModel::pagedSql(const QString &columns, qint64 offset, qint64 limit, bool reversed) const
 {
-    // SQLite reads "limit -1" as no limit; a server wants it said
-    const QString rows
-        = limit < 0 && Database::engine() == EngineKind::Postgres ? QStringLiteral("all") : QString::number(limit);
+    const QString rows = Database::engineTraits().limitText(limit);
     if (!m_planSql.isEmpty())
         return QStringLiteral("select %1 from %2%3 limit %4 offset %5")
-            .arg(columns, inner(m_planSql), ListPlan::orderBy(m_planOrder, reversed, Database::engine()), rows)
+            .arg(columns, inner(m_planSql), ListPlan::orderBy(m_planOrder, reversed, Database::engineTraits()), rows)
             .arg(offset);
     return QStringLiteral("select %1 from %2%3 limit %4 offset %5")
         .arg(columns, m_full ? inner(m_sql) : source(), m_full ? QString() : orderClause(), rows)
@@ -771,14 +768,14 @@ void SqlRowModel::fetchPage(int page) const
         readReversed(start, want, &rows, &failed);
     // A server's connection runs one statement at a time: the next one would make
     // the driver fetch the rest of an open read. There a page is read and closed.
-    const bool server = Database::engine() == EngineKind::Postgres;
+    const bool keepsOpen = Database::engineTraits().keepsReadsOpen();
     for (int attempt = 0; attempt < 2 && rows.isEmpty(); ++attempt) {
-        const bool reuse = attempt == 0 && !server && m_cursor && m_cursorRow <= start
+        const bool reuse = attempt == 0 && keepsOpen && m_cursor && m_cursorRow <= start
             && start - m_cursorRow <= 2 * m_pageSize && start + want <= m_cursorEnd;
         if (!reuse) {
             // Sorted matches are read a few pages at a time: SQLite then keeps
             // only those in its sorter instead of every matching row whole.
-            const qint64 limit = server ? want : m_sortedPages ? want + 2 * m_pageSize : -1;
+            const qint64 limit = !keepsOpen ? want : m_sortedPages ? want + 2 * m_pageSize : -1;
             m_cursor = std::make_unique<RowReader>();
             if (!m_cursor->exec(pagedSql(selectList(), start, limit), m_params)) {
                 failed = m_cursor->lastError();
@@ -822,7 +819,7 @@ void SqlRowModel::fetchPage(int page) const
             });
     }
     rows.resize(want);
-    if (server)
+    if (!keepsOpen)
         dropCursor();
     if (m_cursor) {
         // an idle cursor keeps a read open on the file; let it go soon

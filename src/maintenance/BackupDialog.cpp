@@ -4,6 +4,7 @@
 #include "ui_BackupDialog.h"
 
 #include "auth/Session.h"
+#include "data/Database.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/FormPos.h"
 #include "widgets/Messages.h"
@@ -54,7 +55,7 @@ BackupDialog::BackupDialog(const Session &session, QWidget *parent)
         m_modes->addButton(modes[i], i);
     m_modes->button(BackupStore::storedMode())->setChecked(true);
     ui->edtBackPath->setText(reported(BackupStore::backupFolder()));
-    if (BackupStore::onServer())
+    if (!Database::engineTraits().backupIsFileCopy())
         // pg_dump runs here and writes here; the server's own disks are out of reach
         ui->noteLabel->setText(
             QStringLiteral("注意：户口数据库在数据库服务器上，备份文件由本机写入本机（或共享）的目录"));
@@ -109,8 +110,8 @@ void BackupDialog::backupNow()
         return;
     }
     if (ShowMess(QStringLiteral("是否需要压缩当前数据库！"), MessQuestion) == MessOk && !BackupStore::compact(&why)) {
-        ShowMess(BackupStore::onServer() ? withReason(QStringLiteral("压缩数据库失败！"), why)
-                                         : QStringLiteral("数据库重新连接失败，请重新启动程序！"),
+        ShowMess(Database::engineTraits().compactionReopens() ? QStringLiteral("数据库重新连接失败，请重新启动程序！")
+                                                              : withReason(QStringLiteral("压缩数据库失败！"), why),
             MessError);
         return;
     }
@@ -166,7 +167,8 @@ void BackupDialog::restoreBackup()
         // the safety copy goes beside the backups, or beside the register when there is no backup folder
         QString copyFolder = folder;
         if (copyFolder.isEmpty() || !QDir().mkpath(copyFolder))
-            copyFolder = QFileInfo(BackupStore::onServer() ? source : BackupStore::databasePath()).absolutePath();
+            copyFolder = QFileInfo(Database::engineTraits().backupIsFileCopy() ? BackupStore::databasePath() : source)
+                             .absolutePath();
         QString why;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const BackupStore::RestoreResult result

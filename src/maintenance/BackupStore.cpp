@@ -135,11 +135,6 @@ bool BackupStore::saveSettings(const QString &folder, int mode, QString *error)
     return saved.ok();
 }
 
-bool BackupStore::onServer()
-{
-    return Database::engine() == EngineKind::Postgres;
-}
-
 QString BackupStore::databasePath()
 {
     return Database::filePath();
@@ -163,7 +158,7 @@ bool BackupStore::backup(const QString &target, QString *error)
 
 bool BackupStore::compact(QString *error)
 {
-    if (onServer())
+    if (!Database::engineTraits().compactionReopens())
         return CompactServer(Database::server(), Database::serverPassword(), error);
     const QString path = databasePath();
     Database::close();
@@ -190,7 +185,7 @@ bool BackupStore::mayRestore(const QString &operatorName, const QString &passwor
 
 BackupStore::RestoreResult BackupStore::restore(const QString &source, const QString &safetyCopy, QString *error)
 {
-    if (onServer())
+    if (!Database::engineTraits().backupIsFileCopy())
         return restoreServer(source, safetyCopy, error);
     QString why;
     if (!Database::isValidFile(source, &why) || !(why = Database::integrityCheck(source)).isEmpty()) {

@@ -20,9 +20,6 @@ public:
     // Folder into SysInfo, mode into Config.ini [config] ibak.
     static bool saveSettings(const QString &folder, int mode, QString *error = nullptr);
 
-    // True when the register is on a PostgreSQL server: backup and restore go
-    // through pg_dump and pg_restore, compaction is VACUUM ANALYZE.
-    static bool onServer();
     static QString databasePath();
     static QString backupPath(const QString &folder, const QDate &day);
     // Where the register is copied before a restore replaces it.

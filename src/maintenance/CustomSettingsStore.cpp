@@ -99,7 +99,7 @@ bool CustomSettingsStore::renumberResidents(QSqlError *error)
     }
     // Every number changes: the value counts are made anew after it rather
     // than kept row by row by their triggers (ten times the work).
-    const bool counted = Database::engine() == EngineKind::Sqlite && ValueCounts::available();
+    const bool counted = Database::engineTraits().hasSearchAids() && ValueCounts::available();
     if (counted && !Database::execSchema(ValueCounts::dropTriggerStatements(), error))
         return false;
     if (!Database::exec(q, QStringLiteral("update ZuZav set F_code = substr('00000000' || F_ID, -8)")))

@@ -17,7 +17,7 @@ bool clearResidents(QSqlQuery &q, QSqlError *error)
 {
     QStringList drops, empties, triggers;
     // a register file that can be written holds them all: opening upgrades it
-    if (Database::engine() == EngineKind::Sqlite) {
+    if (Database::engineTraits().hasSearchAids()) {
         drops = NamePairs::dropTriggerStatements() + TextGrams::dropTriggerStatements()
             + ValueCounts::dropTriggerStatements();
         empties = { QStringLiteral("DELETE FROM ZuZavNamePair"),

@@ -615,7 +615,7 @@ void MainWindow::clearEmptyRows()
 
 void MainWindow::compactDatabase()
 {
-    if (Database::engine() == EngineKind::Postgres) {
+    if (!Database::engineTraits().compactionReopens()) {
         // nothing to close: the server tidies the register while it is in use
         QString why;
         if (CompactServer(Database::server(), Database::serverPassword(), &why))

@@ -293,28 +293,28 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
         // one bound pattern keeps a prefix match open to the column's index
         const QString pattern
             = (e.contains ? QStringLiteral("%") : QString()) + likeLiteral(value) + QStringLiteral("%");
-        const bool sqlite = !plain && Database::engine() == EngineKind::Sqlite;
+        const bool aided = !plain && Database::engineTraits().hasSearchAids();
         const bool empty = !plain && value.isEmpty();
         // A search the value counts count in a few rows, matching enough
         // residents that a page is found by walking the list's order: LIKE
         // alone, and that count.
         const bool searchAlone = filter.householdType.trimmed().isEmpty() && !filter.age;
         std::optional<ValueCounts::Count> quick;
-        if (sqlite && e.contains && !empty && searchAlone) {
+        if (aided && e.contains && !empty && searchAlone) {
             quick = ValueCounts::quickCount(e.column, value, pattern, filter.includeCancelled);
             if (quick && !manyMatch(*quick))
                 quick.reset();
         }
         // A column's matching values, when they are few, before its trigrams;
         // then the trigrams; then as many values as its statistics promise.
-        const int most = sqlite && !empty && !quick && byValues(e.column) ? mostValues(e.column) : 0;
+        const int most = aided && !empty && !quick && byValues(e.column) ? mostValues(e.column) : 0;
         std::optional<QVariantList> values;
         if (most == kMostValues)
             values = matchingValues(e.column, pattern, filter.includeCancelled, most);
         // the rows holding the value's character pairs or runs of three; LIKE still decides
         QString rows;
         QVariantList rowParams;
-        if (sqlite && e.contains && !empty && !values && !quick) {
+        if (aided && e.contains && !empty && !values && !quick) {
             qint64 found = -1;
             if (e.column.compare(QLatin1String("F_name"), Qt::CaseInsensitive) == 0) {
                 rows = NamePairs::containsCondition(value, QStringLiteral("F_ID"), rowParams);
@@ -331,13 +331,13 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
             // an empty value keeps every row whose column is set: said so, the
             // column's narrow index counts them without LIKE on each value; the
             // remark has an index of whether it is set instead (data/Schema.cpp)
-            if (sqlite && e.column.compare(QLatin1String("F_memo1"), Qt::CaseInsensitive) == 0)
+            if (aided && e.column.compare(QLatin1String("F_memo1"), Qt::CaseInsensitive) == 0)
                 s.sql += QStringLiteral("and (%1 is not null) = 1 ").arg(e.column);
             else
                 s.sql += QStringLiteral("and %1 is not null ").arg(e.column);
-        } else if (sqlite && !values && rows.isEmpty() && most > kMostValues) {
+        } else if (aided && !values && rows.isEmpty() && most > kMostValues) {
             values = matchingValues(e.column, pattern, filter.includeCancelled, most);
-        } else if (sqlite && !values && rows.isEmpty() && !quick && ValueCounts::isCounted(e.column)
+        } else if (aided && !values && rows.isEmpty() && !quick && ValueCounts::isCounted(e.column)
             && ValueCounts::available()) {
             values = ValueCounts::matching(e.column, pattern, filter.includeCancelled, kMostListed);
             counted = !values;
@@ -355,7 +355,7 @@ ResidentStore::Statement ResidentStore::listStatement(const Filter &filter, cons
                 s.params << QString::fromUtf8(
                     QJsonDocument(QJsonArray::fromVariantList(*values)).toJson(QJsonDocument::Compact));
             }
-        } else if (sqlite && e.contains && !value.isEmpty()) {
+        } else if (aided && e.contains && !value.isEmpty()) {
             // A bound pattern has SQLite prepare the statement again once it is
             // bound, to see whether the pattern has a prefix an index could
             // seek; a contains-pattern never has one.

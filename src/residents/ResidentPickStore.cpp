@@ -138,7 +138,7 @@ ResidentStore::Statement ResidentPickStore::pickerStatement(int category, const 
         addLike(s, QStringLiteral("F_code"), filter.code.trimmed(), false);
     if (!filter.name.trimmed().isEmpty()) {
         addLike(s, QStringLiteral("F_name"), filter.name.trimmed(), true);
-        if (!plain && filter.ids.isEmpty() && Database::engine() == EngineKind::Sqlite) {
+        if (!plain && filter.ids.isEmpty() && Database::engineTraits().hasSearchAids()) {
             const bool alone = filter.code.trimmed().isEmpty() && filter.origin.trimmed().isEmpty()
                 && filter.address.trimmed().isEmpty() && filter.householdType.trimmed().isEmpty();
             searchNames(s, category, filter.name.trimmed(), alone);

@@ -55,6 +55,7 @@ private slots:
     void valueCountsOfVersion8AreCompleted();
     void upgradeEndsWithTheNewSchema_data();
     void upgradeEndsWithTheNewSchema();
+    void upgradeStepsNameWhatTheSchemaHolds();
     void upgradeFailingMidwayLeavesTheOldFile();
     void upgradeKilledMidwayLeavesTheOldFile();
     void damagedRegisterIsReported();
@@ -676,6 +677,27 @@ void TestDatabase::upgradeEndsWithTheNewSchema()
     QCOMPARE(Database::open(folder, false), Database::OpenResult::Opened);
     Database::setUpgradeProgress({});
     QVERIFY(told.isEmpty());
+}
+
+// A step names its indexes and columns: one the schema does not hold would
+// leave it out of the upgrade unseen, and a file-only index would fail on a server.
+void TestDatabase::upgradeStepsNameWhatTheSchemaHolds()
+{
+    using A = Schema::UpgradeStep::Action;
+    for (const Schema::UpgradeStep &step : Schema::upgradeSteps()) {
+        const QString where = QStringLiteral("step to %1: %2").arg(step.version).arg(step.label);
+        QVERIFY2(step.version <= Schema::kVersion && !step.label.isEmpty(), qPrintable(where));
+        if (step.action == A::AddColumn)
+            QVERIFY2(Schema::column(step.table, step.column), qPrintable(where));
+        if (step.action != A::CreateIndexes && step.action != A::Analyze)
+            continue;
+        for (const QString &name : step.statements) {
+            const Schema::Index *ix = Schema::index(name);
+            QVERIFY2(ix, qPrintable(where + QStringLiteral(", ") + name));
+            QVERIFY2(!ix->fileOnly || step.engines == Schema::Engines::FileOnly,
+                qPrintable(where + QStringLiteral(", ") + name));
+        }
+    }
 }
 
 // A step that fails in the middle leaves the file as the earlier program left
