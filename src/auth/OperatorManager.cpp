@@ -2,13 +2,14 @@
 
 #include "auth/OperatorEditor.h"
 #include "auth/OperatorStore.h"
+#include "auth/Permissions.h"
 #include "ui_OperatorManager.h"
 
 #include "codes/ButtonKeys.h"
 #include "grid/SqlRowModel.h"
+#include "widgets/EnterMovesFocus.h"
 #include "widgets/FormPos.h"
 #include "widgets/Messages.h"
-#include "widgets/EnterMovesFocus.h"
 
 OperatorManager::OperatorManager(QWidget *parent)
     : QDialog(parent)
@@ -77,7 +78,7 @@ void OperatorManager::editOperator()
         ShowMess(QStringLiteral("此表为空，没有记录需要修改！"), MessError);
         return;
     }
-    if (OperatorStore::isAdministrator(ui->operatorGrid->currentValue(QStringLiteral("F_Name")).toString())) {
+    if (Permissions::isAdministrator(ui->operatorGrid->currentValue(QStringLiteral("F_Name")).toString())) {
         ShowMess(QStringLiteral("此用户为系统默认用户，不能修改和编辑！"), MessError);
         return;
     }
@@ -89,7 +90,7 @@ void OperatorManager::deleteOperator()
     if (m_rows->rowCount() == 0 || ui->operatorGrid->currentRow() < 0)
         return;
     const QString name = ui->operatorGrid->currentValue(QStringLiteral("F_Name")).toString();
-    if (OperatorStore::isAdministrator(name)) {
+    if (Permissions::isAdministrator(name)) {
         ShowMess(QStringLiteral("此用户为系统默认用户，不能删除！"), MessError);
         return;
     }

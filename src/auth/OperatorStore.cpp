@@ -9,11 +9,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-bool OperatorStore::isAdministrator(const QString &name)
-{
-    return name.trimmed().toLower() == QLatin1String("admin");
-}
-
 QString OperatorStore::listSql(bool showDisabled)
 {
     return QStringLiteral("select * from OperList where (1=1) ")

@@ -50,8 +50,6 @@ class OperatorStore
 public:
     enum class SaveResult { Saved, EmptyName, NameTooLong, PasswordMismatch, Duplicate, Changed, Missing, Failed };
 
-    static bool isAdministrator(const QString &name);
-
     // Statement of the operator list; disabled operators only when asked for.
     static QString listSql(bool showDisabled);
     static std::optional<OperatorRecord> byId(qint64 id);

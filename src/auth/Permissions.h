@@ -1,59 +1,12 @@
 #pragma once
 
+#include "data/DbResult.h"
+#include "data/PermissionCatalogue.h"
+
 #include <QList>
 #include <QString>
 
 class QWidget;
-
-// The permission codes of the main window's commands, as Limits.F_code and the
-// actions' objectNames ("Action203") carry them.
-enum class Permission {
-    CommunityInfo = 101,
-    ChangePassword = 102,
-    OperatorRights = 103,
-    CodeTables = 104,
-    CustomSettings = 105,
-    // 201-206 gate the detail pages' commands and the resident list's alike
-    AddResident = 201,
-    EditResident = 202,
-    DeleteResident = 203,
-    SortList = 204,
-    ChooseColumns = 205,
-    SaveGridLayout = 206,
-    CopyResident = 207,
-    ReliefRegister = 208,
-    AddressBook = 209,
-    FamilyRecords = 210,
-    ExportList = 301,
-    ReportDesign = 302,
-    PrintResidentDetails = 303,
-    PrintDetailsWithChanges = 304,
-    PrintResidentList = 305,
-    PrintRegistrationForm = 306,
-    PrintBookletsByType = 307,
-    MarriageCertificate = 308,
-    OnlyChildCertificate = 309,
-    RegistrationCertificate = 310,
-    DeathCertificate = 311,
-    PovertyCertificate = 312,
-    SubsistenceCertificate = 313,
-    StatsChart = 401,
-    Reminders = 402,
-    AddressBookStats = 403,
-    ReliefStats = 404,
-    CommunityList = 405,
-    NewResidentStats = 406,
-    DeceasedStats = 407,
-    MovedInStats = 408,
-    MovedOutStats = 409,
-    CancelledStats = 410,
-    FamilyStats = 411,
-    ImportResidents = 501,
-    ClearData = 502,
-    BackupRestore = 503,
-    CompactDatabase = 504,
-    ConnectDatabase = 505,
-};
 
 namespace Permissions {
 
@@ -68,7 +21,7 @@ struct Entry
 const QList<Entry> &catalogue();
 
 // The code as Limits.F_code stores it: "203".
-QString code(Permission p);
+using PermissionCatalogue::code;
 // The main window's action for the command: "Action203".
 QString actionName(Permission p);
 // The resident list's own action under the same permission ("Action903" for
@@ -80,5 +33,9 @@ QString listActionName(Permission p);
 void SetLimits(QWidget *mainWindow, const QString &operatorName);
 
 bool isAdministrator(const QString &loginName);
+
+// Whether the operator may use the command: the administrator always, anyone else
+// by a grant of its caption.
+DbResult<bool> mayUse(const QString &operatorName, Permission p);
 
 } // namespace Permissions

@@ -181,17 +181,6 @@ QString DataModule::MoneyFormat(int decimals, int kind)
     return {};
 }
 
-DbResult<bool> DataModule::HasPermission(const QString &operatorName, const QString &code)
-{
-    const DbResult<int> granted = QueryInteger(
-        QStringLiteral("Select o.F_ID from OperLimit as O left join Limits as l On O.F_lmtName = L.F_name "
-                       "Where (O.F_OperName = ?) And (l.F_code = ?)"),
-        QVariantList { operatorName, code });
-    if (!granted)
-        return granted.fault();
-    return granted.value() > 0;
-}
-
 QString DataModule::backupFileName(const QDate &day)
 {
     return QStringLiteral("dp") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".back");

@@ -38,7 +38,6 @@ public:
     static QString NextCode(const QString &sql, int width, const QVariant &params = {});
     static QString NextCodeAfter(const QString &highest, int width);
     static QString MoneyFormat(int decimals, int kind);
-    static DbResult<bool> HasPermission(const QString &operatorName, const QString &code);
     // Name of the day's backup copy (AutoBackup, the backup screen).
     static QString backupFileName(const QDate &day);
 };

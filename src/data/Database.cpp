@@ -1,5 +1,6 @@
 #include "data/Database.h"
 
+#include "data/Connection.h"
 #include "data/DataHooks.h"
 #include "data/DbError.h"
 #include "data/Dialect.h"
@@ -26,45 +27,25 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
-#include <QTimeZone>
-#include <QTimer>
 #include <QUuid>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <sqlite3.h>
 #include <thread>
 
 namespace {
 
-QString g_filePath;
-EngineKind g_engine = EngineKind::Sqlite;
-PgServer g_server;
-// typed at start-up; kept in memory only, for pg_dump
-QString g_password;
-bool g_readOnly = false;
-QString g_damage;
-bool g_damageCheckedWhole = false;
+Connection &connection()
+{
+    return Connection::current();
+}
 
-// The check at opening stops after this; what it did not reach is checked on a
-// thread of its own (checkWhole), so that a large register opens at once.
-int g_openCheckMs = 250;
 // advisory lock keys on a server: making a new register, and saving
 constexpr int kCreateLock = 20260818;
 constexpr int kSaveLock = 20260819;
 // a leftover younger than this may be another workstation's start in progress
 constexpr qint64 kLeftoverAgeSecs = 600;
-
-sqlite3 *handleOf(const QSqlDatabase &db)
-{
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 **>(v.data());
-}
 
 // another workstation's lock is waited for, not failed on at once
 int waitForLock(void *, int count)
@@ -120,15 +101,13 @@ Database::OpenResult openFailure(const QSqlError &error)
     return Database::OpenResult::NotADatabase;
 }
 
-QSqlError g_openError;
-
 bool run(QSqlDatabase &db, const QString &sql, QString *error)
 {
     QSqlQuery q(db);
     if (q.exec(sql))
         return true;
     DbError::log(q);
-    g_openError = q.lastError();
+    connection().setOpenError(q.lastError());
     if (error)
         *error = q.lastError().text();
     return false;
@@ -156,24 +135,6 @@ const QStringList &requiredTables()
 }
 
 Database::UpgradeProgress g_upgradeProgress;
-
-// What every server connection of the register sets first, also after a reconnect.
-void applyServerSession(QSqlDatabase &db)
-{
-    QSqlQuery q(db);
-    // Date() is the clerk's today, whatever zone the server keeps
-    q.exec(QStringLiteral("SET TIME ZONE '%1'").arg(QString::fromLatin1(QTimeZone::systemTimeZoneId())));
-    // a save waits for another workstation's as long as SQLite's busy timeout lets it
-    q.exec(QStringLiteral("SET lock_timeout = '10s'"));
-}
-
-Database::ReconnectNotice g_reconnectNotice;
-// After a round of tries that failed, the rest of the same piece of work (one
-// save asks the server several things) fails at once instead of trying again;
-// the next turn of the event loop (the clerk's next click) may try again.
-bool g_reconnectHeld = false;
-// the notice keeps the window painting: what runs meanwhile must not start another round
-bool g_reconnecting = false;
 
 bool isDisconnected(const QSqlError &error)
 {
@@ -240,7 +201,7 @@ bool checkTables(QSqlDatabase &db, QString *error)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type='table'"))) {
-        g_openError = q.lastError();
+        connection().setOpenError(q.lastError());
         if (error)
             *error = q.lastError().text();
         return false;
@@ -249,7 +210,7 @@ bool checkTables(QSqlDatabase &db, QString *error)
     while (q.next())
         present << q.value(0).toString();
     if (q.lastError().isValid()) {
-        g_openError = q.lastError();
+        connection().setOpenError(q.lastError());
         if (error)
             *error = q.lastError().text();
         return false;
@@ -265,8 +226,6 @@ bool checkTables(QSqlDatabase &db, QString *error)
 }
 
 } // namespace
-
-int Transaction::s_depth = 0;
 
 Database::OpenResult Database::open(const QString &folder, bool create, QString *error)
 {
@@ -305,7 +264,7 @@ Database::OpenResult Database::open(const QString &folder, bool create, QString 
     // the rollback journal is made beside the file, so the folder must be writable too
     const bool readOnly = !fi.isWritable() || !QFileInfo(fi.absolutePath()).isWritable();
 
-    g_openError = QSqlError();
+    connection().setOpenError(QSqlError());
     QSqlDatabase db = addConnection(QLatin1String(kConnectionName), path, readOnly);
     auto fail = [&](OpenResult r, const QString &why) {
         if (error)
@@ -316,12 +275,13 @@ Database::OpenResult Database::open(const QString &folder, bool create, QString 
         return r;
     };
     if (!db.open()) {
-        g_openError = db.lastError();
-        return fail(openFailure(g_openError), db.lastError().text());
+        connection().setOpenError(db.lastError());
+        return fail(openFailure(db.lastError()), db.lastError().text());
     }
     QString why;
     if (!checkTables(db, &why))
-        return fail(g_openError.isValid() ? openFailure(g_openError) : OpenResult::NotADatabase, why);
+        return fail(
+            connection().openError().isValid() ? openFailure(connection().openError()) : OpenResult::NotADatabase, why);
     // a read-only file is read as it is; the upgrade waits for a writable one
     if (!readOnly && schemaVersion(db) < Schema::kVersion) {
         const SchemaUpgrade::Result upgraded = upgradeInBackground(path);
@@ -329,16 +289,16 @@ Database::OpenResult Database::open(const QString &folder, bool create, QString 
             return fail(upgradeFailure(upgraded.code), QStringLiteral("数据库升级失败（%1）").arg(upgraded.error));
     }
     applyPragmas(db);
-    sqlite3 *h = handleOf(db);
-    g_damage = quickCheck(h, g_openCheckMs, &g_damageCheckedWhole);
+    sqlite3 *h = Connection::handleOf(db);
+    bool checkedWhole = false;
+    const QString damage = quickCheck(h, connection().openCheckBudget(), &checkedWhole);
     Dialect::registerFunctions(h);
     ValueCounts::registerFunctions(h);
     // a read-only or busy file still opens; its missing keys are made next time
     NameKey::maintain(h);
     if (h)
         sqlite3_busy_handler(h, &waitForLock, nullptr);
-    g_readOnly = readOnly;
-    g_filePath = fi.absoluteFilePath();
+    connection().openedFile(fi.absoluteFilePath(), readOnly, damage, checkedWhole);
     return OpenResult::Opened;
 }
 
@@ -365,7 +325,7 @@ Database::OpenResult Database::openServer(const PgServer &server, bool create, Q
     OpenResult failure = OpenResult::Failed;
     {
         QSqlQuery q(db);
-        applyServerSession(db);
+        Connection::applyServerSession(db);
         if (!PgSchema::exists(db)) {
             if (!create) {
                 failure = OpenResult::NotADatabase;
@@ -393,40 +353,38 @@ Database::OpenResult Database::openServer(const PgServer &server, bool create, Q
     }
     if (!why.isEmpty())
         return fail(failure, why);
-    g_engine = EngineKind::Postgres;
-    g_server = server;
-    g_password = password;
+    connection().openedServer(server, password);
     return OpenResult::Opened;
 }
 
 EngineKind Database::engine()
 {
-    return g_engine;
+    return connection().engine();
 }
 
 const EngineTraits &Database::engineTraits()
 {
-    return EngineTraits::of(g_engine);
+    return EngineTraits::of(connection().engine());
 }
 
 PgServer Database::server()
 {
-    return g_engine == EngineKind::Postgres ? g_server : PgServer();
+    return connection().server();
 }
 
 QString Database::serverPassword()
 {
-    return g_engine == EngineKind::Postgres ? g_password : QString();
+    return connection().serverPassword();
 }
 
 bool Database::isReadOnly()
 {
-    return g_readOnly;
+    return connection().isReadOnly();
 }
 
 QString Database::damage()
 {
-    return g_damage;
+    return connection().damage();
 }
 
 namespace {
@@ -508,137 +466,62 @@ QString Database::checkWhole(const QString &path, const std::function<bool()> &g
 
 void Database::setOpenCheckBudget(int ms)
 {
-    g_openCheckMs = ms;
+    connection().setOpenCheckBudget(ms);
 }
 
 bool Database::damageCheckedWhole()
 {
-    return g_damageCheckedWhole;
+    return connection().damageCheckedWhole();
 }
 
 void Database::close()
 {
-    // statements read outside the driver, which could not close the file under them
-    RowReader::finishAll();
-    if (QSqlDatabase::contains(QLatin1String(kConnectionName))) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(QLatin1String(kConnectionName), false);
-            if (db.isOpen())
-                db.close();
-        }
-        QSqlDatabase::removeDatabase(QLatin1String(kConnectionName));
-    }
-    g_filePath.clear();
-    g_engine = EngineKind::Sqlite;
-    g_server = PgServer();
-    g_password.clear();
-    g_readOnly = false;
-    g_damage.clear();
-    g_damageCheckedWhole = false;
-    DbError::clearConnectionLost();
-    g_reconnectHeld = false;
+    connection().close();
 }
 
 bool Database::isOpen()
 {
-    return QSqlDatabase::contains(QLatin1String(kConnectionName))
-        && QSqlDatabase::database(QLatin1String(kConnectionName), false).isOpen();
+    return connection().isOpen();
 }
 
 QSqlDatabase Database::db()
 {
-    // between transactions only: one that broke is rolled back by the server
-    if (g_engine == EngineKind::Postgres && Transaction::s_depth == 0 && !g_reconnectHeld && !g_reconnecting
-        && (DbError::connectionLost() || !QSqlDatabase::database(QLatin1String(kConnectionName), false).isOpen()))
-        reconnect();
-    return QSqlDatabase::database(QLatin1String(kConnectionName), false);
+    return connection().db();
 }
 
 void Database::setReconnectNotice(ReconnectNotice notice)
 {
-    g_reconnectNotice = std::move(notice);
+    connection().setReconnectNotice(std::move(notice));
 }
 
 bool Database::reconnect(QString *why)
 {
-    QSqlDatabase db = QSqlDatabase::database(QLatin1String(kConnectionName), false);
-    if (g_engine != EngineKind::Postgres || !db.isValid() || g_reconnecting)
-        return false;
-    g_reconnecting = true;
-    QString failed;
-    bool reconnected = false;
-    for (int attempt = 1;; ++attempt) {
-        if (g_reconnectNotice.attempt ? !g_reconnectNotice.attempt(attempt, failed) : attempt > 1)
-            break;
-        db.close();
-        if (db.open()) {
-            applyServerSession(db);
-            reconnected = true;
-            break;
-        }
-        failed = db.lastError().text().trimmed();
-        qCWarning(lcSql).noquote() << "reconnecting to the server failed:" << failed;
-    }
-    g_reconnecting = false;
-    if (g_reconnectNotice.done)
-        g_reconnectNotice.done(reconnected);
-    if (reconnected) {
-        DbError::clearConnectionLost();
-        return true;
-    }
-    if (why)
-        *why = failed;
-    if (QCoreApplication::instance()) {
-        g_reconnectHeld = true;
-        QTimer::singleShot(0, QCoreApplication::instance(), [] { g_reconnectHeld = false; });
-    }
-    return false;
+    return connection().reconnect(why);
 }
 
 sqlite3 *Database::handle()
 {
-    return handleOf(db());
+    return connection().handle();
 }
 
 QString Database::filePath()
 {
-    return g_filePath;
+    return connection().filePath();
 }
-
-namespace {
-int g_stampHolds = 0;
-std::optional<QString> g_heldStamp;
-} // namespace
 
 SchemaStampHold::SchemaStampHold()
 {
-    ++g_stampHolds;
+    connection().holdSchemaStamp();
 }
 
 SchemaStampHold::~SchemaStampHold()
 {
-    if (--g_stampHolds == 0)
-        g_heldStamp.reset();
+    connection().releaseSchemaStamp();
 }
 
 QString Database::schemaStamp()
 {
-    if (g_stampHolds > 0 && g_heldStamp)
-        return *g_heldStamp;
-    sqlite3 *h = g_engine == EngineKind::Sqlite ? handle() : nullptr;
-    if (!h)
-        return {};
-    sqlite3_stmt *st = nullptr;
-    int version = -1;
-    if (sqlite3_prepare_v2(h, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        version = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    if (version < 0)
-        return {};
-    const QString stamp = QStringLiteral("%1|%2|%3").arg(g_filePath).arg(reinterpret_cast<quintptr>(h)).arg(version);
-    if (g_stampHolds > 0)
-        g_heldStamp = stamp;
-    return stamp;
+    return connection().schemaStamp();
 }
 
 bool Database::createFile(const QString &path, QString *error)
@@ -776,16 +659,16 @@ QString Database::integrityCheck(const QString &path)
 
 bool Database::backupTo(const QString &targetPath, QString *error)
 {
-    if (g_engine == EngineKind::Postgres)
+    if (connection().engine() == EngineKind::Postgres)
         return backupServerTo(targetPath, error);
-    if (g_filePath.isEmpty()) {
+    if (connection().filePath().isEmpty()) {
         if (error)
             *error = QStringLiteral("数据库未连接");
         return false;
     }
     // A connection of its own sees only committed data, so work in progress on
     // the shared connection never reaches the copy.
-    const QString source = g_filePath;
+    const QString source = connection().filePath();
     const QString tmp = targetPath + QStringLiteral(".part");
     QFile::remove(tmp);
     QString why;
@@ -816,8 +699,8 @@ bool Database::backupTo(const QString &targetPath, QString *error)
 
 bool Database::backupServerTo(const QString &targetPath, QString *error)
 {
-    const PgServer server = g_server;
-    const QString password = g_password;
+    const PgServer server = connection().server();
+    const QString password = connection().serverPassword();
     const QString tmp = targetPath + QStringLiteral(".part");
     QFile::remove(tmp);
     QString why;
@@ -861,7 +744,7 @@ bool Database::prepare(QSqlQuery &q, const QString &sql, const QVariant &params)
 {
     q = QSqlQuery(db());
     q.setForwardOnly(true);
-    if (!q.prepare(Dialect::forEngine(sql, g_engine)))
+    if (!q.prepare(Dialect::forEngine(sql, connection().engine())))
         return false;
     if (params.typeId() == QMetaType::QVariantMap) {
         const QVariantMap m = params.toMap();
@@ -880,7 +763,7 @@ bool Database::prepare(QSqlQuery &q, const QString &sql, const QVariant &params)
 
 bool Database::execSchema(const QStringList &statements, QSqlError *error)
 {
-    sqlite3 *h = g_engine == EngineKind::Sqlite ? handle() : nullptr;
+    sqlite3 *h = connection().engine() == EngineKind::Sqlite ? handle() : nullptr;
     for (const QString &st : statements) {
         char *message = nullptr;
         if (!h || sqlite3_exec(h, st.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
@@ -899,8 +782,8 @@ bool Database::execSchema(const QStringList &statements, QSqlError *error)
 bool Database::exec(QSqlQuery &q, const QString &sql, const QVariant &params)
 {
     bool ok = prepare(q, sql, params) && q.exec();
-    if (!ok && g_engine == EngineKind::Postgres && Transaction::s_depth == 0 && !g_reconnectHeld
-        && isDisconnected(q.lastError()) && isRead(sql)) {
+    if (!ok && connection().engine() == EngineKind::Postgres && connection().transactionDepth() == 0
+        && !connection().reconnectHeld() && isDisconnected(q.lastError()) && isRead(sql)) {
         DbError::log(q.lastQuery().isEmpty() ? sql : q.lastQuery(), q.lastError());
         if (reconnect())
             ok = prepare(q, sql, params) && q.exec();
@@ -914,7 +797,7 @@ bool Database::exec(QSqlQuery &q, const QString &sql, const QVariant &params)
 Transaction::Transaction()
 {
     QSqlQuery q(Database::db());
-    if (s_depth == 0) {
+    if (connection().transactionDepth() == 0) {
         // Saves follow one another, as SQLite's write lock makes them do: a save
         // that reads the highest number and writes the next one is never raced.
         if (Database::engine() == EngineKind::Sqlite) {
@@ -922,7 +805,7 @@ Transaction::Transaction()
         } else {
             m_ok = q.exec(QStringLiteral("BEGIN"));
             // nothing is written yet: a connection found broken here is made again and the save goes on
-            if (!m_ok && isDisconnected(q.lastError()) && !g_reconnectHeld) {
+            if (!m_ok && isDisconnected(q.lastError()) && !connection().reconnectHeld()) {
                 DbError::log(q);
                 if (Database::reconnect()) {
                     q = QSqlQuery(Database::db());
@@ -936,12 +819,12 @@ Transaction::Transaction()
             }
         }
     } else {
-        m_savepoint = QStringLiteral("sp%1").arg(s_depth);
+        m_savepoint = QStringLiteral("sp%1").arg(connection().transactionDepth());
         m_ok = q.exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
     }
     DataHooks::lockWaitOver();
     if (m_ok) {
-        ++s_depth;
+        connection().transactionBegun();
     } else {
         DbError::log(q);
         m_fault = DbFault::fromError(q.lastQuery(), q.lastError(), DbError::kOperationFailed);
@@ -960,7 +843,7 @@ Transaction::~Transaction()
         q.exec(QStringLiteral("ROLLBACK TO ") + m_savepoint);
         q.exec(QStringLiteral("RELEASE ") + m_savepoint);
     }
-    --s_depth;
+    connection().transactionEnded();
 }
 
 DbStatus Transaction::commit()
@@ -977,6 +860,6 @@ DbStatus Transaction::commit()
         return m_fault;
     }
     m_done = true;
-    --s_depth;
+    connection().transactionEnded();
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Connection.h"
 #include "data/DbResult.h"
 #include "data/EngineKind.h"
 #include "data/EngineTraits.h"
@@ -13,7 +14,8 @@
 
 struct sqlite3;
 
-// The one connection of the program. Every screen's statements run on it.
+// The one connection of the program (Connection::current()). Every screen's
+// statements run on it.
 class Database
 {
 public:
@@ -104,7 +106,7 @@ public:
     // Values as the file keeps them: dates as "yyyy-MM-dd", date-times with a blank.
     static QVariant storable(const QVariant &v);
 
-    static constexpr const char *kConnectionName = "zuzav";
+    static constexpr const char *kConnectionName = Connection::kName;
 
     // A server connection that broke (the server restarted, the network went)
     // is made again before the next statement outside a transaction; a read or
@@ -113,11 +115,7 @@ public:
     // The app tells the clerk while it tries: attempt() before each try (from 1,
     // with why the last one failed), false to give up; done() after the last.
     // Without a notice it tries once.
-    struct ReconnectNotice
-    {
-        std::function<bool(int attempt, const QString &why)> attempt;
-        std::function<void(bool reconnected)> done;
-    };
+    using ReconnectNotice = Connection::ReconnectNotice;
     static void setReconnectNotice(ReconnectNotice notice);
     // Makes the server connection again; false with why when the server does not answer.
     static bool reconnect(QString *why = nullptr);
@@ -154,10 +152,8 @@ public:
     const DbFault &fault() const { return m_fault; }
 
 private:
-    friend class Database;
     QString m_savepoint;
     DbFault m_fault;
     bool m_ok = false;
     bool m_done = false;
-    static int s_depth;
 };

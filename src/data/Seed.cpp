@@ -1,5 +1,6 @@
 #include "data/Seed.h"
 
+#include "data/PermissionCatalogue.h"
 #include "support/Passwords.h"
 
 #include <QFile>
@@ -11,8 +12,36 @@
 
 namespace Seed {
 
+namespace {
+
+bool failed(const QSqlQuery &q, QString *error)
+{
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+bool addPermissions(QSqlDatabase &db, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("INSERT INTO Limits(F_name, F_code, F_flag) VALUES(?, ?, ?)")))
+        return failed(q, error);
+    for (const PermissionCatalogue::Entry &e : PermissionCatalogue::entries()) {
+        q.addBindValue(e.caption);
+        q.addBindValue(PermissionCatalogue::code(e.permission));
+        q.addBindValue(e.listed ? 1 : 0);
+        if (!q.exec())
+            return failed(q, error);
+    }
+    return true;
+}
+
+} // namespace
+
 bool apply(QSqlDatabase &db, QString *error)
 {
+    if (!addPermissions(db, error))
+        return false;
     QFile f(QStringLiteral(":/data/seed.sql"));
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
@@ -30,15 +59,12 @@ bool apply(QSqlDatabase &db, QString *error)
     }
     // The administrator starts with an empty password, stored hashed like any other.
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO OperList(F_Name, F_PassWord, F_Mem, F_Flag, F_xtFlag) VALUES('admin', ?, ?, 0, 0)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO OperList(F_Name, F_PassWord, F_Mem, F_Flag, F_xtFlag) VALUES(?, ?, ?, 0, 0)"));
+    q.addBindValue(PermissionCatalogue::kAdministrator);
     q.addBindValue(SavePass(QString()));
     q.addBindValue(QStringLiteral("系统管理员"));
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    return true;
+    return q.exec() || failed(q, error);
 }
 
 } // namespace Seed

@@ -1,56 +1,9 @@
 -- Delivered content of a new database (run once, inside the creating transaction).
--- The administrator is added by the program itself, with a hashed password.
+-- The permission catalogue (PermissionCatalogue) and the administrator, with a
+-- hashed password, are added by the program itself.
 
 INSERT INTO SysInfo(F_Code, F_Name, F_Manager, F_Phone, F_HandPhone, F_Homepage, F_Email, F_Enroler, F_Mem, F_BakPath, F_ZDhkcode)
 VALUES('本社区', '', '', '', '', '', '', '', '', '', 1);
-
--- Permission catalogue: the label is what the operator editor lists and what a
--- grant refers to, so it must stay unique.
-INSERT INTO Limits(F_name, F_code, F_flag) VALUES
-('社区信息', '101', 1),
-('更改密码', '102', 1),
-('用户权限', '103', 1),
-('选项...', '104', 1),
-('自定义设置', '105', 1),
-('新增', '201', 1),
-('修改', '202', 1),
-('删除', '203', 1),
-('排序...', '204', 1),
-('显示字段选择', '205', 1),
-('保存当前网格', '206', 1),
-('复制', '207', 1),
-('救助对象簿', '208', 1),
-('居民通讯录', '209', 1),
-('家庭档案设置', '210', 1),
-('导出', '301', 1),
-('报表设计', '302', 1),
-('当前户口详单', '303', 1),
-('当前户详单及户口变更', '304', 1),
-('当前户口列表', '305', 1),
-('户口登记表打印', '306', 1),
-('户口簿分类打印', '307', 1),
-('婚育状况证明表', '308', 1),
-('独生子女证明表', '309', 1),
-('申办户籍证明表', '310', 1),
-('人口死亡证明表', '311', 1),
-('贫困人口证明表', '312', 1),
-('低保人员证明表', '313', 1),
-('人口信息图表统计', '401', 1),
-('户口提醒', '402', 1),
-('居民通讯录查询统计', '403', 1),
-('救助对象查询统计', '404', 1),
-('社区人口统计列表', '405', 1),
-('新增人口查询统计', '406', 1),
-('死亡人口查询统计', '407', 1),
-('迁入人口查询统计', '408', 1),
-('迁出人口查询统计', '409', 1),
-('户口注销查询统计', '410', 1),
-('家庭信息统计列表', '411', 1),
-('导入户口资料', '501', 1),
-('系统数据清理', '502', 1),
-('数据备份恢复', '503', 1),
-('压缩修复数据库', '504', 1),
-('连接网络数据库', '505', 1);
 
 -- The flagged rows are read by position (F_ID order): captions of the custom
 -- fields ZF1-ZF5, SZ1-SZ3, RQ1-RQ3, then the decimals of money amounts.

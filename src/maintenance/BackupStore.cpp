@@ -1,14 +1,14 @@
 #include "maintenance/BackupStore.h"
 
-#include "support/AppPaths.h"
-#include "support/IniFile.h"
 #include "auth/Permissions.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "data/PgTools.h"
-#include "widgets/BackgroundTask.h"
 #include "maintenance/Compact.h"
+#include "support/AppPaths.h"
+#include "support/IniFile.h"
 #include "support/Passwords.h"
+#include "widgets/BackgroundTask.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +16,6 @@
 #include <QSqlQuery>
 
 namespace {
-
-const QString kRestorePermission = Permissions::code(Permission::BackupRestore);
 
 QString folderOf(const QString &path)
 {
@@ -174,13 +172,7 @@ bool BackupStore::mayRestore(const QString &operatorName, const QString &passwor
         || !q.next() || !CheckPass(q.value(0).toString(), password))
         return false;
     // a grant that cannot be read is no grant
-    return Permissions::isAdministrator(operatorName)
-        || DataModule::QueryInteger(
-               QStringLiteral("Select o.F_ID from OperLimit as O left join Limits as l On O.F_lmtName = L.F_name "
-                              "Where (O.F_OperName = ?) And (l.F_code = ?)"),
-               QVariantList { operatorName, kRestorePermission })
-               .value()
-        > 0;
+    return Permissions::mayUse(operatorName, Permission::BackupRestore).value();
 }
 
 BackupStore::RestoreResult BackupStore::restore(const QString &source, const QString &safetyCopy, QString *error)

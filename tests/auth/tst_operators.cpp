@@ -8,8 +8,8 @@
 #include "data/DataModule.h"
 #include "grid/DataGrid.h"
 #include "residents/ResidentTestSupport.h"
-#include "widgets/Messages.h"
 #include "support/Passwords.h"
+#include "widgets/Messages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -60,7 +60,7 @@ QStringList heldCodes(const QString &name)
 {
     QStringList out;
     for (const Permissions::Entry &e : Permissions::catalogue())
-        if (DataModule::HasPermission(name, Permissions::code(e.permission)).value())
+        if (Permissions::mayUse(name, e.permission).value())
             out << Permissions::code(e.permission);
     return out;
 }
@@ -118,6 +118,7 @@ private slots:
     void listShowsDescriptionOfCurrentRow();
     void passwordChange_data();
     void passwordChange();
+    void grantIsReadByBoundName();
 
 private:
     qint64 addOperator(const QString &name, const QString &password, const QStringList &codes, bool disabled = false,
@@ -595,6 +596,14 @@ void TestOperators::passwordChange()
     QVERIFY(stored != nowValid);
     if (nowValid != QLatin1String("old pw"))
         QVERIFY(!CheckPass(stored, QStringLiteral("old pw")));
+}
+
+void TestOperators::grantIsReadByBoundName()
+{
+    exec(QStringLiteral("insert into OperLimit(F_OperName,F_lmtName) values('王五','数据备份恢复')"));
+    QVERIFY(Permissions::mayUse(QStringLiteral("王五"), Permission::BackupRestore).value());
+    QVERIFY(!Permissions::mayUse(QStringLiteral("王五"), Permission::CompactDatabase).value());
+    QVERIFY(!Permissions::mayUse(QStringLiteral("王五' or '1'='1"), Permission::BackupRestore).value());
 }
 
 QTEST_MAIN(TestOperators)

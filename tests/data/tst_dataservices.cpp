@@ -36,7 +36,6 @@ private slots:
     void writeLog();
     void deleteRecord();
     void fillTypeTree();
-    void hasPermission();
     void transactionRollsBack();
     void autoBackup();
     void autoBackupFolderCreation();
@@ -276,15 +275,6 @@ void TestDataServices::fillTypeTree()
     QCOMPARE(tree.topLevelItem(1)->text(0), QStringLiteral("城镇"));
     QCOMPARE(tree.topLevelItem(2)->text(0), QString());
     QCOMPARE(tree.topLevelItem(3)->text(0), QStringLiteral("农村"));
-}
-
-void TestDataServices::hasPermission()
-{
-    DataModule::ExecSql(QStringLiteral("insert into Limits(F_name,F_code,F_flag) values('测试权限','999',1)"));
-    DataModule::ExecSql(QStringLiteral("insert into OperLimit(F_OperName,F_lmtName) values('王五','测试权限')"));
-    QVERIFY(DataModule::HasPermission(QStringLiteral("王五"), QStringLiteral("999")).value());
-    QVERIFY(!DataModule::HasPermission(QStringLiteral("王五"), QStringLiteral("998")).value());
-    QVERIFY(!DataModule::HasPermission(QStringLiteral("王五' or '1'='1"), QStringLiteral("999")).value());
 }
 
 void TestDataServices::transactionRollsBack()

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "addressbook/AddressBookStore.h"
 #include "auth/OperatorStore.h"
+#include "auth/Permissions.h"
 #include "auth/Session.h"
 #include "codes/CodeStore.h"
 #include "data/DataModule.h"
@@ -889,14 +890,12 @@ void TestStoresOnEngines::operators()
     QVERIFY(CheckPass(stored, in.password));
     QVERIFY(!CheckPass(stored, s("密码 2")));
     QCOMPARE(OperatorStore::grantsOf(QStringLiteral("Clerk")), in.grants);
-    const QString grantedCode
-        = valueOf(QStringLiteral("select F_code from Limits where F_name = ?"), QVariantList { in.grants.first() })
-              .toString();
-    const QString otherCode
-        = valueOf(QStringLiteral("select F_code from Limits where F_name = ?"), QVariantList { offered.last() })
-              .toString();
-    QVERIFY(DataModule::HasPermission(QStringLiteral("Clerk"), grantedCode).value());
-    QVERIFY(!DataModule::HasPermission(QStringLiteral("Clerk"), otherCode).value());
+    const auto permissionOf = [](const QString &caption) {
+        return static_cast<Permission>(
+            valueOf(QStringLiteral("select F_code from Limits where F_name = ?"), QVariantList { caption }).toInt());
+    };
+    QVERIFY(Permissions::mayUse(QStringLiteral("Clerk"), permissionOf(in.grants.first())).value());
+    QVERIFY(!Permissions::mayUse(QStringLiteral("Clerk"), permissionOf(offered.last())).value());
     const Session session = Session::load(QStringLiteral(" Clerk "));
     QCOMPARE(session.operatorName, QStringLiteral("Clerk"));
 
